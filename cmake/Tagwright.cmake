@@ -1,0 +1,28 @@
+# Shared build helpers.
+
+# Warnings for one of our own targets.
+function(tw_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow
+        $<$<BOOL:${TW_WERROR}>:-Werror>)
+endfunction()
+
+# tw_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT seconds])
+# A GoogleTest program registered with CTest. GUI programs bring their own main() through
+# tw_gui_test_main (offscreen platform, QApplication); others use gtest_main.
+function(tw_add_test name)
+    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    tw_warnings(${name})
+    if(T_GUI)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} tw_test_support GTest::gtest)
+    else()
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    endif()
+    target_compile_definitions(${name} PRIVATE
+        TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,87 @@
+// File-system services: directory search, file status, rename and the file exception.
+// Paths are the exact bytes the system gives (not necessarily valid UTF-8).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace fs {
+
+inline constexpr char kPathSeparator = '/';
+
+// Attribute byte of a file's status.
+inline constexpr std::uint8_t kAttrReadOnly = 0x01;
+inline constexpr std::uint8_t kAttrHidden = 0x02;
+inline constexpr std::uint8_t kAttrDirectory = 0x10;
+inline constexpr std::uint8_t kAttrArchive = 0x20;
+
+class FileException : public std::exception {
+public:
+    enum class Kind { Generic, FileNotFound, BadPath, AccessDenied, SharingViolation, AlreadyExists, DiskFull };
+    enum class Operation { Rename, SetStatus, Other };
+    FileException(Kind kind, Operation op, std::string path, int systemError);
+
+    Kind kind() const { return kind_; }
+    Operation operation() const { return op_; }
+    const std::string& path() const { return path_; }
+    int systemError() const { return errno_; }
+    // What failed, which file and the system's reason, for the user.
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    Kind kind_;
+    Operation op_;
+    std::string path_;
+    int errno_;
+    std::string message_;
+};
+
+// A search over one folder. FindFile("dir/*.*") starts it ("*.*" matches every name, "." and
+// ".." included; a doubled separator counts as one). Then, as long as the previous step said a
+// further entry follows, FindNextFile moves to the next entry and says whether one more follows.
+class DirectorySearch {
+public:
+    DirectorySearch();
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+    bool FindFile(const std::string& pattern);  // false: nothing found or the folder can't be read
+    bool FindNextFile();
+    void Close();
+
+    std::string GetFileName() const;
+    std::string GetFilePath() const;  // folder + separator + name, no doubled separator
+    bool IsDirectory() const;         // follows symbolic links
+    bool IsDots() const;              // "." or ".."
+    // Device and inode of the entry (after following links), to notice folder loops.
+    std::uint64_t GetDevice() const;
+    std::uint64_t GetInode() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+struct FileStatus {
+    std::time_t ctime = 0;
+    std::time_t mtime = 0;
+    std::time_t atime = 0;
+    std::uint64_t size = 0;
+    std::uint8_t attribute = 0;
+    std::string fullName;
+};
+
+// Identity of a folder or file after following links; false when it can't be read.
+bool GetFileId(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
+
+bool GetStatus(const std::string& path, FileStatus& status);  // false, no exception, on failure
+// Sets the attribute byte (kAttrArchive alone gives the owner write permission); keeps the times.
+void SetStatus(const std::string& path, const FileStatus& status);  // throws FileException
+// Never replaces an existing file; renaming onto the identical path does nothing.
+void Rename(const std::string& oldPath, const std::string& newPath);  // throws FileException
+
+} // namespace fs

@@ -1,0 +1,49 @@
+// Reading and writing one named attribute of a media file's header per call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Type codes of attribute values, as the metadata editor reports them.
+enum WMT_ATTR_DATATYPE {
+    WMT_TYPE_DWORD = 0,
+    WMT_TYPE_STRING = 1,
+    WMT_TYPE_BINARY = 2,
+    WMT_TYPE_BOOL = 3,
+    WMT_TYPE_QWORD = 4,
+    WMT_TYPE_WORD = 5,
+    WMT_TYPE_GUID = 6,
+};
+
+// The text form of a typed value. Unknown types and binary values give "".
+std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t length);
+
+// Every call is one complete open-to-close cycle on the file. Paths and texts are UTF-8 (paths
+// may hold any bytes). A failed open or an absent attribute reads as ""; a failed write changes
+// nothing.
+class CMediaTagAccess {
+public:
+    virtual ~CMediaTagAccess() = default;
+
+    std::string GetAttributeText(const std::string& path, const std::string& name);
+    void SetAttributeText(const std::string& path, const std::string& name, const std::string& value);
+
+    std::string GetTitle(const std::string& path) { return GetAttributeText(path, "Title"); }
+    std::string GetArtist(const std::string& path) { return GetAttributeText(path, "Author"); }
+    std::string GetAlbum(const std::string& path) { return GetAttributeText(path, "WM/AlbumTitle"); }
+    std::string GetYear(const std::string& path) { return GetAttributeText(path, "WM/Year"); }
+    std::string GetComment(const std::string& path) { return GetAttributeText(path, "Description"); }
+    std::string GetTrack(const std::string& path) { return GetAttributeText(path, "WM/Track"); }
+    std::string GetGenre(const std::string& path) { return GetAttributeText(path, "WM/Genre"); }
+    std::string GetDuration(const std::string& path) { return GetAttributeText(path, "Duration"); }
+    std::string GetBitrate(const std::string& path) { return GetAttributeText(path, "Bitrate"); }
+
+    void SetTitle(const std::string& path, const std::string& v) { SetAttributeText(path, "Title", v); }
+    void SetArtist(const std::string& path, const std::string& v) { SetAttributeText(path, "Author", v); }
+    void SetAlbum(const std::string& path, const std::string& v) { SetAttributeText(path, "WM/AlbumTitle", v); }
+    void SetYear(const std::string& path, const std::string& v) { SetAttributeText(path, "WM/Year", v); }
+    void SetComment(const std::string& path, const std::string& v) { SetAttributeText(path, "Description", v); }
+    void SetTrack(const std::string& path, const std::string& v) { SetAttributeText(path, "WM/Track", v); }
+    void SetGenre(const std::string& path, const std::string& v) { SetAttributeText(path, "WM/Genre", v); }
+};
