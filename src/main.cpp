@@ -1,3 +1,8 @@
-#include "platform/ui/services.h"
+#include "app/tag_editor_app.h"
 
-int main(int argc, char** argv) { return ui::RunApplication(argc, argv); }
+// The one application object; RunApplication finds it and calls its InitInstance.
+static CTagEditorApp theApp;
+
+int main(int argc, char** argv) {
+    return ui::RunApplication(argc, argv);
+}

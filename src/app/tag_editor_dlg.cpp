@@ -1,1 +1,284 @@
-// placeholder
+#include "app/tag_editor_dlg.h"
+
+#include "app/about_dlg.h"
+#include "filelist/genre_list.h"
+#include "platform/ui/services.h"
+#include "resources/resource.h"
+#include "resources/templates.h"
+
+namespace {
+
+// Typing limits until the next data transfer resets them to 256.
+constexpr int kInitialCommentLimit = 28;
+constexpr int kInitialFieldLimit = 30;
+constexpr int kInitialYearLimit = 4;
+
+constexpr int kTagFieldMax = 256;
+constexpr int kPathMax = 1024;
+
+// The width of a system icon (SM_CXICON and SM_CYICON), in pixels.
+constexpr int kSystemIconSize = 32;
+
+struct ColumnSpec {
+    const char* title;
+    int (*width)(int q);
+};
+
+// The 22 columns; widths in pixels from Q, a quarter of the list's client width.
+const ColumnSpec kColumns[] = {
+    {"FileName", [](int q) { return 2 * q; }}, {"Title", [](int q) { return q; }},
+    {"Artist", [](int q) { return q; }},       {"Album", [](int q) { return q; }},
+    {"Year", [](int q) { return q / 4; }},     {"Comment", [](int q) { return q; }},
+    {"Track", [](int q) { return q / 4; }},    {"Genre", [](int q) { return q / 2; }},
+    {"FilePath", [](int q) { return q / 2; }}, {"TagInfo", [](int q) { return q / 2; }},
+    {"FileSize", [](int q) { return q / 2; }}, {"HeaderPosition", [](int q) { return q / 3; }},
+    {"Length", [](int q) { return q / 3; }},   {"MPEGVersion", [](int q) { return (2 * q) / 3; }},
+    {"Bitrate", [](int q) { return q / 2; }},  {"Frequency", [](int q) { return q / 3; }},
+    {"Mode", [](int q) { return q / 2; }},     {"Frames", [](int q) { return q / 3; }},
+    {"CRC", [](int q) { return q / 4; }},      {"Copyright", [](int q) { return q / 4; }},
+    {"Original", [](int q) { return q / 4; }}, {"Emphasis", [](int q) { return q / 4; }},
+};
+
+struct ResizerRegistration {
+    int id;
+    std::uint32_t flags;
+};
+
+// Every control of the window with the edges that follow the window's size.
+constexpr std::uint32_t kGrow = RZ_SIZE_X | RZ_SIZE_Y;      // 12
+constexpr std::uint32_t kWidenDown = RZ_SIZE_X | RZ_MOVE_Y; // 6
+constexpr std::uint32_t kRightDown = RZ_MOVE_X | RZ_MOVE_Y; // 3
+constexpr std::uint32_t kDown = RZ_MOVE_Y;                  // 2
+const ResizerRegistration kResizerRegistrations[] = {
+    {IDC_FILE_LIST, kGrow},
+    {IDC_PATH, kWidenDown},
+    {IDC_TAG_GROUP, kWidenDown},
+    {IDC_TITLE, kWidenDown},
+    {IDC_ARTIST, kWidenDown},
+    {IDC_ALBUM, kWidenDown},
+    {IDC_YEAR, kWidenDown},
+    {IDC_CHECK_YEAR, kRightDown},
+    {IDC_LABEL_GENRE, kRightDown},
+    {IDC_GENRE, kRightDown},
+    {IDC_CHECK_GENRE, kRightDown},
+    {IDC_COMMENT, kWidenDown},
+    {IDC_TRACK, kWidenDown},
+    {IDC_EMPTY_FIELDS, kRightDown},
+    {IDC_CORRECT_CASE, kRightDown},
+    {IDC_CHECK_TITLE, kRightDown},
+    {IDC_CHECK_ARTIST, kRightDown},
+    {IDC_CHECK_ALBUM, kRightDown},
+    {IDC_CHECK_COMMENT, kRightDown},
+    {IDC_CHECK_TRACK, kRightDown},
+    {IDC_LABEL_ARTIST, kDown},
+    {IDC_LABEL_TITLE, kDown},
+    {IDC_LABEL_ALBUM, kDown},
+    {IDC_LABEL_YEAR, kDown},
+    {IDC_LABEL_TRACK, kDown},
+    {IDC_LABEL_COMMENT, kDown},
+    {IDC_STATUS, kRightDown},
+    {IDC_PROGRESS, kRightDown},
+    {IDC_PERCENT, kRightDown},
+    {IDC_AUDIO_GROUP, kRightDown},
+    {IDC_LABEL_SIZE, kRightDown},
+    {IDC_LABEL_LENGTH, kRightDown},
+    {IDC_INFO_MPEG, kRightDown},
+    {IDC_LABEL_BITRATE, kRightDown},
+    {IDC_LABEL_FREQUENCY, kRightDown},
+    {IDC_LABEL_MODE, kRightDown},
+    {IDC_LABEL_CRC, kRightDown},
+    {IDC_LABEL_COPYRIGHT, kRightDown},
+    {IDC_LABEL_ORIGINAL, kRightDown},
+    {IDC_LABEL_EMPHASIS, kRightDown},
+    {IDC_INFO_SIZE, kRightDown},
+    {IDC_INFO_LENGTH, kRightDown},
+    {IDC_INFO_BITRATE, kRightDown},
+    {IDC_INFO_FREQUENCY, kRightDown},
+    {IDC_INFO_MODE, kRightDown},
+    {IDC_INFO_CRC, kRightDown},
+    {IDC_INFO_COPYRIGHT, kRightDown},
+    {IDC_INFO_ORIGINAL, kRightDown},
+    {IDC_INFO_EMPHASIS, kRightDown},
+    {IDC_FORMAT_GROUP, kRightDown},
+    {IDC_CUSTOM_FORMAT, kRightDown},
+    {IDC_FORMAT, kRightDown},
+    {IDC_FORMAT_OPTIONS, kRightDown},
+    {IDC_REFRESH_LIST, kDown},
+    {IDC_DIRECTORY, kDown},
+    {IDC_WRITE_TAGS, kDown},
+    {IDC_RENAME_FILES, kDown},
+    {IDC_ABOUT, kRightDown},
+    {IDC_EXIT, kRightDown},
+    {IDC_REMOVE_TAGS, kRightDown},
+    {IDC_CLEAN_FILENAMES, kRightDown},
+};
+static_assert(std::size(kResizerRegistrations) == 61);
+
+const char kDefaultFormat[] = "<Artist> - <Title>";
+
+} // namespace
+
+CTagEditorDlg::CTagEditorDlg(std::string startFolder)
+    : ui::Dialog(resources::kMainDialog), m_strInfoMpeg("MPEG     Layer  "),
+      m_hIcon(ui::Icon::Load(IDR_MAINFRAME)), m_strStartFolder(std::move(startFolder)) {}
+
+CTagEditorDlg::~CTagEditorDlg() = default;
+
+void CTagEditorDlg::DoDataExchange(ui::DataExchange& dx) {
+    dx.Control(IDC_PATH, m_editPath);
+    dx.Control(IDC_PERCENT, m_staticPercent);
+    dx.Control(IDC_STATUS, m_staticStatus);
+    dx.Control(IDC_PROGRESS, m_progress);
+    dx.Control(IDC_FILE_LIST, m_listFiles);
+    dx.Control(IDC_FORMAT, m_editFormat);
+    dx.Control(IDC_CUSTOM_FORMAT, m_checkCustomFormat);
+    dx.Control(IDC_CHECK_TRACK, m_checkTrack);
+    dx.Control(IDC_TRACK, m_editTrack);
+    dx.Control(IDC_CHECK_YEAR, m_checkYear);
+    dx.Control(IDC_CHECK_TITLE, m_checkTitle);
+    dx.Control(IDC_CHECK_GENRE, m_checkGenre);
+    dx.Control(IDC_CHECK_COMMENT, m_checkComment);
+    dx.Control(IDC_CHECK_ARTIST, m_checkArtist);
+    dx.Control(IDC_CHECK_ALBUM, m_checkAlbum);
+    dx.Control(IDC_GENRE, m_comboGenre);
+    dx.Control(IDC_COMMENT, m_editComment);
+    dx.Control(IDC_ARTIST, m_editArtist);
+    dx.Control(IDC_ALBUM, m_editAlbum);
+    dx.Control(IDC_YEAR, m_editYear);
+    dx.Control(IDC_TITLE, m_editTitle);
+
+    dx.Text(IDC_ALBUM, m_strAlbum, kTagFieldMax);
+    dx.Text(IDC_ARTIST, m_strArtist, kTagFieldMax);
+    dx.Text(IDC_COMMENT, m_strComment, kTagFieldMax);
+    dx.Text(IDC_TITLE, m_strTitle, kTagFieldMax);
+    dx.Text(IDC_YEAR, m_strYear, kTagFieldMax);
+    dx.Text(IDC_TRACK, m_strTrack, kTagFieldMax);
+    dx.Text(IDC_FORMAT, m_strFormat);
+    dx.Text(IDC_PATH, m_strPath, kPathMax);
+
+    dx.Text(IDC_INFO_BITRATE, m_strInfoBitrate);
+    dx.Text(IDC_INFO_COPYRIGHT, m_strInfoCopyright);
+    dx.Text(IDC_INFO_CRC, m_strInfoCrc);
+    dx.Text(IDC_INFO_EMPHASIS, m_strInfoEmphasis);
+    dx.Text(IDC_INFO_FREQUENCY, m_strInfoFrequency);
+    dx.Text(IDC_INFO_LENGTH, m_strInfoLength);
+    dx.Text(IDC_INFO_MODE, m_strInfoMode);
+    dx.Text(IDC_INFO_ORIGINAL, m_strInfoOriginal);
+    dx.Text(IDC_INFO_SIZE, m_strInfoSize);
+    dx.Text(IDC_INFO_MPEG, m_strInfoMpeg);
+}
+
+bool CTagEditorDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+
+    ui::SystemMenu sysMenu = GetSystemMenu();
+    if (!sysMenu.IsNull()) {
+        const std::string about = resources::LoadString(IDS_ABOUTBOX);
+        if (!about.empty()) {
+            sysMenu.AppendSeparator();
+            sysMenu.AppendItem(IDM_ABOUTBOX, about);
+        }
+    }
+
+    SetIcon(m_hIcon, true);
+    SetIcon(m_hIcon, false);
+
+    m_bCancelScan = 0;
+
+    m_listFiles.SetExtendedStyle(m_listFiles.GetExtendedStyle() | ui::LVS_EX_GRIDLINES |
+                                 ui::LVS_EX_HEADERDRAGDROP | ui::LVS_EX_FULLROWSELECT |
+                                 ui::LVS_EX_FLATSB);
+    const int q = m_listFiles.GetClientRect().right / 4;
+    for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
+        m_listFiles.InsertColumn(column, kColumns[column].title, ui::LVCFMT_LEFT,
+                                 kColumns[column].width(q));
+
+    CGenreList().FillComboBox(m_comboGenre);
+
+    m_strFolder = m_strStartFolder;
+    m_bRecurse = 0;
+
+    m_lstFormatTokens = {"<Artist>", "<Title>"};
+    m_editFormat.SetWindowText(kDefaultFormat);
+    m_strFormat = kDefaultFormat;
+    m_mapTokenIndex = {{"<Artist>", "0"}, {"<Title>", "1"},   {"<Album>", "2"},
+                       {"<Year>", "3"},   {"<Comment>", "4"}, {"<Track>", "5"}};
+    m_strSeparator = " - ";
+    m_bLeadingZeros = 0;
+    m_bAppendBitrate = 0;
+    m_bAppendMode = 0;
+
+    m_editComment.SetLimitText(kInitialCommentLimit);
+    m_editArtist.SetLimitText(kInitialFieldLimit);
+    m_editAlbum.SetLimitText(kInitialFieldLimit);
+    m_editYear.SetLimitText(kInitialYearLimit);
+    m_editTitle.SetLimitText(kInitialFieldLimit);
+
+    CheckAllFieldBoxes();
+
+    m_bListReady = 0;
+    RunScanSequence(true);
+    m_bListReady = 1;
+
+    m_resizer.Attach(*this);
+    for (const ResizerRegistration& r : kResizerRegistrations)
+        m_resizer.AddControl(r.id, r.flags);
+
+    return true;
+}
+
+void CTagEditorDlg::CheckAllFieldBoxes() {
+    m_checkTitle.SetCheck(ui::Button::kChecked);
+    m_checkArtist.SetCheck(ui::Button::kChecked);
+    m_checkAlbum.SetCheck(ui::Button::kChecked);
+    m_checkYear.SetCheck(ui::Button::kChecked);
+    m_checkGenre.SetCheck(ui::Button::kChecked);
+    m_checkComment.SetCheck(ui::Button::kChecked);
+    m_checkTrack.SetCheck(ui::Button::kChecked);
+}
+
+void CTagEditorDlg::OnSysCommand(ui::Notification& n) {
+    if ((n.command & 0xFFF0u) == IDM_ABOUTBOX) {
+        CAboutDlg about(this);
+        about.DoModal();
+    } else {
+        DefaultSysCommand(n.command);
+    }
+}
+
+void CTagEditorDlg::OnPaint() {
+    if (!IsIconic()) {
+        DefaultPaint();
+        return;
+    }
+    const ui::Rect client = GetClientRect();
+    const int x = (client.Width() - kSystemIconSize + 1) / 2;
+    const int y = (client.Height() - kSystemIconSize + 1) / 2;
+    DrawIcon(x, y, m_hIcon);
+}
+
+void CTagEditorDlg::OnSize(ui::Notification&) {
+    // The framework has already done the default handling: the window has its new size.
+    m_resizer.ResizeAll();
+    Invalidate(true);
+}
+
+void CTagEditorDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+void CTagEditorDlg::OnExit() {
+    ui::PostQuitMessage(0);
+}
+
+void CTagEditorDlg::OnOK() {}
+
+void CTagEditorDlg::OnCancel() {
+    m_bCancelScan = 1;
+    if (!m_bScanning)
+        DestroyWindow();
+}
+
+// What it should remove is not settled; the button and the menu command do nothing.
+void CTagEditorDlg::OnRemoveTags() {}

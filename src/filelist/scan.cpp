@@ -1,1 +1,220 @@
-// placeholder
+// The folder scan: a count pass that sets the progress range, then a read pass that adds one row
+// per matching file and lets the window's events through between directory entries.
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/tag_editor_dlg.h"
+#include "filelist/list_sorter.h"
+#include "platform/ui/services.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+// Columns of the cells a scan fills.
+constexpr int kColFileName = 0;
+constexpr int kColTitle = 1;
+constexpr int kColArtist = 2;
+constexpr int kColAlbum = 3;
+constexpr int kColYear = 4;
+constexpr int kColComment = 5;
+constexpr int kColTrack = 6;
+constexpr int kColGenre = 7;
+constexpr int kColFilePath = 8;
+constexpr int kColLength = 12;
+constexpr int kColBitrate = 14;
+
+std::string Format(const char* format, ...) {
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+std::string SearchPattern(const std::string& folder) {
+    return folder + fs::kPathSeparator + "*.*";
+}
+
+// A listed file's full path ends in ".mp3", ".asx" or ".wma", in any letter case.
+bool IsListedFile(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    char tail[4];
+    for (int i = 0; i < 4; ++i) {
+        const char c = path[path.size() - 4 + i];
+        tail[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view ext(tail, 4);
+    return ext == ".mp3" || ext == ".asx" || ext == ".wma";
+}
+
+// One level of a pass on the recursion path. A folder already on the path (reached again
+// through a symbolic link) is a loop and is not searched.
+class PathLevel {
+public:
+    PathLevel(std::vector<std::pair<std::uint64_t, std::uint64_t>>& path, const std::string& folder)
+        : path_(path) {
+        std::uint64_t device = 0, inode = 0;
+        if (!fs::GetFileId(folder, device, inode))
+            return;
+        for (const auto& id : path_)
+            if (id.first == device && id.second == inode) {
+                loop_ = true;
+                return;
+            }
+        path_.emplace_back(device, inode);
+        pushed_ = true;
+    }
+    ~PathLevel() {
+        if (pushed_)
+            path_.pop_back();
+    }
+    PathLevel(const PathLevel&) = delete;
+    PathLevel& operator=(const PathLevel&) = delete;
+    bool IsLoop() const { return loop_; }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::uint64_t>>& path_;
+    bool pushed_ = false;
+    bool loop_ = false;
+};
+
+} // namespace
+
+void CTagEditorDlg::RunScanSequence(bool bStartup) {
+    const std::string saved = m_strFolder;
+    m_nFilesRead = 0;
+    m_nFileCount = 0;
+    m_arrScanPath.clear();
+    CountMatchingFiles();
+    m_strFolder = saved;
+    m_bCancelScan = 0;
+    m_bScanning = 1;
+    m_arrScanPath.clear();
+    ReadFolder();
+    m_bScanning = 0;
+    m_bCancelScan = 0;
+    if (bStartup)
+        m_nSortColumn = -1;
+    m_bSortAscending = 1;
+    {
+        CListSorter sorter(m_listFiles, kColFileName, false);
+        sorter.Sort(m_bSortAscending != 0);
+    }
+    m_strFolder = saved;
+}
+
+void CTagEditorDlg::CountMatchingFiles() {
+    PathLevel level(m_arrScanPath, m_strFolder);
+    if (level.IsLoop())
+        return;
+    fs::DirectorySearch search;
+    bool more = search.FindFile(SearchPattern(m_strFolder));
+    if (!more)
+        return;
+    while (more) {
+        more = search.FindNextFile();
+        if (search.IsDots())
+            continue;
+        if (search.IsDirectory()) {
+            if (m_bRecurse) {
+                m_strFolder = search.GetFilePath();
+                CountMatchingFiles();
+            }
+        } else if (IsListedFile(search.GetFilePath())) {
+            ++m_nFileCount;
+        }
+    }
+    search.Close();
+    m_progress.SetPos(0);
+    m_progress.SetRange(0, m_nFileCount);
+    m_progress.SetStep(1);
+}
+
+void CTagEditorDlg::ReadFolder() {
+    PathLevel level(m_arrScanPath, m_strFolder);
+    if (level.IsLoop())
+        return;
+    fs::DirectorySearch search;
+    bool more = search.FindFile(SearchPattern(m_strFolder));
+    if (!more)
+        return;
+    while (more) {
+        more = search.FindNextFile();
+        PumpPendingMessages();
+        if (m_bCancelScan)
+            break;
+        if (search.IsDots())
+            continue;
+        const bool folder = search.IsDirectory();
+        std::string path = search.GetFilePath();
+        if (!folder && IsListedFile(path)) {
+            AddFileRow(path);
+            ++m_nFilesRead;
+            m_progress.StepIt();
+            m_staticStatus.SetWindowText(
+                Format("Status: Reading %d of %d Files", m_nFilesRead, m_nFileCount));
+            // A folder that changed between the passes can leave the count at 0; the percent
+            // text then stays as it was rather than dividing by zero.
+            if (m_nFileCount != 0) {
+                const auto hundredfold =
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(m_nFilesRead) * 100u);
+                const std::int32_t percent = hundredfold / m_nFileCount;
+                m_staticPercent.SetWindowText(Format("%u%%", static_cast<unsigned>(percent)));
+            }
+        } else if (folder && m_bRecurse) {
+            m_strFolder = std::move(path);
+            ReadFolder();
+        }
+    }
+    search.Close();
+    m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead));
+}
+
+void CTagEditorDlg::PumpPendingMessages() {
+    if (!HasFocus())
+        SetFocus();
+    // A quit request met here has been posted again for the modal loop.
+    ui::PumpPendingEvents(*this, [this] { OnCancel(); });
+}
+
+void CTagEditorDlg::AddFileRow(const std::string& strPath) {
+    m_lvItem.iItem = m_listFiles.GetItemCount();
+    m_lvItem.iSubItem = kColFileName;
+    m_lvItem.strText = strPath.substr(strPath.rfind(fs::kPathSeparator) + 1);
+    m_listFiles.InsertItem(m_lvItem.iItem, m_lvItem.strText);
+
+    const auto setCell = [this](int column, std::string text) {
+        m_lvItem.iSubItem = column;
+        m_lvItem.strText = std::move(text);
+        m_listFiles.SetItemText(m_lvItem.iItem, m_lvItem.iSubItem, m_lvItem.strText);
+    };
+    setCell(kColTitle, CMediaTagAccess().GetTitle(strPath));
+    setCell(kColArtist, CMediaTagAccess().GetArtist(strPath));
+    setCell(kColAlbum, CMediaTagAccess().GetAlbum(strPath));
+    setCell(kColYear, CMediaTagAccess().GetYear(strPath));
+    setCell(kColComment, CMediaTagAccess().GetComment(strPath));
+    setCell(kColTrack, CMediaTagAccess().GetTrack(strPath));
+    setCell(kColGenre, CMediaTagAccess().GetGenre(strPath));
+    setCell(kColFilePath, strPath);
+    setCell(kColLength, CMediaTagAccess().GetDuration(strPath));
+    setCell(kColBitrate, CMediaTagAccess().GetBitrate(strPath));
+}
+
+void CTagEditorDlg::OnRefreshList() {
+    // A refresh from a handler run in the middle of a read pass would start a second scan inside
+    // the first, which then goes on adding its rows to the new list.
+    if (m_bScanning)
+        return;
+    m_bListReady = 0;
+    {
+        ui::WaitCursor wait;
+        m_listFiles.DeleteAllItems();
+        m_strPath.clear();
+        ResetFields();
+        UpdateWindow();
+        RunScanSequence(false);
+    }
+    m_bListReady = 1;
+}

@@ -1,0 +1,137 @@
+// The main window: one modal dialog (template 102) holding the file list, the tag fields and the
+// buttons. Its member functions live with the subsystem that owns them: start-up, painting, size
+// and help in app/, the scan, sorting and the genre box in filelist/.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/control_resizer.h"
+#include "naming/tag_record.h"
+#include "platform/fs/fs.h"
+#include "platform/ui/dialog.h"
+
+// The scratch record through which a scan inserts a row and sets its cells.
+struct ListItem {
+    int iItem = 0;
+    int iSubItem = 0;
+    std::string strText;
+};
+
+class CTagEditorDlg : public ui::Dialog {
+public:
+    // startFolder is the working folder of the first scan: the file system's root unless the
+    // command line names another one.
+    explicit CTagEditorDlg(std::string startFolder = std::string(1, fs::kPathSeparator));
+    ~CTagEditorDlg() override;
+
+    TagRecord m_recRename;
+    std::int32_t m_bAppendMode = 0;
+    std::int32_t m_bAppendBitrate = 0;
+    std::int32_t m_bScanning = 0;
+    std::int32_t m_bCancelScan = 0;
+    CControlResizer m_resizer;
+    std::int32_t m_bListReady = 0;
+    std::int32_t m_bLeadingZeros = 0;
+    std::int32_t m_bSortAscending = 0;
+    std::int32_t m_nSortColumn = 0;
+    std::int32_t m_nFilesRead = 0;
+    std::int32_t m_nFileCount = 0;
+    std::string m_strContextFile;
+    std::string m_strGenre;
+    std::int32_t m_nCurrentItem = -1;
+    ListItem m_lvItem;
+    std::string m_strSeparator;
+    std::map<std::string, std::string> m_mapTokenIndex;
+    std::list<std::string> m_lstFormatTokens;
+    std::string m_strFolder;
+    std::int32_t m_bRecurse = 0;
+
+    ui::Edit m_editPath;
+    ui::Window m_staticPercent;
+    ui::Window m_staticStatus; // the status group; its caption is the status line
+    ui::ProgressBar m_progress;
+    ui::ListView m_listFiles;
+    ui::Edit m_editFormat;
+    ui::Button m_checkCustomFormat;
+    ui::Button m_checkTrack;
+    ui::Edit m_editTrack;
+    ui::Button m_checkYear;
+    ui::Button m_checkTitle;
+    ui::Button m_checkGenre;
+    ui::Button m_checkComment;
+    ui::Button m_checkArtist;
+    ui::Button m_checkAlbum;
+    ui::ComboBox m_comboGenre;
+    ui::Edit m_editComment;
+    ui::Edit m_editArtist;
+    ui::Edit m_editAlbum;
+    ui::Edit m_editYear;
+    ui::Edit m_editTitle;
+
+    std::string m_strAlbum;
+    std::string m_strArtist;
+    std::string m_strComment;
+    std::string m_strTitle;
+    std::string m_strYear;
+    std::string m_strTrack;
+    std::string m_strFormat;
+    std::string m_strPath;
+
+    // Values of the Audio info group; nothing changes them.
+    std::string m_strInfoBitrate;
+    std::string m_strInfoCopyright;
+    std::string m_strInfoCrc;
+    std::string m_strInfoEmphasis;
+    std::string m_strInfoFrequency;
+    std::string m_strInfoLength;
+    std::string m_strInfoMode;
+    std::string m_strInfoOriginal;
+    std::string m_strInfoSize;
+    std::string m_strInfoMpeg;
+
+    ui::Icon m_hIcon;
+
+    // The folder that initialisation makes the working folder.
+    std::string m_strStartFolder;
+    // Device and inode of each folder on the current recursion path of a scan pass, so that a
+    // folder reached again through a symbolic link is not entered again.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_arrScanPath;
+
+    // Fields and genre box (filelist/selection.cpp).
+    void SelectGenreInBox();
+    void ResetFields();
+    // Ticks the seven field check boxes.
+    void CheckAllFieldBoxes();
+
+    // The scan (filelist/scan.cpp).
+    void CountMatchingFiles();
+    void ReadFolder();
+    void AddFileRow(const std::string& strPath);
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(ui::DataExchange& dx) override;
+    std::span<const ui::MessageEntry> GetMessageMap() const override;
+
+    void OnSysCommand(ui::Notification& n);
+    void OnPaint();
+    void OnSize(ui::Notification& n);
+    bool OnHelpInfo(ui::Notification& n);
+    void OnOK() override;
+    void OnCancel() override;
+    void OnAbout();
+    void OnExit();
+    void OnRemoveTags();
+    void OnRefreshList();
+
+    // Count pass, read pass, sort by file name; bStartup also forgets the last sorted column.
+    void RunScanSequence(bool bStartup);
+    // Lets the window's waiting events through during the read pass; once per directory entry.
+    virtual void PumpPendingMessages();
+};
