@@ -20,13 +20,24 @@ inline constexpr std::uint8_t kAttrArchive = 0x20;
 
 class FileException : public std::exception {
 public:
-    enum class Kind { Generic, FileNotFound, BadPath, AccessDenied, SharingViolation, AlreadyExists, DiskFull };
+    enum class Kind {
+        Generic,
+        FileNotFound,
+        BadPath,
+        AccessDenied,
+        SharingViolation,
+        AlreadyExists,
+        DiskFull
+    };
     enum class Operation { Rename, SetStatus, Other };
-    FileException(Kind kind, Operation op, std::string path, int systemError);
+    // newPath: the name a rename was to give, "" otherwise.
+    FileException(Kind kind, Operation op, std::string path, int systemError,
+                  std::string newPath = {});
 
     Kind kind() const { return kind_; }
     Operation operation() const { return op_; }
     const std::string& path() const { return path_; }
+    const std::string& newPath() const { return newPath_; }
     int systemError() const { return errno_; }
     // What failed, which file and the system's reason, for the user.
     const char* what() const noexcept override { return message_.c_str(); }
@@ -35,6 +46,7 @@ private:
     Kind kind_;
     Operation op_;
     std::string path_;
+    std::string newPath_;
     int errno_;
     std::string message_;
 };
@@ -49,14 +61,14 @@ public:
     DirectorySearch(const DirectorySearch&) = delete;
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
-    bool FindFile(const std::string& pattern);  // false: nothing found or the folder can't be read
+    bool FindFile(const std::string& pattern); // false: nothing found or the folder can't be read
     bool FindNextFile();
     void Close();
 
     std::string GetFileName() const;
-    std::string GetFilePath() const;  // folder + separator + name, no doubled separator
-    bool IsDirectory() const;         // follows symbolic links
-    bool IsDots() const;              // "." or ".."
+    std::string GetFilePath() const; // folder + separator + name, no doubled separator
+    bool IsDirectory() const;        // follows symbolic links
+    bool IsDots() const;             // "." or ".."
     // Device and inode of the entry (after following links), to notice folder loops.
     std::uint64_t GetDevice() const;
     std::uint64_t GetInode() const;
@@ -78,10 +90,10 @@ struct FileStatus {
 // Identity of a folder or file after following links; false when it can't be read.
 bool GetFileId(const std::string& path, std::uint64_t& device, std::uint64_t& inode);
 
-bool GetStatus(const std::string& path, FileStatus& status);  // false, no exception, on failure
+bool GetStatus(const std::string& path, FileStatus& status); // false, no exception, on failure
 // Sets the attribute byte (kAttrArchive alone gives the owner write permission); keeps the times.
-void SetStatus(const std::string& path, const FileStatus& status);  // throws FileException
+void SetStatus(const std::string& path, const FileStatus& status); // throws FileException
 // Never replaces an existing file; renaming onto the identical path does nothing.
-void Rename(const std::string& oldPath, const std::string& newPath);  // throws FileException
+void Rename(const std::string& oldPath, const std::string& newPath); // throws FileException
 
 } // namespace fs

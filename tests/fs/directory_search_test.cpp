@@ -1,0 +1,207 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fs/temp_dir.h"
+#include "platform/fs/fs.h"
+
+namespace {
+
+using twtest::TempDir;
+
+struct Entry {
+    std::string name;
+    std::string path;
+    bool directory;
+    bool dots;
+};
+
+// The loop every caller writes: step, then look at the entry the step moved to.
+std::vector<Entry> Search(const std::string& pattern) {
+    std::vector<Entry> entries;
+    fs::DirectorySearch search;
+    bool more = search.FindFile(pattern);
+    while (more) {
+        more = search.FindNextFile();
+        entries.push_back(
+            {search.GetFileName(), search.GetFilePath(), search.IsDirectory(), search.IsDots()});
+    }
+    return entries;
+}
+
+std::vector<std::string> Names(const std::vector<Entry>& entries) {
+    std::vector<std::string> names;
+    for (const Entry& e : entries)
+        names.push_back(e.name);
+    return names;
+}
+
+std::vector<std::string> ReaddirOrder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    while (const dirent* entry = ::readdir(dir))
+        names.push_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+TEST(DirectorySearch, ReportsEveryEntryInTheSystemsOrderWithDots) {
+    TempDir dir;
+    for (int i = 0; i < 40; ++i)
+        dir.Write("file" + std::to_string(i) + ".wma");
+    dir.Mkdir("sub");
+
+    const std::vector<Entry> entries = Search(dir.path() + "/*.*");
+    EXPECT_EQ(Names(entries), ReaddirOrder(dir.path()));
+    EXPECT_EQ(entries.size(), 43u);
+    for (const Entry& e : entries) {
+        const bool dots = e.name == "." || e.name == "..";
+        EXPECT_EQ(e.dots, dots) << e.name;
+        EXPECT_EQ(e.directory, dots || e.name == "sub") << e.name;
+        EXPECT_EQ(e.path, dir.path() + "/" + e.name);
+    }
+}
+
+TEST(DirectorySearch, StepSaysWhetherAFurtherEntryFollows) {
+    TempDir dir;
+    fs::DirectorySearch search;
+    ASSERT_TRUE(search.FindFile(dir.path() + "/*.*"));
+    EXPECT_TRUE(search.FindNextFile());  // "." or "..", one more follows
+    EXPECT_FALSE(search.FindNextFile()); // the other one, nothing after it
+    EXPECT_TRUE(search.IsDots());        // the last entry stays current
+    EXPECT_TRUE(search.IsDirectory());
+    EXPECT_FALSE(search.FindNextFile());
+    EXPECT_EQ(search.GetFileName(), "");
+}
+
+TEST(DirectorySearch, DoubledSeparatorCountsAsOne) {
+    TempDir dir;
+    dir.Write("a.wma");
+    for (const std::string& pattern : {dir.path() + "//*.*", dir.path() + "///*.*"}) {
+        const std::vector<Entry> entries = Search(pattern);
+        ASSERT_EQ(entries.size(), 3u) << pattern;
+        for (const Entry& e : entries)
+            EXPECT_EQ(e.path, dir.path() + "/" + e.name) << pattern;
+    }
+}
+
+TEST(DirectorySearch, RootPathsHaveOneSeparator) {
+    for (const std::string pattern : {"/*.*", "//*.*"}) {
+        const std::vector<Entry> entries = Search(pattern);
+        ASSERT_FALSE(entries.empty()) << pattern;
+        for (const Entry& e : entries)
+            EXPECT_EQ(e.path, "/" + e.name) << pattern;
+        EXPECT_NE(std::find_if(entries.begin(), entries.end(),
+                               [](const Entry& e) { return e.name == "tmp" && e.directory; }),
+                  entries.end());
+    }
+}
+
+TEST(DirectorySearch, KeepsNamesWithAnyBytes) {
+    TempDir dir;
+    const std::vector<std::string> odd = {
+        "\xff\xfe invalid.wma",  "line\nbreak.wma", "back\\slash.wma", "  spaced  .wma",
+        "\xc3\xa9t\xc3\xa9.wma", "star*.wma",       "-dash.wma",       "\x01\x7f.wma"};
+    for (const std::string& name : odd)
+        dir.Write(name, name);
+
+    const std::vector<Entry> entries = Search(dir.path() + "/*.*");
+    for (const std::string& name : odd) {
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&](const Entry& e) { return e.name == name; });
+        ASSERT_NE(it, entries.end()) << name;
+        EXPECT_EQ(it->path, dir.path() + "/" + name);
+        EXPECT_EQ(twtest::ReadAll(it->path), name); // the path opens the very file
+        EXPECT_FALSE(it->directory);
+    }
+}
+
+TEST(DirectorySearch, FollowsSymbolicLinks) {
+    TempDir dir;
+    const std::string sub = dir.Mkdir("real");
+    const std::string file = dir.Write("file.wma");
+    ASSERT_EQ(::symlink(sub.c_str(), (dir / "to-dir").c_str()), 0);
+    ASSERT_EQ(::symlink(file.c_str(), (dir / "to-file").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+
+    std::uint64_t device = 0, inode = 0;
+    ASSERT_TRUE(fs::GetFileId(sub, device, inode));
+
+    fs::DirectorySearch search;
+    bool more = search.FindFile(dir.path() + "/*.*");
+    int seen = 0;
+    while (more) {
+        more = search.FindNextFile();
+        const std::string name = search.GetFileName();
+        if (name == "to-dir") {
+            EXPECT_TRUE(search.IsDirectory());
+            EXPECT_EQ(search.GetDevice(), device);
+            EXPECT_EQ(search.GetInode(), inode);
+            ++seen;
+        } else if (name == "to-file" || name == "dangling") {
+            EXPECT_FALSE(search.IsDirectory()) << name;
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 3);
+}
+
+TEST(DirectorySearch, FindsNothingWhereNoFolderCanBeRead) {
+    TempDir dir;
+    const std::string file = dir.Write("plain.wma");
+    for (const std::string& pattern : {dir / "missing/*.*", file + "/*.*", std::string("")}) {
+        fs::DirectorySearch search;
+        EXPECT_FALSE(search.FindFile(pattern)) << pattern;
+        EXPECT_FALSE(search.FindNextFile());
+        EXPECT_EQ(search.GetFilePath(), "");
+    }
+}
+
+TEST(DirectorySearch, FindsNothingInAFolderItMayNotRead) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string locked = dir.Mkdir("locked");
+    dir.Write("locked/a.wma");
+    ::chmod(locked.c_str(), 0);
+    // Root reads every folder; the search runs as an ordinary user in a child process.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0)
+                std::_Exit(2);
+            fs::DirectorySearch search;
+            std::_Exit(search.FindFile(locked + "/*.*") ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DirectorySearch, OtherPatternsSelectByName) {
+    TempDir dir;
+    dir.Write("a.wma");
+    dir.Write("b.mp3");
+    EXPECT_EQ(Names(Search(dir.path() + "/*.wma")), std::vector<std::string>{"a.wma"});
+    EXPECT_TRUE(Search(dir.path() + "/*.ogg").empty());
+}
+
+TEST(DirectorySearch, ASearchCanStartAgain) {
+    TempDir dir;
+    dir.Write("a.wma");
+    TempDir other;
+    fs::DirectorySearch search;
+    ASSERT_TRUE(search.FindFile(dir.path() + "/*.*"));
+    search.FindNextFile();
+    ASSERT_TRUE(search.FindFile(other.path() + "/*.*"));
+    std::vector<std::string> names;
+    bool more = true;
+    while (more) {
+        more = search.FindNextFile();
+        names.push_back(search.GetFileName());
+    }
+    EXPECT_EQ(names, ReaddirOrder(other.path()));
+}
+
+} // namespace
