@@ -1,1 +1,222 @@
-// placeholder
+#include "resources/templates.h"
+
+#include <iterator>
+
+namespace resources {
+
+namespace {
+
+using ui::ControlKind;
+using ui::ControlTemplate;
+using ui::DialogTemplate;
+using ui::MenuItem;
+using ui::MenuTemplate;
+
+constexpr const char kDialogFont[] = "MS Sans Serif";
+constexpr int kDialogFontPoints = 8;
+
+// The standard command IDs of OK and Cancel buttons.
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
+constexpr std::uint32_t kFlatCheck = ui::kFlat | ui::kNoTabStop;
+
+// About box.
+constexpr ControlTemplate kAboutControls[] = {
+    {IDC_STATIC, ControlKind::GroupBox, "About Tagwright", 7, 7, 267, 163, ui::kNoStyle},
+    {IDC_STATIC, ControlKind::StaticIcon, "", 22, 26, 21, 20, ui::kNoStyle, IDR_MAINFRAME},
+    {IDC_STATIC, ControlKind::StaticText, "Tagwright v1.0", 56, 28, 200, 8, ui::kNoStyle},
+    {IDC_STATIC, ControlKind::StaticText, "Edits the tags of Windows Media Audio files in bulk.",
+     56, 46, 200, 8, ui::kNoStyle},
+    {IDC_STATIC, ControlKind::StaticText, "Press F1 in the main window for help.", 56, 60, 200, 8,
+     ui::kNoStyle},
+    {kIdOk, ControlKind::PushButton, "OK", 115, 180, 50, 14, ui::kDefaultButton},
+};
+
+// Main window.
+constexpr ControlTemplate kMainControls[] = {
+    {IDC_TITLE, ControlKind::Edit, "", 51, 209, 163, 12, ui::kNoStyle},
+    {IDC_ARTIST, ControlKind::Edit, "", 51, 224, 163, 12, ui::kNoStyle},
+    {IDC_ALBUM, ControlKind::Edit, "", 51, 239, 163, 12, ui::kNoStyle},
+    {IDC_YEAR, ControlKind::Edit, "", 51, 254, 25, 12, ui::kDigitsOnly},
+    {IDC_GENRE, ControlKind::ComboBox, "", 121, 254, 93, 75, ui::kSorted | ui::kVScroll},
+    {IDC_COMMENT, ControlKind::Edit, "", 51, 270, 163, 12, ui::kNoStyle},
+    {IDC_TRACK, ControlKind::Edit, "", 51, 286, 25, 12, ui::kAutoHScroll},
+    {IDC_WRITE_TAGS, ControlKind::PushButton, "Write Tags", 132, 314, 50, 14, ui::kNoStyle},
+    {IDC_ABOUT, ControlKind::PushButton, "About", 256, 314, 50, 14, ui::kNoStyle},
+    {IDC_EXIT, ControlKind::PushButton, "Exit", 318, 314, 50, 14, ui::kNoStyle},
+    {IDC_LABEL_TITLE, ControlKind::StaticText, "Title", 30, 211, 14, 8, ui::kNoStyle},
+    {IDC_FILE_LIST, ControlKind::ListView, "List1", 6, 7, 493, 170,
+     ui::kShowSelAlways | ui::kBorder | ui::kNoTabStop},
+    {IDC_PROGRESS, ControlKind::ProgressBar, "Progress1", 266, 200, 205, 9, ui::kSmooth},
+    {IDC_LABEL_ARTIST, ControlKind::StaticText, "Artist", 28, 225, 16, 8, ui::kNoStyle},
+    {IDC_LABEL_ALBUM, ControlKind::StaticText, "Album", 24, 241, 20, 8, ui::kNoStyle},
+    {IDC_LABEL_YEAR, ControlKind::StaticText, "Year", 28, 255, 16, 8, ui::kNoStyle},
+    {IDC_LABEL_COMMENT, ControlKind::StaticText, "Comment", 14, 272, 30, 8, ui::kNoStyle},
+    {IDC_TAG_GROUP, ControlKind::GroupBox, "Tag Information", 6, 191, 244, 118, ui::kNoStyle},
+    {IDC_CHECK_TITLE, ControlKind::CheckBox, "", 227, 211, 16, 8, kFlatCheck},
+    {IDC_CHECK_ARTIST, ControlKind::CheckBox, "", 227, 226, 16, 8, kFlatCheck},
+    {IDC_CHECK_ALBUM, ControlKind::CheckBox, "", 227, 241, 16, 8, kFlatCheck},
+    {IDC_CHECK_YEAR, ControlKind::CheckBox, "", 80, 257, 16, 8, kFlatCheck},
+    {IDC_CHECK_GENRE, ControlKind::CheckBox, "", 227, 257, 16, 8, kFlatCheck},
+    {IDC_CHECK_COMMENT, ControlKind::CheckBox, "", 227, 272, 16, 8, kFlatCheck},
+    {IDC_LABEL_TRACK, ControlKind::StaticText, "Track", 24, 288, 20, 8, ui::kNoStyle},
+    {IDC_CHECK_TRACK, ControlKind::CheckBox, "", 80, 289, 16, 8, kFlatCheck},
+    {IDC_AUDIO_GROUP, ControlKind::GroupBox, "Audio info", 256, 216, 244, 43, ui::kNoStyle},
+    {IDC_LABEL_GENRE, ControlKind::StaticText, "Genre", 95, 256, 20, 8, ui::kNoStyle},
+    {IDC_DIRECTORY, ControlKind::PushButton, "Directory", 70, 314, 50, 14, ui::kNoStyle},
+    {IDC_FORMAT_GROUP, ControlKind::GroupBox, "Choose the Tag Format for Write Tags / Rename Files",
+     256, 260, 244, 49, ui::kNoStyle},
+    {IDC_CUSTOM_FORMAT, ControlKind::CheckBox, "Custom Format", 266, 274, 63, 10, kFlatCheck},
+    {IDC_FORMAT, ControlKind::Edit, "", 266, 287, 219, 14,
+     ui::kReadOnly | ui::kAutoHScroll | ui::kNoTabStop},
+    {IDC_FORMAT_OPTIONS, ControlKind::PushButton, "Format Options", 429, 270, 56, 14, ui::kFlat},
+    {IDC_EMPTY_FIELDS, ControlKind::PushButton, "Empty Fields", 185, 286, 50, 14, ui::kFlat},
+    {IDC_REMOVE_TAGS, ControlKind::PushButton, "Remove Tags", 380, 314, 50, 14, ui::kNoStyle},
+    {IDC_REFRESH_LIST, ControlKind::PushButton, "Refresh List", 8, 314, 50, 14, ui::kNoStyle},
+    {IDC_PERCENT, ControlKind::StaticText, "0%", 473, 200, 19, 9, ui::kNoStyle},
+    {IDC_RENAME_FILES, ControlKind::PushButton, "Rename Files", 194, 314, 50, 14, ui::kNoStyle},
+    {IDC_CORRECT_CASE, ControlKind::PushButton, "Correct Case", 121, 286, 50, 14, ui::kFlat},
+    {IDC_CLEAN_FILENAMES, ControlKind::PushButton, "Clean Filenames", 442, 314, 54, 14,
+     ui::kNoStyle},
+    {IDC_PATH, ControlKind::Edit, "", 6, 178, 493, 12, ui::kReadOnly | ui::kAutoHScroll},
+    {IDC_STATUS, ControlKind::GroupBox, "Status:", 256, 191, 244, 24, ui::kNoStyle},
+    {IDC_LABEL_SIZE, ControlKind::StaticText, "Size:", 265, 227, 15, 8, ui::kNoStyle},
+    {IDC_LABEL_LENGTH, ControlKind::StaticText, "Length:", 351, 227, 25, 8, ui::kNoStyle},
+    {IDC_INFO_MPEG, ControlKind::StaticText, "MPEG-1 Layer 3", 433, 227, 59, 8, ui::kNoStyle},
+    {IDC_LABEL_BITRATE, ControlKind::StaticText, "Bitrate:", 265, 237, 22, 8, ui::kNoStyle},
+    {IDC_LABEL_FREQUENCY, ControlKind::StaticText, "Frequency:", 351, 237, 36, 8, ui::kNoStyle},
+    {IDC_LABEL_MODE, ControlKind::StaticText, "Mode:", 433, 237, 21, 8, ui::kNoStyle},
+    {IDC_LABEL_CRC, ControlKind::StaticText, "CRCs:", 310, 246, 21, 8, ui::kNoStyle},
+    {IDC_LABEL_COPYRIGHT, ControlKind::StaticText, "Copyrighted:", 433, 246, 40, 8, ui::kNoStyle},
+    {IDC_LABEL_ORIGINAL, ControlKind::StaticText, "Original:", 265, 246, 26, 8, ui::kNoStyle},
+    {IDC_LABEL_EMPHASIS, ControlKind::StaticText, "Emphasis:", 351, 246, 33, 8, ui::kNoStyle},
+    {IDC_INFO_SIZE, ControlKind::StaticText, "3363450 bytes", 282, 227, 66, 8, ui::kNoStyle},
+    {IDC_INFO_LENGTH, ControlKind::StaticText, "208 seconds", 378, 227, 42, 8, ui::kNoStyle},
+    {IDC_INFO_BITRATE, ControlKind::StaticText, "128 kbps CBR", 288, 237, 47, 8, ui::kNoStyle},
+    {IDC_INFO_FREQUENCY, ControlKind::StaticText, "44100 Hz", 388, 237, 32, 8, ui::kNoStyle},
+    {IDC_INFO_MODE, ControlKind::StaticText, "Joint Stereo", 455, 237, 38, 8, ui::kNoStyle},
+    {IDC_INFO_CRC, ControlKind::StaticText, "No", 331, 246, 18, 8, ui::kNoStyle},
+    {IDC_INFO_COPYRIGHT, ControlKind::StaticText, "No", 473, 246, 20, 8, ui::kNoStyle},
+    {IDC_INFO_ORIGINAL, ControlKind::StaticText, "No", 291, 246, 16, 8, ui::kNoStyle},
+    {IDC_INFO_EMPHASIS, ControlKind::StaticText, "None", 385, 246, 37, 8, ui::kNoStyle},
+};
+static_assert(std::size(kMainControls) == 61);
+
+// Custom Format dialog.
+constexpr ControlTemplate kCustomFormatControls[] = {
+    {kIdOk, ControlKind::PushButton, "OK", 71, 236, 50, 14, ui::kDefaultButton},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 155, 236, 50, 14, ui::kNoStyle},
+    {IDC_STATIC, ControlKind::GroupBox, "Custom Format", 7, 7, 264, 248, ui::kNoStyle},
+    {IDC_CF_ARTIST, ControlKind::CheckBox, "Artist", 33, 74, 31, 10, ui::kFlat},
+    {IDC_CF_TITLE, ControlKind::CheckBox, "Title", 33, 90, 29, 10, ui::kFlat},
+    {IDC_CF_ALBUM, ControlKind::CheckBox, "Album", 33, 105, 35, 10, ui::kFlat},
+    {IDC_CF_YEAR, ControlKind::CheckBox, "Year", 33, 119, 31, 10, ui::kFlat},
+    {IDC_CF_COMMENT, ControlKind::CheckBox, "Comment", 33, 134, 45, 10, ui::kFlat},
+    {IDC_CF_TRACK, ControlKind::CheckBox, "Track", 33, 150, 35, 10, ui::kFlat},
+    {IDC_CF_FORMAT, ControlKind::Edit, "", 57, 54, 196, 14, ui::kReadOnly | ui::kAutoHScroll},
+    {IDC_CF_SEPARATOR, ControlKind::Edit, "", 57, 33, 23, 14, ui::kAutoHScroll},
+    {IDC_CF_TOKENS, ControlKind::ListBox, "", 86, 75, 94, 82,
+     ui::kNotify | ui::kVScroll | ui::kNoIntegralHeight},
+    {IDC_CF_MOVE_UP, ControlKind::PushButton, "Move up", 193, 78, 50, 14, ui::kFlat},
+    {IDC_CF_MOVE_DOWN, ControlKind::PushButton, "Move Down", 193, 98, 50, 14, ui::kFlat},
+    {IDC_CF_SELECT_ALL, ControlKind::PushButton, "Select All", 193, 118, 50, 14, ui::kFlat},
+    {IDC_CF_REMOVE_ALL, ControlKind::PushButton, "Remove All", 193, 138, 50, 14, ui::kFlat},
+    {IDC_STATIC, ControlKind::StaticText, "Separator", 23, 36, 31, 8, ui::kNoStyle},
+    {IDC_STATIC, ControlKind::StaticText, "Format", 26, 57, 22, 8, ui::kNoStyle},
+    {IDC_STATIC, ControlKind::GroupBox, "Additional Custom File Rename Options", 14, 172, 250, 60,
+     ui::kNoStyle},
+    {IDC_STATIC, ControlKind::GroupBox, "Naming Rules", 14, 14, 250, 155, ui::kNoStyle},
+    {IDC_CF_LEADING_ZEROS, ControlKind::CheckBox, "Use Leading Zeros For Track (ex: 007)", 33, 186,
+     138, 10, ui::kFlat},
+    {IDC_CF_APPEND_BITRATE, ControlKind::CheckBox, "Append Bitrate to filename", 33, 200, 99, 10,
+     ui::kFlat},
+    {IDC_CF_APPEND_MODE, ControlKind::CheckBox, "Append Mode to filename", 33, 214, 97, 10,
+     ui::kFlat},
+};
+
+// The panel below the folder chooser's standard controls.
+constexpr ControlTemplate kOpenPanelControls[] = {
+    {IDC_STATIC, ControlKind::StaticText, "Folder Path:", 5, 4, 39, 8, ui::kLeftAligned},
+    {IDC_FOLDER_PATH, ControlKind::Edit, "", 54, 2, 156, 12,
+     ui::kBorder | ui::kTabStop | ui::kAutoHScroll},
+    {IDC_RECURSE, ControlKind::CheckBox, "Recurse Subdirectories", 6, 20, 88, 8, ui::kTabStop},
+};
+
+constexpr MenuItem kFileMenuItems[] = {
+    {ID_FILE_PLAY, "Play"},
+    {ID_FILE_ENQUEUE, "Enqueue in Winamp"},
+    {ID_FILE_OPEN_DIRECTORY, "Open File Directory"},
+    {0, nullptr},
+    {ID_FILE_WRITE_TAGS, "Write Tags"},
+    {ID_FILE_RENAME_FILES, "Rename Files"},
+    {ID_FILE_REMOVE_TAGS, "Remove Tags"},
+    {ID_FILE_CLEAN_FILENAMES, "Clean Filenames"},
+    {0, nullptr},
+    {ID_FILE_SELECT_ALL, "Select All Items"},
+    {ID_FILE_REFRESH_LIST, "Refresh List"},
+};
+
+constexpr MenuItem kFileMenuBar[] = {
+    {0, "File", kFileMenuItems},
+};
+
+} // namespace
+
+constinit const DialogTemplate kAboutDialog = {
+    .id = IDD_ABOUTBOX,
+    .caption = "About Tagwright",
+    .cx = 281,
+    .cy = 202,
+    .fontName = kDialogFont,
+    .fontPoints = kDialogFontPoints,
+    .style = ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+    .controls = kAboutControls,
+};
+
+// No sizing border and not visible at creation: the window first shows after initialisation.
+constinit const DialogTemplate kMainDialog = {
+    .id = IDD_TAGEDITOR_DIALOG,
+    .caption = "Tagwright v1.0",
+    .cx = 506,
+    .cy = 335,
+    .fontName = kDialogFont,
+    .fontPoints = kDialogFontPoints,
+    .style = ui::kCaption | ui::kSysMenu | ui::kMinimizeBox | ui::kMaximizeBox | ui::kModalFrame,
+    .controls = kMainControls,
+};
+
+constinit const DialogTemplate kCustomFormatDialog = {
+    .id = IDD_CUSTOM_FORMAT,
+    .caption = "Custom Format",
+    .cx = 278,
+    .cy = 262,
+    .fontName = kDialogFont,
+    .fontPoints = kDialogFontPoints,
+    .style = ui::kCaption | ui::kSysMenu,
+    .controls = kCustomFormatControls,
+};
+
+constinit const DialogTemplate kOpenPanel = {
+    .id = IDD_OPEN_PANEL,
+    .caption = "",
+    .cx = 285,
+    .cy = 38,
+    .fontName = kDialogFont,
+    .fontPoints = kDialogFontPoints,
+    .style = ui::kChild | ui::kClipSiblings | ui::kControlParent | ui::k3dLook,
+    .controls = kOpenPanelControls,
+};
+
+constinit const MenuTemplate kFileMenu = {.id = IDR_FILE_MENU, .items = kFileMenuBar};
+
+std::string LoadString(int id) {
+    switch (id) {
+    case IDS_ABOUTBOX:
+        return "&About Tagwright...";
+    default:
+        return std::string();
+    }
+}
+
+} // namespace resources
