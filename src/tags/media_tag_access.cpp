@@ -1,1 +1,117 @@
-// placeholder
+#include "tags/media_tag_access.h"
+
+#include <charconv>
+
+#include "platform/asf/text.h"
+#include "resources/resource.h"
+
+namespace {
+
+std::uint64_t LittleEndian(const std::uint8_t* data, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | data[i];
+    return v;
+}
+
+std::string Decimal(std::uint64_t v) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    return std::string(buffer, end);
+}
+
+std::string LowerHex(std::uint64_t v) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, 16).ptr;
+    return std::string(buffer, end);
+}
+
+} // namespace
+
+std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t length) {
+    // A fixed-size value shorter than its type reads as absent rather than past its end.
+    auto has = [&](std::size_t n) { return data != nullptr && length >= n; };
+    switch (type) {
+    case WMT_TYPE_DWORD:
+        return has(4) ? Decimal(LittleEndian(data, 4)) : std::string();
+    case WMT_TYPE_STRING:
+        return has(1) ? asf::Utf16LeToUtf8(data, length) : std::string();
+    case WMT_TYPE_BOOL:
+        return has(4) ? (LittleEndian(data, 4) != 0 ? "true" : "false") : std::string();
+    case WMT_TYPE_QWORD:
+        return has(8) ? Decimal(LittleEndian(data, 8)) : std::string();
+    case WMT_TYPE_WORD:
+        return has(2) ? Decimal(LittleEndian(data, 2)) : std::string();
+    case WMT_TYPE_GUID:
+        // Two little-endian 64-bit halves in lower-case hex, without leading zeros.
+        return has(16) ? LowerHex(LittleEndian(data, 8)) + LowerHex(LittleEndian(data + 8, 8))
+                       : std::string();
+    case WMT_TYPE_BINARY:
+    default:
+        return std::string();
+    }
+}
+
+asf::Result ReadAttributeText(const std::string& path, const std::string& name, std::string* text,
+                              int* systemError) {
+    text->clear();
+    asf::MetadataEditor editor;
+    asf::Result r = editor.Open(path, asf::Access::Read);
+    if (systemError)
+        *systemError = editor.SystemError();
+    if (r != asf::Result::Ok)
+        return r;
+    asf::Value value;
+    r = editor.GetAttributeByName(0, asf::Utf8ToUtf16(name), &value);
+    if (r == asf::Result::Ok && value.size == 0)
+        r = asf::Result::NotFound;
+    if (r == asf::Result::Ok)
+        *text = AttributeValueToText(static_cast<int>(value.type), value.data, value.size);
+    editor.Close();
+    return r;
+}
+
+asf::Result WriteAttributeText(const std::string& path, const std::string& name,
+                               const std::string& value, int* systemError) {
+    asf::MetadataEditor editor;
+    asf::Result r = editor.Open(path, asf::Access::ReadWrite);
+    if (systemError)
+        *systemError = editor.SystemError();
+    if (r != asf::Result::Ok)
+        return r;
+    // (characters + 1) x 2 bytes: the terminating NUL is stored with the value.
+    const std::vector<std::uint8_t> stored = asf::Utf8ToStoredString(value);
+    r = editor.SetAttribute(0, asf::Utf8ToUtf16(name), asf::Type::String, stored.data(),
+                            stored.size());
+    // Flush and close follow a failed set as well; with nothing pending, Flush writes nothing.
+    const asf::Result flushed = editor.Flush();
+    if (systemError)
+        *systemError = editor.SystemError();
+    editor.Close();
+    return r != asf::Result::Ok ? r : flushed;
+}
+
+std::string CMediaTagAccess::GetAttributeText(const std::string& path, const std::string& name) {
+    std::string text;
+    ReadAttributeText(path, name, &text);
+    return text;
+}
+
+void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
+                                       const std::string& value) {
+    WriteAttributeText(path, name, value);
+}
+
+const TagField kTagFields[kTagFieldCount] = {
+    {"Title", IDC_TITLE, "Title", &CMediaTagAccess::GetTitle, &CMediaTagAccess::SetTitle, 1},
+    {"Artist", IDC_ARTIST, "Author", &CMediaTagAccess::GetArtist, &CMediaTagAccess::SetArtist, 2},
+    {"Album", IDC_ALBUM, "WM/AlbumTitle", &CMediaTagAccess::GetAlbum, &CMediaTagAccess::SetAlbum,
+     3},
+    {"Year", IDC_YEAR, "WM/Year", &CMediaTagAccess::GetYear, &CMediaTagAccess::SetYear, 4},
+    {"Comment", IDC_COMMENT, "Description", &CMediaTagAccess::GetComment,
+     &CMediaTagAccess::SetComment, 5},
+    {"Track", IDC_TRACK, "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack, 6},
+    {"Genre", IDC_GENRE, "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre, 7},
+    {"Length", 0, "Duration", &CMediaTagAccess::GetDuration, nullptr, 12},
+    {"Bitrate", 0, "Bitrate", &CMediaTagAccess::GetBitrate, nullptr, 14},
+};

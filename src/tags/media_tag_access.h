@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/asf/metadata_editor.h"
+
 // Type codes of attribute values, as the metadata editor reports them.
 enum WMT_ATTR_DATATYPE {
     WMT_TYPE_DWORD = 0,
@@ -19,6 +21,15 @@ enum WMT_ATTR_DATATYPE {
 // The text form of a typed value. Unknown types and binary values give "".
 std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t length);
 
+// The reading and writing behind GetAttributeText and SetAttributeText, with the editor's
+// result for callers that report failures (the command-line tool). text receives what
+// GetAttributeText returns: "" unless the result is Ok. systemError, when given, receives the
+// errno of a failed system call (0 if none).
+asf::Result ReadAttributeText(const std::string& path, const std::string& name, std::string* text,
+                              int* systemError = nullptr);
+asf::Result WriteAttributeText(const std::string& path, const std::string& name,
+                               const std::string& value, int* systemError = nullptr);
+
 // Every call is one complete open-to-close cycle on the file. Paths and texts are UTF-8 (paths
 // may hold any bytes). A failed open or an absent attribute reads as ""; a failed write changes
 // nothing.
@@ -27,23 +38,56 @@ public:
     virtual ~CMediaTagAccess() = default;
 
     std::string GetAttributeText(const std::string& path, const std::string& name);
-    void SetAttributeText(const std::string& path, const std::string& name, const std::string& value);
+    void SetAttributeText(const std::string& path, const std::string& name,
+                          const std::string& value);
 
     std::string GetTitle(const std::string& path) { return GetAttributeText(path, "Title"); }
     std::string GetArtist(const std::string& path) { return GetAttributeText(path, "Author"); }
-    std::string GetAlbum(const std::string& path) { return GetAttributeText(path, "WM/AlbumTitle"); }
+    std::string GetAlbum(const std::string& path) {
+        return GetAttributeText(path, "WM/AlbumTitle");
+    }
     std::string GetYear(const std::string& path) { return GetAttributeText(path, "WM/Year"); }
-    std::string GetComment(const std::string& path) { return GetAttributeText(path, "Description"); }
+    std::string GetComment(const std::string& path) {
+        return GetAttributeText(path, "Description");
+    }
     std::string GetTrack(const std::string& path) { return GetAttributeText(path, "WM/Track"); }
     std::string GetGenre(const std::string& path) { return GetAttributeText(path, "WM/Genre"); }
     std::string GetDuration(const std::string& path) { return GetAttributeText(path, "Duration"); }
     std::string GetBitrate(const std::string& path) { return GetAttributeText(path, "Bitrate"); }
 
-    void SetTitle(const std::string& path, const std::string& v) { SetAttributeText(path, "Title", v); }
-    void SetArtist(const std::string& path, const std::string& v) { SetAttributeText(path, "Author", v); }
-    void SetAlbum(const std::string& path, const std::string& v) { SetAttributeText(path, "WM/AlbumTitle", v); }
-    void SetYear(const std::string& path, const std::string& v) { SetAttributeText(path, "WM/Year", v); }
-    void SetComment(const std::string& path, const std::string& v) { SetAttributeText(path, "Description", v); }
-    void SetTrack(const std::string& path, const std::string& v) { SetAttributeText(path, "WM/Track", v); }
-    void SetGenre(const std::string& path, const std::string& v) { SetAttributeText(path, "WM/Genre", v); }
+    void SetTitle(const std::string& path, const std::string& v) {
+        SetAttributeText(path, "Title", v);
+    }
+    void SetArtist(const std::string& path, const std::string& v) {
+        SetAttributeText(path, "Author", v);
+    }
+    void SetAlbum(const std::string& path, const std::string& v) {
+        SetAttributeText(path, "WM/AlbumTitle", v);
+    }
+    void SetYear(const std::string& path, const std::string& v) {
+        SetAttributeText(path, "WM/Year", v);
+    }
+    void SetComment(const std::string& path, const std::string& v) {
+        SetAttributeText(path, "Description", v);
+    }
+    void SetTrack(const std::string& path, const std::string& v) {
+        SetAttributeText(path, "WM/Track", v);
+    }
+    void SetGenre(const std::string& path, const std::string& v) {
+        SetAttributeText(path, "WM/Genre", v);
+    }
 };
+
+// The tag fields: the edit control of the main window, the attribute, the accessor functions
+// and the file-list column. Length and Bitrate are read only (no control, no setter).
+struct TagField {
+    const char* field;
+    int editControl; // 0: none
+    const char* attribute;
+    std::string (CMediaTagAccess::*getter)(const std::string& path);
+    void (CMediaTagAccess::*setter)(const std::string& path, const std::string& value); // or null
+    int column;
+};
+
+inline constexpr int kTagFieldCount = 9;
+extern const TagField kTagFields[kTagFieldCount];

@@ -1,0 +1,247 @@
+#include "platform/asf/header_parser.h"
+
+namespace asf::detail {
+namespace {
+
+bool CheckContentDescription(const std::uint8_t* object, std::size_t size) {
+    if (size < kContentDescriptionFixed)
+        return false;
+    std::size_t total = 0;
+    for (int i = 0; i < 5; ++i)
+        total += Le16(object + kObjectHeaderSize + 2 * i);
+    return total <= size - kContentDescriptionFixed;
+}
+
+bool CheckRecordList(const std::uint8_t* object, std::size_t size, Place place) {
+    return WalkRecords(object, size, place, [](const RawRecord&) { return true; });
+}
+
+void Note(ObjectRef* ref, std::size_t offset, std::size_t size, bool* duplicates) {
+    if (ref->present()) {
+        *duplicates = true;
+        return;
+    }
+    ref->offset = offset;
+    ref->size = size;
+}
+
+// The objects nested in a Header Extension: they fill its data exactly.
+Result ParseHeaderExtension(const std::uint8_t* header, std::size_t offset, std::size_t size,
+                            Layout* layout) {
+    if (size < kHeaderExtensionFixed)
+        return Result::Malformed;
+    const std::uint8_t* object = header + offset;
+    if (Le32(object + 42) != size - kHeaderExtensionFixed)
+        return Result::Malformed;
+    std::size_t pos = kHeaderExtensionFixed;
+    while (pos < size) {
+        const std::size_t left = size - pos;
+        if (left < kObjectHeaderSize)
+            return Result::Malformed;
+        const std::uint8_t* child = object + pos;
+        const std::uint64_t childSize = Le64(child + 16);
+        if (childSize < kObjectHeaderSize || childSize > left)
+            return Result::Malformed;
+        const std::size_t n = static_cast<std::size_t>(childSize);
+        if (GuidAt(child, kMetadataGuid)) {
+            if (!CheckRecordList(child, n, Place::Metadata))
+                return Result::Malformed;
+            Note(&layout->metadata, offset + pos, n, &layout->duplicates);
+        } else if (GuidAt(child, kMetadataLibraryGuid)) {
+            if (!CheckRecordList(child, n, Place::MetadataLibrary))
+                return Result::Malformed;
+            Note(&layout->metadataLibrary, offset + pos, n, &layout->duplicates);
+        } else if (GuidAt(child, kPaddingGuid)) {
+            layout->paddingSize += n;
+        }
+        pos += n;
+    }
+    return Result::Ok;
+}
+
+// UTF-16 units of a stored name before its first NUL (an odd last byte is ignored).
+std::size_t NameUnits(const std::uint8_t* stored, std::size_t storedSize) {
+    const std::size_t n = storedSize / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Le16(stored + 2 * i) == 0)
+            return i;
+    }
+    return n;
+}
+
+char16_t FoldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+} // namespace
+
+Result ParseHeader(const std::uint8_t* data, std::size_t size, Layout* layout) {
+    *layout = Layout{};
+    if (size < kHeaderObjectFixed || !GuidAt(data, kHeaderGuid))
+        return Result::NotAsf;
+    if (Le64(data + 16) != size)
+        return Result::Malformed;
+    if (data[28] != 0x01 || data[29] != 0x02)
+        return Result::Malformed;
+    layout->headerSize = size;
+    const std::uint64_t count = Le32(data + 24);
+    // Every child takes at least an object head: a count beyond that cannot be true.
+    if (count > (size - kHeaderObjectFixed) / kObjectHeaderSize)
+        return Result::Malformed;
+    std::size_t pos = kHeaderObjectFixed;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::size_t left = size - pos;
+        if (left < kObjectHeaderSize)
+            return Result::Malformed;
+        const std::uint8_t* object = data + pos;
+        const std::uint64_t objectSize = Le64(object + 16);
+        if (objectSize < kObjectHeaderSize || objectSize > left)
+            return Result::Malformed;
+        const std::size_t n = static_cast<std::size_t>(objectSize);
+        if (GuidAt(object, kFilePropertiesGuid)) {
+            if (n < kFilePropertiesSize)
+                return Result::Malformed;
+            if (!layout->fileProperties.present())
+                layout->fileProperties = {pos, n};
+        } else if (GuidAt(object, kStreamPropertiesGuid)) {
+            if (n < kStreamPropertiesFixed)
+                return Result::Malformed;
+            const std::uint64_t specific = Le32(object + 64);
+            const std::uint64_t correction = Le32(object + 68);
+            if (specific + correction > n - kStreamPropertiesFixed)
+                return Result::Malformed;
+        } else if (GuidAt(object, kStreamBitratePropertiesGuid)) {
+            if (n < 26 || Le16(object + 24) > (n - 26) / 6)
+                return Result::Malformed;
+            if (!layout->streamBitrate.present())
+                layout->streamBitrate = {pos, n};
+        } else if (GuidAt(object, kContentDescriptionGuid)) {
+            if (!CheckContentDescription(object, n))
+                return Result::Malformed;
+            Note(&layout->contentDescription, pos, n, &layout->duplicates);
+        } else if (GuidAt(object, kExtendedContentDescriptionGuid)) {
+            if (!CheckRecordList(object, n, Place::ExtendedContentDescription))
+                return Result::Malformed;
+            Note(&layout->extendedContentDescription, pos, n, &layout->duplicates);
+        } else if (GuidAt(object, kHeaderExtensionGuid)) {
+            const bool first = !layout->headerExtension.present();
+            Note(&layout->headerExtension, pos, n, &layout->duplicates);
+            if (first) {
+                const Result r = ParseHeaderExtension(data, pos, n, layout);
+                if (r != Result::Ok)
+                    return r;
+            }
+        } else if (GuidAt(object, kPaddingGuid)) {
+            layout->paddingSize += n;
+        } else if (GuidAt(object, kDigitalSignatureGuid)) {
+            layout->digitalSignature = true;
+        }
+        pos += n;
+    }
+    if (pos != size)
+        return Result::Malformed;
+    if (!layout->fileProperties.present())
+        return Result::Malformed;
+    return Result::Ok;
+}
+
+int ContentDescriptionIndex(std::u16string_view name) {
+    for (int i = 0; i < 5; ++i) {
+        if (name == kContentDescriptionNames[i])
+            return i;
+    }
+    return -1;
+}
+
+void ContentDescriptionField(const std::uint8_t* object, int index, const std::uint8_t** data,
+                             std::size_t* size) {
+    std::size_t pos = kContentDescriptionFixed;
+    for (int i = 0; i < index; ++i)
+        pos += Le16(object + kObjectHeaderSize + 2 * i);
+    *data = object + pos;
+    *size = Le16(object + kObjectHeaderSize + 2 * index);
+}
+
+bool NameEquals(const std::uint8_t* stored, std::size_t storedSize, std::u16string_view name) {
+    const std::size_t n = NameUnits(stored, storedSize);
+    if (n != name.size())
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Le16(stored + 2 * i) != name[i])
+            return false;
+    }
+    return true;
+}
+
+bool NameEqualsIgnoringAsciiCase(const std::uint8_t* stored, std::size_t storedSize,
+                                 std::u16string_view name) {
+    const std::size_t n = NameUnits(stored, storedSize);
+    if (n != name.size())
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (FoldAscii(Le16(stored + 2 * i)) != FoldAscii(name[i]))
+            return false;
+    }
+    return true;
+}
+
+Type TypeFromDisk(std::uint16_t diskType) {
+    switch (diskType) {
+    case kDiskString:
+        return Type::String;
+    case kDiskBytes:
+        return Type::Binary;
+    case kDiskBool:
+        return Type::Bool;
+    case kDiskDword:
+        return Type::Dword;
+    case kDiskQword:
+        return Type::Qword;
+    case kDiskWord:
+        return Type::Word;
+    case kDiskGuid:
+        return Type::Guid;
+    default:
+        return Type::Unknown;
+    }
+}
+
+bool ComputeDuration(const std::uint8_t* header, const Layout& layout, std::uint64_t* duration) {
+    const std::uint8_t* fp = header + layout.fileProperties.offset;
+    if (Le32(fp + kFlagsOffset) & 1)
+        return false;
+    const std::uint64_t play = Le64(fp + kPlayDurationOffset);
+    const std::uint64_t preroll = Le64(fp + kPrerollOffset);
+    constexpr std::uint64_t kUnitsPerMs = 10000;
+    // preroll > play / k means preroll * k > play, without computing a product that overflows.
+    *duration = preroll > play / kUnitsPerMs ? 0 : play - preroll * kUnitsPerMs;
+    return true;
+}
+
+std::uint32_t ComputeBitrate(const std::uint8_t* header, const Layout& layout) {
+    std::uint64_t sum = 0;
+    if (layout.streamBitrate.present()) {
+        const std::uint8_t* object = header + layout.streamBitrate.offset;
+        const std::size_t count = Le16(object + 24);
+        for (std::size_t i = 0; i < count; ++i)
+            sum += Le32(object + 26 + 6 * i + 2);
+    } else {
+        bool audio = false;
+        std::size_t pos = kHeaderObjectFixed;
+        while (pos < layout.headerSize) {
+            const std::uint8_t* object = header + pos;
+            const std::size_t n = static_cast<std::size_t>(Le64(object + 16));
+            if (GuidAt(object, kStreamPropertiesGuid) && GuidAt(object + 24, kAudioMediaGuid) &&
+                Le32(object + 64) >= 12) {
+                audio = true;
+                sum += static_cast<std::uint64_t>(Le32(object + kStreamPropertiesFixed + 8)) * 8;
+            }
+            pos += n;
+        }
+        if (!audio)
+            sum = Le32(header + layout.fileProperties.offset + kMaxBitrateOffset);
+    }
+    return sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
+}
+
+} // namespace asf::detail

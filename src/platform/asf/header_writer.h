@@ -1,0 +1,72 @@
+// Builds a new header from a parsed one with changed attributes. Private to platform/asf.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "platform/asf/header_parser.h"
+
+namespace asf::detail {
+
+struct Bytes {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+struct Record {
+    std::uint16_t language = 0;
+    std::uint16_t stream = 0;
+    Bytes name; // UTF-16LE as stored
+    std::uint16_t diskType = kDiskString;
+    Bytes value;
+    bool keep = false; // the value just written: not a stale copy
+};
+
+// The attribute objects of a header as editable lists. Unchanged records point into the
+// original header, which must outlive the model; everything else is kept byte for byte.
+class HeaderModel {
+public:
+    HeaderModel(const std::uint8_t* header, const Layout& layout);
+
+    // Stores a string value (UTF-16LE bytes, NUL included) under the name at stream 0 and
+    // removes every other stream-0 copy of the name. Values of 64 KiB or more go to the
+    // Metadata Library.
+    Result SetString(std::u16string_view name, const std::uint8_t* value, std::size_t size);
+
+    // The new header without padding: objects in their old order with the Padding Objects left
+    // out, new attribute objects at the end. filePropertiesAt receives the offsets of the File
+    // Properties objects in it.
+    Result Build(std::vector<std::uint8_t>* out, std::vector<std::size_t>* filePropertiesAt) const;
+
+private:
+    Bytes Own(const std::uint8_t* data, std::size_t size);
+    Bytes OwnName(std::u16string_view name);
+    void EmitContentDescription(std::vector<std::uint8_t>& out) const;
+    void EmitRecords(std::vector<std::uint8_t>& out, const Guid& guid, Place place,
+                     const std::vector<Record>& records) const;
+    Result EmitHeaderExtension(std::vector<std::uint8_t>& out) const;
+
+    const std::uint8_t* header_;
+    const Layout& layout_;
+    bool contentDescription_ = false;
+    Bytes fields_[5];
+    bool extended_ = false;
+    bool metadata_ = false;
+    bool library_ = false;
+    std::vector<Record> extendedRecords_;
+    std::vector<Record> metadataRecords_;
+    std::vector<Record> libraryRecords_;
+    std::deque<std::vector<std::uint8_t>> owned_;
+};
+
+// Appends a Padding Object of paddingSize bytes (0: none; otherwise at least 24) to a header
+// made by Build, and sets the header's size and child count and the File Size fields (header
+// plus tailSize, the bytes that follow the header in the file).
+void FinishHeader(std::vector<std::uint8_t>& header,
+                  const std::vector<std::size_t>& filePropertiesAt, std::uint64_t paddingSize,
+                  std::uint64_t tailSize);
+
+} // namespace asf::detail

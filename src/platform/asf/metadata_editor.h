@@ -1,0 +1,155 @@
+// The metadata editor: reads and writes the attributes in the header of an ASF (.wma) file.
+//
+// One editor handles one file at a time: Open, read or set attributes, Flush, Close. Only the
+// header is read, and a write changes only the header: the bytes from the Data Object on stay as
+// they are. Every failure is a Result; nothing here throws.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace asf {
+
+enum class Result {
+    Ok,
+    NotFound,    // the attribute is not in the file
+    OpenFailed,  // the file could not be opened or read (see SystemError)
+    NotAsf,      // no ASF header at the start of the file
+    Malformed,   // a size, count or length in the header does not fit
+    NotOpen,     // no file is open
+    ReadOnly,    // opened for reading, or a computed attribute ("Duration", "Bitrate")
+    Signed,      // the header carries a Digital Signature: it is never rewritten
+    Unsupported, // a value type, stream or header layout this editor does not write
+    TooLarge,    // the value or name does not fit where it has to be stored
+    WriteFailed, // the write failed; the file is as it was
+    FileChanged, // the file was replaced or resized since it was opened; nothing written
+    Damaged,     // a write failed part way and the original bytes could not be put back
+};
+
+// A short English description, for messages.
+const char* ResultText(Result result);
+
+// Value type codes, numbered as the media SDK numbers them (not as the file stores them).
+enum class Type : int {
+    Dword = 0,
+    String = 1,
+    Binary = 2,
+    Bool = 3,
+    Qword = 4,
+    Word = 5,
+    Guid = 6,
+    Unknown = -1, // a type code on disk that has no meaning
+};
+
+const char* TypeName(Type type); // "DWORD", "STRING", ...
+
+// Where an attribute is stored.
+enum class Place { ContentDescription, ExtendedContentDescription, Metadata, MetadataLibrary };
+
+const char* PlaceName(Place place);
+
+// The bytes of a value as read. A string is UTF-16LE, normally with its terminating NUL; a BOOL
+// is always 4 bytes. The bytes belong to the editor and stay valid until the next call that
+// changes or closes it.
+struct Value {
+    Type type = Type::Unknown;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+// One attribute as it lies in the header, for listing.
+struct Attribute {
+    Place place;
+    std::uint16_t stream = 0;
+    std::uint16_t language = 0; // Metadata Library only
+    std::u16string name;
+    Type type = Type::Unknown;
+    std::vector<std::uint8_t> value;
+};
+
+struct HeaderInfo {
+    std::uint64_t headerSize = 0;     // the Header Object, in bytes
+    std::uint64_t paddingSize = 0;    // all Padding Objects together, their 24-byte heads included
+    std::uint64_t fileSize = 0;       // the file's real size
+    std::uint64_t storedFileSize = 0; // the File Properties' File Size
+    bool broadcast = false;
+    bool hasDuration = false;
+    std::uint64_t duration = 0; // 100-ns units, preroll removed
+    std::uint32_t bitrate = 0;  // bits per second
+    bool digitalSignature = false;
+};
+
+// The file operations a write makes, replaceable so that tests can inject failures. Each
+// function behaves like the POSIX call of the same name and sets errno on failure.
+class FileIo {
+public:
+    virtual ~FileIo() = default;
+    virtual ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset);
+    virtual int Sync(int fd); // makes a new file's data durable before it is renamed
+    virtual int Rename(const char* from, const char* to);
+};
+
+enum class Access { Read, ReadWrite };
+
+// Bytes of Padding Object given to a header that has to grow, so that later writes fit in place.
+inline constexpr std::size_t kGrowthPadding = 4096;
+
+class MetadataEditor {
+public:
+    MetadataEditor();
+    ~MetadataEditor();
+    MetadataEditor(const MetadataEditor&) = delete;
+    MetadataEditor& operator=(const MetadataEditor&) = delete;
+
+    // Opens the file (path as raw bytes) and reads its header. ReadWrite is needed for Flush.
+    Result Open(const std::string& path, Access access = Access::Read);
+
+    // The value of the named attribute at the given stream (0: the whole file). "Title",
+    // "Author", "Copyright", "Description" and "Rating" come from the Content Description;
+    // other names from the Extended Content Description, then the Metadata Object, then the
+    // Metadata Library, first match. "Duration" (QWORD) and "Bitrate" (DWORD) are computed.
+    // Values of any length are returned whole.
+    Result GetAttributeByName(std::uint16_t stream, std::u16string_view name, Value* value);
+
+    // Stores a value under the name at stream 0, replacing the first value of that name and
+    // removing every other stream-0 copy. Only Type::String is written; the bytes are UTF-16LE
+    // and should end with a NUL. The change reaches the file on Flush.
+    Result SetAttribute(std::uint16_t stream, std::u16string_view name, Type type,
+                        const std::uint8_t* value, std::size_t size);
+
+    // Writes the pending changes: in place when the new header fits the old one's space,
+    // otherwise as a new file renamed over the original. On failure the file is as it was
+    // (except for Damaged).
+    Result Flush();
+
+    // Closes the file, dropping changes not flushed.
+    void Close();
+
+    // Every attribute at every place and stream, in header order.
+    Result GetAttributes(std::vector<Attribute>* attributes) const;
+    Result GetHeaderInfo(HeaderInfo* info) const;
+
+    // errno of the last failed system call, 0 if none.
+    int SystemError() const { return errno_; }
+
+    // Replaces the file operations of writes; nullptr restores the POSIX ones. The object must
+    // outlive the editor's use of it.
+    void SetFileIo(FileIo* io);
+
+private:
+    struct State;
+    Result WriteInPlace(const std::vector<std::uint8_t>& header);
+    Result WriteNewFile(const std::vector<std::uint8_t>& header, std::uint64_t tail);
+
+    std::unique_ptr<State> state_;
+    FileIo* io_;
+    int errno_ = 0;
+};
+
+} // namespace asf
