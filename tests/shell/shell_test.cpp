@@ -1,0 +1,261 @@
+// The shell hand-overs: the copy-data record, the recorder, the desktop's open through a URL
+// handler, and the player link against a stand-in player on a private session bus.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "platform/shell/shell.h"
+
+namespace {
+
+// Collects the URLs the desktop is asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QByteArray> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url.toEncoded()); }
+};
+
+// The part of a media player's TrackList interface that the link uses.
+class TrackListAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.TrackList")
+    Q_PROPERTY(bool CanEditTracks READ canEditTracks)
+public:
+    TrackListAdaptor(QObject* parent, bool canEdit)
+        : QDBusAbstractAdaptor(parent), canEdit_(canEdit) {}
+    bool canEditTracks() const { return canEdit_; }
+
+    struct Added {
+        QString uri;
+        QString after;
+        bool setAsCurrent;
+    };
+    std::vector<Added> Take() {
+        QMutexLocker lock(&mutex_);
+        return std::exchange(added_, {});
+    }
+
+public slots:
+    void AddTrack(const QString& uri, const QDBusObjectPath& after, bool setAsCurrent) {
+        QMutexLocker lock(&mutex_);
+        added_.push_back({uri, after.path(), setAsCurrent});
+    }
+
+private:
+    bool canEdit_;
+    QMutex mutex_;
+    std::vector<Added> added_;
+};
+
+// A private bus daemon for the whole program, set as the session bus before first use.
+class PrivateBus : public ::testing::Environment {
+public:
+    void SetUp() override {
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
+            return;
+        address_ = daemon_.readLine().trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
+    }
+    void TearDown() override {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    static const QByteArray& Address() { return address_; }
+
+private:
+    QProcess daemon_;
+    static inline QByteArray address_;
+};
+
+// A player living in its own thread with its own bus connection, so that the link's blocking
+// calls from the test thread are answered.
+class FakePlayer {
+public:
+    FakePlayer(const QString& service, bool canEdit) : service_(service) {
+        root_ = new QObject;
+        adaptor_ = new TrackListAdaptor(root_, canEdit);
+        root_->moveToThread(&thread_);
+        thread_.start();
+        connection_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromLatin1(PrivateBus::Address()), service));
+        connection_->registerObject("/org/mpris/MediaPlayer2", root_);
+        ok_ = connection_->registerService(service);
+    }
+    ~FakePlayer() {
+        connection_->unregisterService(service_);
+        connection_->unregisterObject("/org/mpris/MediaPlayer2");
+        QDBusConnection::disconnectFromBus(service_);
+        QMetaObject::invokeMethod(root_, "deleteLater");
+        thread_.quit();
+        thread_.wait();
+    }
+    bool ok() const { return ok_; }
+    std::vector<TrackListAdaptor::Added> Added() { return adaptor_->Take(); }
+
+private:
+    QString service_;
+    QThread thread_;
+    QObject* root_ = nullptr;
+    TrackListAdaptor* adaptor_ = nullptr;
+    std::unique_ptr<QDBusConnection> connection_;
+    bool ok_ = false;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void TearDown() override { shell::SetRecorder({}); }
+};
+
+TEST_F(ShellTest, CopyDataRecordHoldsThePathAndItsNul) {
+    const std::string path = "/music/twenty b.wma"; // 19 bytes
+    const std::string twenty = path + "x";
+    ASSERT_EQ(twenty.size(), 20u);
+    const shell::CopyDataRecord record = shell::MakeCopyDataRecord(100, twenty);
+    EXPECT_EQ(record.dwData, 100u);
+    EXPECT_EQ(record.cbData, 21u);
+    EXPECT_EQ(record.data, twenty + std::string(1, '\0'));
+    EXPECT_EQ(shell::MakeCopyDataRecord(7, "").cbData, 1u);
+}
+
+TEST_F(ShellTest, RecorderSeesEveryCallAndDecidesWhetherAPlayerRuns) {
+    std::vector<shell::Call> calls;
+    shell::SetRecorder([&](const shell::Call& c) { calls.push_back(c); }, false);
+    EXPECT_TRUE(shell::PlayerLink::Find().IsNull());
+    shell::SetRecorder([&](const shell::Call& c) { calls.push_back(c); }, true);
+    const shell::PlayerLink link = shell::PlayerLink::Find();
+    ASSERT_FALSE(link.IsNull());
+
+    shell::ShellOpen("/music/a.wma");
+    shell::HtmlHelp("/opt/tw/orbelhelp.chm", shell::HH_DISPLAY_TOPIC, 0);
+    link.Send(shell::MakeCopyDataRecord(100, "/music/\xff.wma"));
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, shell::Call::Kind::Open);
+    EXPECT_EQ(calls[0].path, "/music/a.wma");
+    EXPECT_EQ(calls[1].kind, shell::Call::Kind::Help);
+    EXPECT_EQ(calls[1].path, "/opt/tw/orbelhelp.chm");
+    EXPECT_EQ(calls[1].command, shell::HH_DISPLAY_TOPIC);
+    EXPECT_EQ(calls[2].kind, shell::Call::Kind::PlayerSend);
+    EXPECT_EQ(calls[2].path, "/music/\xff.wma");
+    EXPECT_EQ(calls[2].record.cbData, 13u);
+}
+
+TEST_F(ShellTest, OpenHandsTheDesktopAFileUrlWithTheExactBytes) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    shell::ShellOpen("/music/Caf\xc3\xa9 50% \xff\xfe.wma");
+    shell::ShellOpen("/music/");
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 2u);
+    EXPECT_EQ(catcher.urls[0], "file:///music/Caf%C3%A9%2050%25%20%FF%FE.wma");
+    EXPECT_EQ(catcher.urls[1], "file:///music/");
+}
+
+TEST_F(ShellTest, HelpOpensAnExistingFileAndIgnoresAMissingOne) {
+    const std::string dir = ::testing::TempDir();
+    const std::string help = dir + "orbelhelp-test.chm";
+    FILE* f = std::fopen(help.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    shell::HtmlHelp(dir + "missing.chm", shell::HH_DISPLAY_TOPIC, 0);
+    shell::HtmlHelp(dir, shell::HH_DISPLAY_TOPIC, 0); // a folder is no help file
+    shell::HtmlHelp(help, shell::HH_DISPLAY_TOPIC, 0);
+    QDesktopServices::unsetUrlHandler("file");
+    std::remove(help.c_str());
+    ASSERT_EQ(catcher.urls.size(), 1u);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(help)).toEncoded());
+}
+
+TEST_F(ShellTest, NoPlayerOnTheBusGivesANullLink) {
+    if (PrivateBus::Address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon could not be started";
+    EXPECT_TRUE(shell::PlayerLink::Find().IsNull());
+}
+
+TEST_F(ShellTest, APlayerThatCannotTakeTracksDoesNotCount) {
+    if (PrivateBus::Address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon could not be started";
+    FakePlayer player("org.mpris.MediaPlayer2.readonly", false);
+    ASSERT_TRUE(player.ok());
+    EXPECT_TRUE(shell::PlayerLink::Find().IsNull());
+}
+
+TEST_F(ShellTest, AddsTheFileToARunningPlayersTrackList) {
+    if (PrivateBus::Address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon could not be started";
+    FakePlayer player("org.mpris.MediaPlayer2.fake", true);
+    ASSERT_TRUE(player.ok());
+    const shell::PlayerLink link = shell::PlayerLink::Find();
+    ASSERT_FALSE(link.IsNull());
+
+    link.Send(shell::MakeCopyDataRecord(100, "/music/first.wma"));
+    link.Send(shell::MakeCopyDataRecord(100, "/music/\xff odd.wma"));
+    link.Send(shell::MakeCopyDataRecord(101, "/music/not-a-playlist-command.wma"));
+    const auto added = player.Added();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].uri, "file:///music/first.wma");
+    EXPECT_EQ(added[1].uri, "file:///music/%FF%20odd.wma");
+    for (const auto& a : added) {
+        EXPECT_EQ(a.after, "/org/mpris/MediaPlayer2/TrackList/NoTrack");
+        EXPECT_FALSE(a.setAsCurrent);
+    }
+}
+
+// The bus connection is made once per process, so the look-up without a bus runs in a child.
+constexpr char kProbeArgument[] = "--probe-player-link";
+
+TEST_F(ShellTest, NoSessionBusGivesANullLink) {
+    for (const char* address : {"unix:path=/nonexistent/bus", ""}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.insert("XDG_RUNTIME_DIR", "/nonexistent");
+        if (*address != '\0')
+            env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        else
+            env.remove("DBUS_SESSION_BUS_ADDRESS");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {kProbeArgument});
+        ASSERT_TRUE(child.waitForFinished(30000)) << address;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << address;
+        EXPECT_EQ(child.exitCode(), 0) << address;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == kProbeArgument) {
+        QGuiApplication app(argc, argv);
+        return shell::PlayerLink::Find().IsNull() ? 0 : 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new PrivateBus);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "shell_test.moc"
