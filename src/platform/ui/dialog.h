@@ -30,19 +30,19 @@ inline constexpr int VK_F1 = 0x70;
 inline constexpr int VK_F5 = 0x74;
 
 enum class Event {
-    Command,          // button click (BN_CLICKED) or menu command, by control/command ID
-    EditChange,       // EN_CHANGE
-    SelChange,        // CBN_SELCHANGE / LBN_SELCHANGE
-    ItemChanged,      // LVN_ITEMCHANGED: a row's selected or focused state changed
-    Click,            // NM_CLICK
-    DblClk,           // NM_DBLCLK
-    RClick,           // NM_RCLICK
-    KeyDown,          // LVN_KEYDOWN
-    HeaderItemClick,  // HDN_ITEMCLICK; its ID is 0, the header's
-    SysCommand,       // ID 0
-    Paint,            // ID 0
-    Size,             // ID 0
-    HelpInfo,         // ID 0; F1 anywhere in the window
+    Command,         // button click (BN_CLICKED) or menu command, by control/command ID
+    EditChange,      // EN_CHANGE
+    SelChange,       // CBN_SELCHANGE / LBN_SELCHANGE
+    ItemChanged,     // LVN_ITEMCHANGED: a row's selected or focused state changed
+    Click,           // NM_CLICK
+    DblClk,          // NM_DBLCLK
+    RClick,          // NM_RCLICK
+    KeyDown,         // LVN_KEYDOWN
+    HeaderItemClick, // HDN_ITEMCLICK; its ID is 0, the header's
+    SysCommand,      // ID 0
+    Paint,           // ID 0
+    Size,            // ID 0
+    HelpInfo,        // ID 0; F1 anywhere in the window
 };
 
 inline constexpr int kMouseLeft = 0;
@@ -58,8 +58,8 @@ inline constexpr int SIZE_MAXIMIZED = 2;
 struct Notification {
     int id = 0;
     Event event = Event::Command;
-    int item = -1;           // row of a list notification, -1 for none (empty area)
-    unsigned oldState = 0;   // ItemChanged: the row's states before and after
+    int item = -1;         // row of a list notification, -1 for none (empty area)
+    unsigned oldState = 0; // ItemChanged: the row's states before and after
     unsigned newState = 0;
     int key = 0;             // KeyDown: virtual-key code
     bool ctrl = false;       // KeyDown: Ctrl was down with that key
@@ -69,7 +69,7 @@ struct Notification {
     int sizeType = 0;        // Size
     int cx = 0;
     int cy = 0;
-    long result = 0;         // notification result / handler's return value
+    long result = 0; // notification result / handler's return value
 };
 
 class Dialog;
@@ -83,9 +83,7 @@ struct MessageEntry {
 
 namespace detail {
 template <class T> struct MemberClass;
-template <class C, class R, class... A> struct MemberClass<R (C::*)(A...)> {
-    using type = C;
-};
+template <class C, class R, class... A> struct MemberClass<R (C::*)(A...)> { using type = C; };
 
 template <auto Method> void Invoke(Dialog& dialog, Notification& n) {
     using C = typename MemberClass<decltype(Method)>::type;
@@ -117,7 +115,7 @@ public:
     DataExchange(Dialog& dialog, bool saveAndValidate);
     const bool m_bSaveAndValidate;
 
-    void Control(int id, Window& control);  // attaches the control object to control id
+    void Control(int id, Window& control); // attaches the control object to control id
     // Exchanges the text; maxChars > 0 is a maximum in characters (checked when saving) that also
     // becomes the edit's typing limit in both directions. -1: no maximum.
     void Text(int id, std::string& value, int maxChars = -1);
@@ -145,7 +143,7 @@ private:
 class Icon {
 public:
     Icon() = default;
-    static Icon Load(int resourceId);  // a null icon when there is no such resource
+    static Icon Load(int resourceId); // a null icon when there is no such resource
     bool IsNull() const { return id_ == 0; }
     int Id() const { return id_; }
 
@@ -162,8 +160,12 @@ public:
     Dialog& operator=(const Dialog&) = delete;
 
     // Builds the window, runs OnInitDialog, shows it and runs its modal loop.
-    // Returns the code given to EndDialog, IDCANCEL for DestroyWindow.
+    // Returns the code given to EndDialog, IDCANCEL for DestroyWindow or a quit request.
     int DoModal();
+    // Builds a panel template (kChild) as a child widget of parent, runs OnInitDialog and shows
+    // it; another template becomes a modeless window owned by parent, shown when kVisible.
+    // The window lives until DestroyWindow or the destructor. False when a panel has no parent.
+    bool Create(const Window& parent);
     void EndDialog(int result);
     void DestroyWindow();
     bool UpdateData(bool saveAndValidate = true);
@@ -176,7 +178,7 @@ public:
     void ShowMinimized();
     void ShowMaximized();
     void ShowNormal();
-    SystemMenu GetSystemMenu();  // a null menu when the template has no system menu
+    SystemMenu GetSystemMenu(); // a null menu when the template has no system menu
     void SetIcon(const Icon& icon, bool big);
     // Paint handlers only: draws the icon at the client position.
     void DrawIcon(int x, int y, const Icon& icon);
@@ -192,9 +194,9 @@ public:
     detail::DialogImpl* Impl() const { return impl_.get(); }
 
 protected:
-    virtual bool OnInitDialog();  // UpdateData(false); returns true (focus to first tab stop)
-    virtual void OnOK();          // UpdateData(true), then EndDialog(IDOK) on success
-    virtual void OnCancel();      // EndDialog(IDCANCEL)
+    virtual bool OnInitDialog(); // UpdateData(false); returns true (focus to first tab stop)
+    virtual void OnOK();         // UpdateData(true), then EndDialog(IDOK) on success
+    virtual void OnCancel();     // EndDialog(IDCANCEL)
     virtual void DoDataExchange(DataExchange& dx);
     virtual std::span<const MessageEntry> GetMessageMap() const { return {}; }
 

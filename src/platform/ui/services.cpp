@@ -1,1 +1,399 @@
-// placeholder
+// Message boxes, the wait cursor, popup menus, the event pump, the quit request and the
+// application object.
+#include "platform/ui/services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "platform/ui/internal.h"
+#include "platform/ui/qt_bridge.h"
+
+namespace ui {
+
+namespace detail {
+
+namespace {
+
+struct QuitState {
+    bool pending = false;
+    int exitCode = 0;
+};
+QuitState g_quit;
+bool g_applicationLoop = false;
+
+std::vector<std::function<void()>*>& Loops() {
+    static std::vector<std::function<void()>*> loops;
+    return loops;
+}
+
+// Receives the posted quit request and ends every modal loop, innermost first.
+class QuitAgent : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != QuitEventType())
+            return QObject::event(e);
+        std::vector<std::function<void()>*> loops = Loops();
+        for (auto it = loops.rbegin(); it != loops.rend(); ++it)
+            (**it)();
+        if (g_applicationLoop)
+            QCoreApplication::exit(g_quit.exitCode);
+        return true;
+    }
+};
+
+QuitAgent* Agent() {
+    static QPointer<QuitAgent> agent;
+    if (!agent)
+        agent = new QuitAgent();
+    return agent;
+}
+
+void PostQuitEvent() {
+    QCoreApplication::postEvent(Agent(), new QEvent(QuitEventType()));
+}
+
+std::function<void(const MessageBoxRecord&)>& BoxRecorder() {
+    static std::function<void(const MessageBoxRecord&)> recorder;
+    return recorder;
+}
+
+std::function<int(const MenuTemplate&, int, Point)>& MenuChooser() {
+    static std::function<int(const MenuTemplate&, int, Point)> chooser;
+    return chooser;
+}
+
+int g_waitCount = 0;
+
+void AddItems(QMenu* menu, std::span<const MenuItem> items,
+              const std::function<bool(unsigned)>& enabled) {
+    for (const MenuItem& item : items) {
+        if (item.IsSeparator()) {
+            menu->addSeparator();
+        } else if (!item.submenu.empty()) {
+            AddItems(menu->addMenu(QString::fromUtf8(item.text)), item.submenu, enabled);
+        } else {
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            action->setData(item.command);
+            if (enabled)
+                action->setEnabled(enabled(static_cast<unsigned>(item.command)));
+        }
+    }
+}
+
+QWidget* TopLevelOf(const QWindow* window) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window)
+            return top;
+    return nullptr;
+}
+
+// Filters the application's events while PumpPendingEvents runs.
+class PumpFilter : public QObject {
+public:
+    PumpFilter(QWidget* main, const std::function<void()>& onEscape)
+        : main_(main), onEscape_(onEscape), depth_(ModalDepth()) {}
+
+    bool quitSeen = false;
+    std::vector<QPointer<QWidget>> deferredPaint;
+
+    bool eventFilter(QObject* target, QEvent* e) override {
+        // A modal loop opened by a handler during the pump gets its events as usual.
+        if (ModalDepth() != depth_)
+            return false;
+        if (e->type() == QuitEventType()) {
+            quitSeen = true;
+            return true;
+        }
+        const QEvent::Type type = e->type();
+        const bool paint =
+            type == QEvent::UpdateRequest || type == QEvent::UpdateLater || type == QEvent::Expose;
+        if (!e->isInputEvent() && !paint) {
+            if (e != lastEscape_)
+                lastEscape_ = nullptr;
+            return false;
+        }
+        if (!target->isWidgetType() && !target->isWindowType())
+            return false;
+        if (!ForMain(target)) {
+            if (paint) {
+                QWidget* top = target->isWidgetType() ? static_cast<QWidget*>(target)->window()
+                                                      : TopLevelOf(static_cast<QWindow*>(target));
+                if (top)
+                    deferredPaint.emplace_back(top);
+            }
+            return true;
+        }
+        if (type == QEvent::KeyPress && target->isWidgetType() &&
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && e != lastEscape_) {
+            // Once per key press, though it may pass up through several widgets.
+            lastEscape_ = e;
+            if (onEscape_)
+                onEscape_();
+        }
+        return false;
+    }
+
+private:
+    bool ForMain(QObject* target) const {
+        if (!main_)
+            return false;
+        if (target->isWidgetType())
+            return static_cast<QWidget*>(target)->window() == main_;
+        return static_cast<QWindow*>(target) == main_->windowHandle();
+    }
+
+    QPointer<QWidget> main_;
+    const std::function<void()>& onEscape_;
+    int depth_;
+    QEvent* lastEscape_ = nullptr;
+};
+
+} // namespace
+
+QEvent::Type CommandEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QEvent::Type QuitEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+ModalLoopScope::ModalLoopScope(std::function<void()> end) {
+    Loops().push_back(new std::function<void()>(std::move(end)));
+}
+
+ModalLoopScope::~ModalLoopScope() {
+    delete Loops().back();
+    Loops().pop_back();
+}
+
+int ModalDepth() {
+    return static_cast<int>(Loops().size());
+}
+
+bool QuitPending() {
+    return g_quit.pending;
+}
+
+unsigned RunMenu(const MenuTemplate& menu, int submenu, Point screenPos,
+                 const std::function<bool(unsigned)>& enabled) {
+    if (QuitPending())
+        return 0;
+    if (auto& chooser = MenuChooser())
+        return static_cast<unsigned>(chooser(menu, submenu, screenPos));
+    if (submenu < 0 || submenu >= static_cast<int>(menu.items.size()))
+        return 0;
+    std::span<const MenuItem> items = menu.items[submenu].submenu;
+    if (items.empty())
+        return 0;
+    QMenu popup;
+    AddItems(&popup, items, enabled);
+    QAction* chosen = nullptr;
+    {
+        ModalLoopScope loop([&popup] { popup.close(); });
+        chosen = popup.exec(QPoint(screenPos.x, screenPos.y));
+    }
+    return chosen ? chosen->data().toUInt() : 0;
+}
+
+} // namespace detail
+
+// ---- message boxes ----
+
+int MessageBox(const std::string& text, MessageIcon icon) {
+    if (auto& recorder = detail::BoxRecorder()) {
+        recorder(MessageBoxRecord{AppName(), text, icon});
+        return IDOK;
+    }
+    if (detail::QuitPending())
+        return IDOK;
+    QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
+    switch (icon) {
+    case MessageIcon::Information:
+        qtIcon = QMessageBox::Information;
+        break;
+    case MessageIcon::Exclamation:
+        qtIcon = QMessageBox::Warning;
+        break;
+    case MessageIcon::Stop:
+        qtIcon = QMessageBox::Critical;
+        break;
+    case MessageIcon::Question:
+        qtIcon = QMessageBox::Question;
+        break;
+    case MessageIcon::None:
+        break;
+    }
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    QMessageBox box(qtIcon, QString::fromUtf8(AppName().c_str()),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    detail::ModalLoopScope loop([&box] { box.done(QMessageBox::Ok); });
+    box.exec();
+    return IDOK;
+}
+
+void SetMessageBoxRecorder(std::function<void(const MessageBoxRecord&)> recorder) {
+    detail::BoxRecorder() = std::move(recorder);
+}
+
+// ---- wait cursor ----
+
+void BeginWaitCursor() {
+    if (detail::g_waitCount++ == 0 && qGuiApp)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void EndWaitCursor() {
+    if (detail::g_waitCount == 0)
+        return;
+    if (--detail::g_waitCount == 0 && qGuiApp)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+int WaitCursorCount() {
+    return detail::g_waitCount;
+}
+
+Point GetCursorPos() {
+    const QPoint p = QCursor::pos();
+    return {p.x(), p.y()};
+}
+
+// ---- menus ----
+
+void TrackPopupMenu(const MenuTemplate& menu, int submenu, Point screenPos, Dialog& owner) {
+    const unsigned command = detail::RunMenu(menu, submenu, screenPos);
+    // Posted, so that it arrives after the menu has closed, like any later event.
+    if (command != 0)
+        owner.PostCommand(static_cast<int>(command));
+}
+
+void SetPopupMenuRecorder(
+    std::function<int(const MenuTemplate& menu, int submenu, Point screenPos)> chooser) {
+    detail::MenuChooser() = std::move(chooser);
+}
+
+// ---- event pump and quit ----
+
+bool PumpPendingEvents(Dialog& window, const std::function<void()>& onEscape) {
+    detail::PumpFilter filter(window.Impl()->widget, onEscape);
+    qApp->installEventFilter(&filter);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&filter);
+    // Other windows paint again once the command has ended.
+    for (const QPointer<QWidget>& top : filter.deferredPaint) {
+        if (top) {
+            top->update();
+            QCoreApplication::postEvent(top, new QEvent(QEvent::UpdateRequest),
+                                        Qt::LowEventPriority);
+        }
+    }
+    if (filter.quitSeen)
+        detail::PostQuitEvent();
+    return detail::QuitPending();
+}
+
+void PostQuitMessage(int exitCode) {
+    detail::g_quit.pending = true;
+    detail::g_quit.exitCode = exitCode;
+    detail::PostQuitEvent();
+}
+
+bool TakeQuitRequest(int* exitCode) {
+    const bool pending = detail::g_quit.pending;
+    if (exitCode)
+        *exitCode = pending ? detail::g_quit.exitCode : 0;
+    detail::g_quit = {};
+    return pending;
+}
+
+// ---- application ----
+
+namespace {
+Application* g_instance = nullptr;
+}
+
+Application::Application() {
+    g_instance = this;
+}
+
+Application::~Application() {
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+Application* Application::Instance() {
+    return g_instance;
+}
+
+int RunApplication(int argc, char** argv) {
+    static int qtArgc;
+    qtArgc = argc;
+    QApplication app(qtArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    TakeQuitRequest(nullptr);
+    Application* instance = Application::Instance();
+    if (!instance)
+        return 1;
+    instance->args_.clear();
+    for (int i = 1; i < argc; ++i)
+        instance->args_.emplace_back(argv[i]);
+    const bool runLoop = instance->InitInstance();
+    if (runLoop && !detail::QuitPending()) {
+        detail::g_applicationLoop = true;
+        QApplication::exec();
+        detail::g_applicationLoop = false;
+    }
+    int exitCode = 0;
+    TakeQuitRequest(&exitCode);
+    return exitCode;
+}
+
+std::string ExecutablePath() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string AppName() {
+    std::string path = ExecutablePath();
+    if (path.empty())
+        return program_invocation_short_name;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ---- bridge ----
+
+int ExecModal(QDialog& dialog) {
+    if (detail::QuitPending())
+        return QDialog::Rejected;
+    detail::ModalLoopScope loop([&dialog] { dialog.done(QDialog::Rejected); });
+    return dialog.exec();
+}
+
+} // namespace ui

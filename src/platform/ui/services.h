@@ -35,7 +35,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-Point GetCursorPos();  // mouse pointer, screen coordinates
+Point GetCursorPos(); // mouse pointer, screen coordinates
 
 // Shows submenu `submenu` of the menu at the screen point until the user chooses or dismisses
 // it. A chosen command reaches owner as Event::Command after the menu has closed.
@@ -49,8 +49,12 @@ void SetPopupMenuRecorder(
 // true when a quit request was met; the request is then posted again for the modal loop.
 bool PumpPendingEvents(Dialog& window, const std::function<void()>& onEscape);
 
-// Ends the running modal loops with this exit code (the quit message).
+// Ends the running modal loops with this exit code (the quit message). The request stays
+// pending, so a modal loop started afterwards ends at once, until it is taken.
 void PostQuitMessage(int exitCode);
+// Takes a pending quit request: true and its exit code when there was one. RunApplication
+// ends with this; tests use it to start clean.
+bool TakeQuitRequest(int* exitCode = nullptr);
 
 // The application object: one static instance. RunApplication makes the GUI, calls InitInstance
 // and returns the exit code.

@@ -26,7 +26,7 @@ struct Rect {
 };
 
 namespace detail {
-struct Widget;  // opaque: the framework's widget behind a handle
+struct Widget; // opaque: the framework's widget behind a handle
 }
 
 class Window {
@@ -39,13 +39,14 @@ public:
     detail::Widget* Handle() const { return w_; }
     void Attach(detail::Widget* w) { w_ = w; }
 
-    int GetDlgCtrlID() const;                // 0 for a null handle
-    Window GetDlgItem(int id) const;         // a child control with that ID, or a null handle
-    Rect GetClientRect() const;              // left and top are 0
-    Rect GetWindowRect() const;              // in screen coordinates
+    int GetDlgCtrlID() const;        // 0 for a null handle
+    Window GetDlgItem(int id) const; // a child control with that ID, or a null handle
+    Rect GetClientRect() const;      // left and top are 0
+    Rect GetWindowRect() const;      // in screen coordinates
     Rect ScreenToClient(const Rect& r) const;
     Point ScreenToClient(Point p) const;
-    void MoveWindow(const Rect& clientRect, bool repaint = true) const;  // in the parent's client coordinates
+    void MoveWindow(const Rect& clientRect,
+                    bool repaint = true) const; // in the parent's client coordinates
     std::string GetWindowText() const;
     void SetWindowText(const std::string& text) const;
     // Returns true when the window was disabled before the call (as Win32 EnableWindow does).
@@ -53,9 +54,9 @@ public:
     bool IsWindowEnabled() const;
     bool IsWindowVisible() const;
     void SetFocus() const;
-    bool HasFocus() const;  // the keyboard focus is on this very window
+    bool HasFocus() const; // the keyboard focus is on this very window
     void Invalidate(bool erase = true) const;
-    void UpdateWindow() const;  // paint what is pending now
+    void UpdateWindow() const; // paint what is pending now
 
     friend bool operator==(const Window& a, const Window& b) { return a.w_ == b.w_; }
 
@@ -69,7 +70,7 @@ public:
     // Typing limit in characters; restricts typing and pasting only, never text set by program.
     void SetLimitText(int maxChars) const;
     int GetLimitText() const;
-    void SetSel(int start, int end) const;  // (0, -1) selects all
+    void SetSel(int start, int end) const; // (0, -1) selects all
     void GetSel(int& start, int& end) const;
     bool IsReadOnly() const;
 };
@@ -87,13 +88,13 @@ class ComboBox : public Window {
 public:
     using Window::Window;
     static constexpr int kErr = -1;
-    int AddString(const std::string& text) const;  // position, or kErr
+    int AddString(const std::string& text) const; // position, or kErr
     int InsertString(int index, const std::string& text) const;
-    int SetItemData(int index, std::uintptr_t data) const;  // kErr for a bad index
+    int SetItemData(int index, std::uintptr_t data) const; // kErr for a bad index
     std::uintptr_t GetItemData(int index) const;
     int GetCount() const;
-    int GetCurSel() const;                 // kErr when nothing is selected
-    int SetCurSel(int index) const;        // the index, or kErr (index -1 clears the selection)
+    int GetCurSel() const;          // kErr when nothing is selected
+    int SetCurSel(int index) const; // the index, or kErr (index -1 clears the selection)
     // First entry from the one after startAfter, wrapping around, whose text begins with prefix,
     // ignoring ASCII case; selects it. startAfter -1 searches from the top. Returns it or kErr.
     int SelectString(int startAfter, const std::string& prefix) const;
@@ -107,8 +108,8 @@ public:
     using Window::Window;
     static constexpr int kErr = -1;
     int AddString(const std::string& text) const;
-    int InsertString(int index, const std::string& text) const;  // -1 appends
-    int DeleteString(int index) const;  // remaining count, or kErr
+    int InsertString(int index, const std::string& text) const; // -1 appends
+    int DeleteString(int index) const;                          // remaining count, or kErr
     std::string GetText(int index) const;
     int GetCount() const;
     int GetCurSel() const;
@@ -122,11 +123,11 @@ public:
     // Both ends are taken modulo 65536, as 16-bit halves of one parameter.
     void SetRange(int lower, int upper) const;
     void GetRange(int& lower, int& upper) const;
-    int SetPos(int pos) const;   // previous position
+    int SetPos(int pos) const; // previous position
     int GetPos() const;
     int SetStep(int step) const; // previous step
     // Advances by the step; past the maximum the bar starts over from the minimum.
-    int StepIt() const;          // previous position
+    int StepIt() const; // previous position
 };
 
 // List view item states, next-item flags, column format and extended styles.
@@ -157,12 +158,12 @@ public:
     std::string GetColumnHeading(int column) const;
 
     int GetItemCount() const;
-    int InsertItem(int index, const std::string& label) const;  // new row's index, or -1
+    int InsertItem(int index, const std::string& label) const; // new row's index, or -1
     bool DeleteAllItems() const;
     bool SetItemText(int row, int column, const std::string& text) const;
-    std::string GetItemText(int row, int column) const;  // "" for a row or column that is not there
+    std::string GetItemText(int row, int column) const; // "" for a row or column that is not there
     bool SetItemData(int row, std::uintptr_t data) const;
-    std::uintptr_t GetItemData(int row) const;            // 0 for a row that is not there
+    std::uintptr_t GetItemData(int row) const; // 0 for a row that is not there
     // row -1 applies the state to every row. Only the bits in mask change.
     bool SetItemState(int row, unsigned state, unsigned mask) const;
     unsigned GetItemState(int row, unsigned mask) const;
