@@ -5,13 +5,13 @@
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDS_ABOUTBOX = 101;
 inline constexpr int IDD_TAGEDITOR_DIALOG = 102;
-inline constexpr int IDR_MAINFRAME = 128;  // icon
+inline constexpr int IDR_MAINFRAME = 128; // icon
 inline constexpr int IDR_FILE_MENU = 135;
 inline constexpr int IDD_CUSTOM_FORMAT = 140;
 inline constexpr int IDD_OPEN_PANEL = 146;
 
 inline constexpr int IDC_STATIC = -1;
-inline constexpr unsigned IDM_ABOUTBOX = 0x0010;  // system menu command
+inline constexpr unsigned IDM_ABOUTBOX = 0x0010; // system menu command
 
 // Main window (template 102).
 inline constexpr int IDC_TITLE = 1000;

@@ -29,7 +29,7 @@ class PlayerLink {
 public:
     static PlayerLink Find();
     bool IsNull() const { return service_.empty(); }
-    void Send(const CopyDataRecord& record) const;  // data word 100 adds the file to the playlist
+    void Send(const CopyDataRecord& record) const; // data word 100 adds the file to the playlist
 
 private:
     std::string service_;
@@ -37,9 +37,9 @@ private:
 
 struct Call {
     enum class Kind { Open, Help, PlayerSend } kind;
-    std::string path;           // file, folder or help file
-    int command = 0;            // Help: the command
-    CopyDataRecord record;      // PlayerSend
+    std::string path;      // file, folder or help file
+    int command = 0;       // Help: the command
+    CopyDataRecord record; // PlayerSend
 };
 // While a recorder is installed nothing is opened or sent; PlayerLink::Find reports a player
 // exactly when playerRunning is true. An empty function removes the recorder.
