@@ -243,6 +243,42 @@ void DialogImpl::Build(QWidget* parent, bool asChild) {
     for (std::size_t i = controls.size(); i-- > 0;)
         if (t.controls[i].kind == ControlKind::GroupBox)
             controls[i]->lower();
+    WidenClippedTexts();
+}
+
+void DialogImpl::WidenClippedTexts() {
+    // The fallback font may draw a label wider than the template's font did. Such a label or
+    // check box grows to the right, as far as its text needs and no other control is in the way,
+    // rather than cutting its text off.
+    const std::span<const ControlTemplate> t = owner.Template().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const ControlKind kind = t[i].kind;
+        if (kind != ControlKind::StaticText && kind != ControlKind::CheckBox)
+            continue;
+        QWidget* w = controls[i];
+        const QString text = kind == ControlKind::StaticText
+                                 ? static_cast<QLabel*>(w)->text()
+                                 : static_cast<QAbstractButton*>(w)->text();
+        if (text.isEmpty() || text.contains(QLatin1Char('\n')))
+            continue;
+        const int needed = kind == ControlKind::StaticText
+                               ? w->fontMetrics().horizontalAdvance(text) + 1
+                               : w->sizeHint().width();
+        if (needed <= w->width())
+            continue;
+        QRect wanted = w->geometry();
+        wanted.setWidth(needed);
+        int right = wanted.right();
+        for (std::size_t j = 0; j < controls.size(); ++j) {
+            const QRect other = controls[j]->geometry();
+            if (j == i || t[j].kind == ControlKind::GroupBox || !other.intersects(wanted) ||
+                other.left() <= w->geometry().left())
+                continue;
+            right = std::min(right, other.left() - 1);
+        }
+        if (right > w->geometry().right())
+            w->setGeometry(w->x(), w->y(), right - w->x() + 1, w->height());
+    }
 }
 
 QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
@@ -292,6 +328,8 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
         break;
     case ControlKind::StaticText: {
         auto* l = new QLabel(text, parent);
+        // Like the platform's statics, labels let the mouse through to what lies below.
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setWordWrap(true);
@@ -300,6 +338,7 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
     }
     case ControlKind::StaticIcon: {
         auto* l = new QLabel(parent);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
         const QIcon qi = LoadQIcon(t.iconId);
         if (!qi.isNull())
             l->setPixmap(qi.pixmap(32, 32));
@@ -445,7 +484,7 @@ bool DialogImpl::HandleEvent(QEvent* e) {
     return true;
 }
 
-bool DialogImpl::RouteKey(QObject* /*target*/, QKeyEvent* e) {
+bool DialogImpl::RouteKey(QObject* target, QKeyEvent* e) {
     // A panel leaves the dialog keys to the window that hosts it.
     if (child || !widget)
         return false;
@@ -467,7 +506,7 @@ bool DialogImpl::RouteKey(QObject* /*target*/, QKeyEvent* e) {
     case Qt::Key_Enter:
         if (mods & (Qt::AltModifier | Qt::ControlModifier))
             return false;
-        Enter(nullptr);
+        Enter(target);
         return true;
     case Qt::Key_Escape:
         if (mods != Qt::NoModifier)
@@ -479,10 +518,10 @@ bool DialogImpl::RouteKey(QObject* /*target*/, QKeyEvent* e) {
     }
 }
 
-void DialogImpl::Enter(QObject*) {
+void DialogImpl::Enter(QObject* target) {
     // A push button with the focus takes Enter; else the default push button; else IDOK.
     const std::span<const ControlTemplate> t = owner.Template().controls;
-    QWidget* focus = QApplication::focusWidget();
+    QObject* focus = target;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         if (controls[i] == focus && t[i].kind == ControlKind::PushButton) {
             if (controls[i]->isEnabled())

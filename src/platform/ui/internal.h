@@ -142,6 +142,7 @@ struct DialogImpl {
 
 private:
     QWidget* CreateControl(const ControlTemplate& t, QWidget* parent);
+    void WidenClippedTexts();
     void Enter(QObject* target);
 };
 
