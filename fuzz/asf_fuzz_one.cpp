@@ -1,0 +1,235 @@
+#include "asf_fuzz_one.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/asf/metadata_editor.h"
+#include "platform/asf/text.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "asf fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+// Writes without making anything durable: scratch files need no fsync, and it keeps the fuzzer
+// fast.
+class ScratchIo : public asf::FileIo {
+public:
+    int Sync(int) override { return 0; }
+};
+
+std::string g_scratchDir;
+
+void RemoveScratch() {
+    // A write that failed part way may leave a temporary file beside the input.
+    if (DIR* d = opendir(g_scratchDir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.'))
+                unlink((g_scratchDir + "/" + e->d_name).c_str());
+        }
+        closedir(d);
+    }
+    rmdir(g_scratchDir.c_str());
+}
+
+// A scratch file on tmpfs when there is one, removed when the process ends.
+const std::string& ScratchPath() {
+    static const std::string path = [] {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string dir = std::string(base) + "/tw-asf-fuzz-XXXXXX";
+        if (!mkdtemp(dir.data()))
+            Fail("no scratch folder");
+        g_scratchDir = dir;
+        std::atexit(RemoveScratch);
+        return dir + "/input.wma";
+    }();
+    return path;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Fail("scratch file cannot be read");
+    std::uint8_t buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    close(fd);
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Fail("scratch file cannot be written");
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0)
+            Fail("scratch file cannot be written");
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+}
+
+bool IsContentDescriptionName(std::u16string_view name) {
+    return name == u"Title" || name == u"Author" || name == u"Copyright" ||
+           name == u"Description" || name == u"Rating";
+}
+
+bool SameAttribute(const asf::Attribute& a, const asf::Attribute& b) {
+    return a.place == b.place && a.stream == b.stream && a.language == b.language &&
+           a.name == b.name && a.type == b.type && a.value == b.value;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The attributes a write of name may change: its own stream-0 copies.
+bool Touched(const asf::Attribute& a, std::u16string_view name, bool contentDescriptionName) {
+    if (a.stream != 0)
+        return false;
+    return contentDescriptionName ? EqualsIgnoringAsciiCase(a.name, name) : a.name == name;
+}
+
+std::vector<asf::Attribute> Untouched(const std::vector<asf::Attribute>& all,
+                                      std::u16string_view name, bool contentDescriptionName) {
+    std::vector<asf::Attribute> out;
+    for (const asf::Attribute& a : all) {
+        if (!Touched(a, name, contentDescriptionName))
+            out.push_back(a);
+    }
+    return out;
+}
+
+} // namespace
+
+void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
+    const std::string& path = ScratchPath();
+    WriteFile(path, data, size);
+
+    std::vector<asf::Attribute> before;
+    asf::HeaderInfo info;
+    {
+        asf::MetadataEditor editor;
+        if (editor.Open(path) != asf::Result::Ok)
+            return;
+        if (editor.GetAttributes(&before) != asf::Result::Ok)
+            Fail("an open file lists no attributes");
+        if (editor.GetHeaderInfo(&info) != asf::Result::Ok)
+            Fail("an open file has no header information");
+        if (info.headerSize > size)
+            Fail("header larger than the file");
+        for (const asf::Attribute& a : before) {
+            // Names that the Content Description or a computed value answer for are looked up
+            // elsewhere; every other listed attribute must be found by its name.
+            const bool elsewhere =
+                a.place != asf::Place::ContentDescription &&
+                (IsContentDescriptionName(a.name) || a.name == u"Duration" || a.name == u"Bitrate");
+            asf::Value v;
+            if (editor.GetAttributeByName(a.stream, a.name, &v) != asf::Result::Ok) {
+                if (!elsewhere)
+                    Fail("a listed attribute cannot be read");
+                continue;
+            }
+            (void)AttributeValueToText(static_cast<int>(v.type), v.data, v.size);
+        }
+        for (const char16_t* name : {u"Duration", u"Bitrate", u"Title", u"WM/AlbumTitle"}) {
+            asf::Value v;
+            if (editor.GetAttributeByName(0, name, &v) == asf::Result::Ok)
+                (void)AttributeValueToText(static_cast<int>(v.type), v.data, v.size);
+        }
+    }
+
+    // What to write, chosen by the input's last bytes: a name (fixed, or one the file has) and
+    // a value (the input's tail as UTF-8, which may be invalid, or one over 64 KiB).
+    const std::uint8_t pick = size ? data[size - 1] : 0;
+    std::u16string name;
+    switch (pick % 5) {
+    case 0:
+        name = u"Title";
+        break;
+    case 1:
+        name = u"WM/AlbumTitle";
+        break;
+    case 2:
+        name = u"Description";
+        break;
+    default:
+        name = before.empty() ? u"WM/Genre" : before[(pick / 5) % before.size()].name;
+    }
+    const std::size_t tail = std::min<std::size_t>(size, 40);
+    std::string text(reinterpret_cast<const char*>(data + size - tail), tail);
+    if (pick % 16 == 15)
+        text.assign(40000, 'y');
+    const std::vector<std::uint8_t> stored = asf::Utf8ToStoredString(text);
+    const bool contentDescriptionName = IsContentDescriptionName(name);
+
+    ScratchIo io;
+    asf::Result written;
+    {
+        asf::MetadataEditor editor;
+        editor.SetFileIo(&io);
+        if (editor.Open(path, asf::Access::ReadWrite) != asf::Result::Ok)
+            Fail("a file that opens for reading does not open for writing");
+        written = editor.SetAttribute(0, name, asf::Type::String, stored.data(), stored.size());
+        if (written == asf::Result::Ok)
+            written = editor.Flush();
+    }
+    const std::vector<std::uint8_t> after = ReadFile(path);
+    if (written != asf::Result::Ok) {
+        if (after != std::vector<std::uint8_t>(data, data + size))
+            Fail("a failed write changed the file");
+        return;
+    }
+
+    asf::MetadataEditor editor;
+    if (editor.Open(path) != asf::Result::Ok)
+        Fail("a written file does not open");
+    asf::Value v;
+    if (editor.GetAttributeByName(0, name, &v) != asf::Result::Ok || v.type != asf::Type::String ||
+        std::vector<std::uint8_t>(v.data, v.data + v.size) != stored)
+        Fail("the written value does not read back");
+    asf::HeaderInfo now;
+    editor.GetHeaderInfo(&now);
+    if (now.storedFileSize != after.size())
+        Fail("File Size is not the file's size");
+    if (after.size() - now.headerSize != size - info.headerSize ||
+        !std::equal(after.begin() + static_cast<std::ptrdiff_t>(now.headerSize), after.end(),
+                    data + info.headerSize))
+        Fail("the bytes after the header changed");
+    if (now.headerSize == info.headerSize && after.size() != size)
+        Fail("an in-place write changed the file size");
+    std::vector<asf::Attribute> later;
+    editor.GetAttributes(&later);
+    const auto kept = Untouched(before, name, contentDescriptionName);
+    const auto left = Untouched(later, name, contentDescriptionName);
+    if (kept.size() != left.size())
+        Fail("a write added or lost other attributes");
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!SameAttribute(kept[i], left[i]))
+            Fail("a write changed another attribute");
+    }
+    int copies = 0;
+    for (const asf::Attribute& a : later)
+        copies += a.stream == 0 && a.name == name;
+    if (copies != 1)
+        Fail("a stale stream-0 copy of the written name is left");
+}

@@ -1,0 +1,144 @@
+// Helpers for tests on real .wma files: fixtures, scratch folders, bytes, child processes.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline std::string Fixture(const std::string& name) {
+    return std::string(TW_FIXTURES_DIR) + "/" + name;
+}
+
+inline Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+inline std::uint64_t Le(const Bytes& b, std::size_t at, int size) {
+    std::uint64_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | b.at(at + i);
+    return v;
+}
+
+inline void SetLe(Bytes& b, std::size_t at, int size, std::uint64_t v) {
+    for (int i = 0; i < size; ++i)
+        b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline std::uint64_t HeaderSize(const Bytes& file) {
+    return Le(file, 16, 8);
+}
+
+// The bytes from the Data Object to the end of the file.
+inline Bytes FromDataObject(const Bytes& file) {
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(HeaderSize(file)), file.end());
+}
+
+// A string value as stored: UTF-16LE with its NUL.
+inline Bytes Stored(std::u16string_view text) {
+    Bytes b;
+    for (char16_t c : text) {
+        b.push_back(static_cast<std::uint8_t>(c));
+        b.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    b.push_back(0);
+    b.push_back(0);
+    return b;
+}
+
+inline struct stat Stat(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return st;
+}
+
+// A scratch folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "tw-test-XXXXXX").string();
+        if (!::mkdtemp(templ.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = templ;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // A copy of a fixture in the folder.
+    std::string Copy(const std::string& fixture, const std::string& name = "") const {
+        const std::string to = File(name.empty() ? fixture : name);
+        WriteBytes(to, ReadBytes(Fixture(fixture)));
+        return to;
+    }
+    // Names in the folder, to see that no temporary file is left behind.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+// Quotes a path or text for /bin/sh.
+inline std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// Runs a shell command and returns what it wrote on stdout; status receives its exit status.
+inline std::string Run(const std::string& command, int* status = nullptr) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("popen failed: " + command);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int rc = ::pclose(pipe);
+    if (status)
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+} // namespace twtest

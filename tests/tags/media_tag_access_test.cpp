@@ -1,0 +1,280 @@
+#include "tags/media_tag_access.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "resources/resource.h"
+#include "test_files.h"
+
+namespace {
+
+using twtest::Bytes;
+using twtest::Fixture;
+using twtest::TempDir;
+
+// ---- typed value to text ----
+
+struct TextCase {
+    const char* what;
+    int type;
+    Bytes value;
+    std::string text;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ValueText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ValueText, FollowsTheTypeTable) {
+    const TextCase& c = GetParam();
+    EXPECT_EQ(
+        AttributeValueToText(c.type, c.value.empty() ? nullptr : c.value.data(), c.value.size()),
+        c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ValueText,
+    testing::Values(
+        TextCase{"DWORD", WMT_TYPE_DWORD, {3, 0, 0, 0}, "3"},
+        TextCase{"largest DWORD", WMT_TYPE_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295"},
+        TextCase{"string", WMT_TYPE_STRING, {'A', 0, 0xE9, 0, 0, 0}, "A\xC3\xA9"},
+        TextCase{"string without its NUL", WMT_TYPE_STRING, {'A', 0, 'B', 0}, "AB"},
+        TextCase{"string with no buffer", WMT_TYPE_STRING, {}, ""},
+        TextCase{"binary", WMT_TYPE_BINARY, {1, 2, 3}, ""},
+        TextCase{"BOOL true", WMT_TYPE_BOOL, {1, 0, 0, 0}, "true"},
+        TextCase{"BOOL any non-zero", WMT_TYPE_BOOL, {0, 0, 0, 0x80}, "true"},
+        TextCase{"BOOL false", WMT_TYPE_BOOL, {0, 0, 0, 0}, "false"},
+        TextCase{"QWORD", WMT_TYPE_QWORD, {0x00, 0x48, 0xFA, 0x7B, 0, 0, 0, 0}, "2080000000"},
+        TextCase{"largest QWORD", WMT_TYPE_QWORD, Bytes(8, 0xFF), "18446744073709551615"},
+        TextCase{"WORD", WMT_TYPE_WORD, {0x01, 0x02}, "513"},
+        TextCase{"largest WORD", WMT_TYPE_WORD, {0xFF, 0xFF}, "65535"},
+        TextCase{"GUID 00 to 0F",
+                 WMT_TYPE_GUID,
+                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                 "706050403020100f0e0d0c0b0a0908"},
+        TextCase{"GUID of zeros", WMT_TYPE_GUID, Bytes(16, 0), "00"},
+        TextCase{"unknown type", 7, {1, 0, 0, 0}, ""},
+        TextCase{"negative type", -1, {1, 0, 0, 0}, ""},
+        // Shorter than its type: nothing is read past the end.
+        TextCase{"short DWORD", WMT_TYPE_DWORD, {3, 0}, ""},
+        TextCase{"short QWORD", WMT_TYPE_QWORD, {1, 2, 3, 4}, ""},
+        TextCase{"short GUID", WMT_TYPE_GUID, Bytes(15, 1), ""}));
+
+// ---- reading and writing files ----
+
+// Cases worth pinning: what a call on a real file gives.
+struct FileCase {
+    const char* what;
+    const char* fixture;
+    std::function<std::string(const std::string& path)> call;
+    std::string text;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class OnFiles : public testing::TestWithParam<FileCase> {};
+
+TEST_P(OnFiles, GiveTheText) {
+    TempDir dir;
+    const std::string path = dir.Copy(GetParam().fixture);
+    EXPECT_EQ(GetParam().call(path), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OnFiles,
+    testing::Values(
+        FileCase{"an absent attribute", "plain.wma",
+                 [](auto& p) { return CMediaTagAccess().GetAlbum(p); }, ""},
+        FileCase{"an unopenable file", "not-asf.wma",
+                 [](auto& p) { return CMediaTagAccess().GetDuration(p); }, ""},
+        FileCase{"a file that is not there", "plain.wma",
+                 [](auto& p) { return CMediaTagAccess().GetTitle(p + ".gone"); }, ""},
+        FileCase{"a DWORD track", "typed.wma",
+                 [](auto& p) { return CMediaTagAccess().GetTrack(p); }, "3"},
+        FileCase{"the track set as a string", "typed.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetTrack(p, "4");
+                     asf::MetadataEditor editor;
+                     asf::Value v;
+                     editor.Open(p);
+                     editor.GetAttributeByName(0, u"WM/Track", &v);
+                     return std::string(asf::TypeName(v.type)) + " " +
+                            CMediaTagAccess().GetTrack(p);
+                 },
+                 "STRING 4"},
+        FileCase{"BOOL true", "typed.wma",
+                 [](auto& p) { return CMediaTagAccess().GetAttributeText(p, "Test/True"); },
+                 "true"},
+        FileCase{"BOOL false", "typed.wma",
+                 [](auto& p) { return CMediaTagAccess().GetAttributeText(p, "Test/False"); },
+                 "false"},
+        FileCase{"the GUID", "typed.wma",
+                 [](auto& p) { return CMediaTagAccess().GetAttributeText(p, "Test/Guid"); },
+                 "706050403020100f0e0d0c0b0a0908"},
+        FileCase{"a QWORD", "typed.wma",
+                 [](auto& p) { return CMediaTagAccess().GetAttributeText(p, "Test/Qword"); },
+                 "2080000000"},
+        FileCase{"a WORD", "typed.wma",
+                 [](auto& p) { return CMediaTagAccess().GetAttributeText(p, "Test/Word"); }, "513"},
+        FileCase{"binary bytes", "typed.wma",
+                 [](auto& p) { return CMediaTagAccess().GetAttributeText(p, "Test/Bytes"); }, ""},
+        FileCase{"208 seconds", "duration-208s.wma",
+                 [](auto& p) { return CMediaTagAccess().GetDuration(p); }, "2080000000"},
+        FileCase{"128 kb/s", "plain.wma", [](auto& p) { return CMediaTagAccess().GetBitrate(p); },
+                 "128000"},
+        FileCase{"a broadcast file has no length", "broadcast.wma",
+                 [](auto& p) { return CMediaTagAccess().GetDuration(p); }, ""},
+        FileCase{"an empty title set and read back", "ffmpeg-tagged.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetTitle(p, "");
+                     asf::MetadataEditor editor;
+                     asf::Value v;
+                     editor.Open(p);
+                     // The attribute exists: its value is the NUL alone.
+                     const asf::Result r = editor.GetAttributeByName(0, u"Title", &v);
+                     return std::string(asf::ResultText(r)) + " " + std::to_string(v.size) + " [" +
+                            CMediaTagAccess().GetTitle(p) + "]";
+                 },
+                 "no error 2 []"},
+        FileCase{"a value past 64 KiB read whole", "typed.wma",
+                 [](auto& p) {
+                     return std::to_string(
+                         CMediaTagAccess().GetAttributeText(p, "Test/Big").size());
+                 },
+                 "40000"},
+        FileCase{"a long value written and read", "plain.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetAlbum(p, std::string(70000, 'a'));
+                     return std::to_string(CMediaTagAccess().GetAlbum(p).size());
+                 },
+                 "70000"},
+        FileCase{"non-ASCII text", "plain.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetArtist(
+                         p, "\xC3\x89lodie \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5");
+                     return CMediaTagAccess().GetArtist(p);
+                 },
+                 "\xC3\x89lodie \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB5"},
+        // Invalid UTF-8 is stored as U+FFFD, never as broken UTF-16.
+        FileCase{"invalid UTF-8 text", "mutagen-tagged.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetComment(p, "\xFF ok \xC3");
+                     return CMediaTagAccess().GetComment(p) + "|" + CMediaTagAccess().GetTitle(p);
+                 },
+                 "\xEF\xBF\xBD ok \xEF\xBF\xBD|Harbour Lights"},
+        FileCase{"Duration cannot be written", "plain.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetAttributeText(p, "Duration", "1");
+                     return CMediaTagAccess().GetDuration(p);
+                 },
+                 "20420000"},
+        FileCase{"a signed file is not written", "signed.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetTitle(p, "Signed");
+                     return CMediaTagAccess().GetTitle(p) + "|" + CMediaTagAccess().GetBitrate(p);
+                 },
+                 "|128000"}));
+
+TEST(TagAccess, WritesToAnUnopenableFileChangeNothing) {
+    TempDir dir;
+    for (const char* fixture : {"not-asf.wma", "truncated-header.wma", "empty.wma"}) {
+        const std::string path = dir.Copy(fixture);
+        const Bytes before = twtest::ReadBytes(path);
+        for (const TagField& f : kTagFields) {
+            EXPECT_EQ((CMediaTagAccess().*f.getter)(path), "") << fixture << " " << f.attribute;
+            if (f.setter)
+                (CMediaTagAccess().*f.setter)(path, "value");
+        }
+        EXPECT_EQ(twtest::ReadBytes(path), before) << fixture;
+    }
+}
+
+TEST(TagAccess, PathsAreRawBytes) {
+    TempDir dir;
+    const std::string path = dir.Copy("plain.wma", "\xFF\xFE name.wma");
+    CMediaTagAccess().SetAlbum(path, "Bytes");
+    EXPECT_EQ(CMediaTagAccess().GetAlbum(path), "Bytes");
+}
+
+TEST(TagAccess, AReadOnlyFileIsNotChanged) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write read-only files";
+    TempDir dir;
+    const std::string path = dir.Copy("mutagen-tagged.wma");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    CMediaTagAccess().SetTitle(path, "Changed");
+    EXPECT_EQ(CMediaTagAccess().GetTitle(path), "Harbour Lights");
+}
+
+TEST(TagAccess, ReportsResultsBehindTheTextCalls) {
+    TempDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    std::string text = "stale";
+    int error = -1;
+    EXPECT_EQ(ReadAttributeText(path + ".gone", "Title", &text, &error), asf::Result::OpenFailed);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(ReadAttributeText(path, "Title", &text), asf::Result::NotFound);
+    EXPECT_EQ(WriteAttributeText(path, "Bitrate", "1"), asf::Result::ReadOnly);
+    EXPECT_EQ(WriteAttributeText(path, "Title", "x"), asf::Result::Ok);
+    EXPECT_EQ(ReadAttributeText(path, "Title", &text), asf::Result::Ok);
+    EXPECT_EQ(text, "x");
+}
+
+// ---- the field table ----
+
+TEST(TagFields, NameTheAttributesControlsAndColumns) {
+    struct Row {
+        const char* field;
+        int control;
+        const char* attribute;
+        int column;
+        bool writable;
+    };
+    const Row rows[] = {
+        {"Title", IDC_TITLE, "Title", 1, true},
+        {"Artist", IDC_ARTIST, "Author", 2, true},
+        {"Album", IDC_ALBUM, "WM/AlbumTitle", 3, true},
+        {"Year", IDC_YEAR, "WM/Year", 4, true},
+        {"Comment", IDC_COMMENT, "Description", 5, true},
+        {"Track", IDC_TRACK, "WM/Track", 6, true},
+        {"Genre", IDC_GENRE, "WM/Genre", 7, true},
+        {"Length", 0, "Duration", 12, false},
+        {"Bitrate", 0, "Bitrate", 14, false},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kTagFieldCount));
+    for (int i = 0; i < kTagFieldCount; ++i) {
+        SCOPED_TRACE(rows[i].field);
+        EXPECT_STREQ(kTagFields[i].field, rows[i].field);
+        EXPECT_EQ(kTagFields[i].editControl, rows[i].control);
+        EXPECT_STREQ(kTagFields[i].attribute, rows[i].attribute);
+        EXPECT_EQ(kTagFields[i].column, rows[i].column);
+        EXPECT_EQ(kTagFields[i].setter != nullptr, rows[i].writable);
+    }
+}
+
+TEST(TagFields, AccessorsUseTheirAttribute) {
+    TempDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    for (const TagField& f : kTagFields) {
+        if (f.setter)
+            (CMediaTagAccess().*f.setter)(path, std::string("v:") + f.attribute);
+    }
+    for (const TagField& f : kTagFields) {
+        SCOPED_TRACE(f.attribute);
+        const std::string text = (CMediaTagAccess().*f.getter)(path);
+        EXPECT_EQ(text, CMediaTagAccess().GetAttributeText(path, f.attribute));
+        if (f.setter) {
+            EXPECT_EQ(text, std::string("v:") + f.attribute);
+        }
+    }
+}
+
+} // namespace
