@@ -597,7 +597,15 @@ int ListBox::DeleteString(int index) const {
     if (!l || index < 0 || index >= l->count())
         return kErr;
     Programmatic guard(l);
+    const QModelIndexList selected = l->selectionModel()->selectedRows();
+    const int before = selected.isEmpty() ? -1 : selected.first().row();
     delete l->takeItem(index);
+    // The selection stays with its entry; a deleted entry takes it along.
+    const int after = before == index ? -1 : (before > index ? before - 1 : before);
+    if (after < 0)
+        l->clearSelection();
+    else
+        l->setCurrentRow(after, QItemSelectionModel::ClearAndSelect);
     return l->count();
 }
 
