@@ -190,8 +190,12 @@ void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
         if (editor.Open(path, asf::Access::ReadWrite) != asf::Result::Ok)
             Fail("a file that opens for reading does not open for writing");
         written = editor.SetAttribute(0, name, asf::Type::String, stored.data(), stored.size());
+        // As the tag accessor does: Flush follows a refused set too, and must write nothing.
+        const asf::Result flushed = editor.Flush();
         if (written == asf::Result::Ok)
-            written = editor.Flush();
+            written = flushed;
+        else if (flushed != asf::Result::Ok)
+            Fail("a flush with nothing to write failed");
     }
     const std::vector<std::uint8_t> after = ReadFile(path);
     if (written != asf::Result::Ok) {

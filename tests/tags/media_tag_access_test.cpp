@@ -196,6 +196,16 @@ TEST(TagAccess, WritesToAnUnopenableFileChangeNothing) {
     }
 }
 
+TEST(TagAccess, ARefusedValueChangesNoByte) {
+    // The flush that follows a refused set finds nothing to write, not even the padding that
+    // a write would move (this file keeps its padding inside the Header Extension).
+    TempDir dir;
+    const std::string path = dir.Copy("unknown-objects.wma");
+    CMediaTagAccess().SetTitle(path, std::string(40000, 't'));
+    CMediaTagAccess().SetAttributeText(path, "Bitrate", "1");
+    EXPECT_EQ(twtest::ReadBytes(path), twtest::ReadBytes(Fixture("unknown-objects.wma")));
+}
+
 TEST(TagAccess, PathsAreRawBytes) {
     TempDir dir;
     const std::string path = dir.Copy("plain.wma", "\xFF\xFE name.wma");

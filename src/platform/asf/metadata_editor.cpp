@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -185,7 +186,8 @@ struct MetadataEditor::State {
     struct stat st {};    // at Open, for ReadWrite
     std::uint8_t* header; // first or large
     Layout layout;
-    std::unique_ptr<HeaderModel> model; // pending changes
+    std::unique_ptr<HeaderModel> model; // the header with the changes made so far
+    bool pending = false;               // a change succeeded since the last flush
     std::vector<std::uint8_t> large;
     std::uint8_t scratch[8];
     std::uint8_t first[kFirstRead]; // left uninitialised: it is read into at once
@@ -353,14 +355,16 @@ Result MetadataEditor::SetAttribute(std::uint16_t stream, std::u16string_view na
         return Result::Unsupported;
     if (!st.model)
         st.model = std::make_unique<HeaderModel>(st.header, st.layout);
-    return st.model->SetString(name, value, size);
+    const Result r = st.model->SetString(name, value, size);
+    st.pending = st.pending || r == Result::Ok;
+    return r;
 }
 
 Result MetadataEditor::Flush() {
     if (!state_)
         return Result::NotOpen;
     State& st = *state_;
-    if (!st.model)
+    if (!st.pending)
         return Result::Ok;
     if (st.access != Access::ReadWrite)
         return Result::ReadOnly;
@@ -397,6 +401,7 @@ Result MetadataEditor::Flush() {
 
     // The editor now describes the file as written.
     st.model.reset();
+    st.pending = false;
     st.large = std::move(header);
     st.header = st.large.data();
     st.layout = check;
