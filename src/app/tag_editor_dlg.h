@@ -134,4 +134,6 @@ protected:
     void RunScanSequence(bool bStartup);
     // Lets the window's waiting events through during the read pass; once per directory entry.
     virtual void PumpPendingMessages();
+    // The status line and percent text after a row has been added.
+    virtual void ShowReadProgress();
 };

@@ -153,16 +153,7 @@ void CTagEditorDlg::ReadFolder() {
             AddFileRow(path);
             ++m_nFilesRead;
             m_progress.StepIt();
-            m_staticStatus.SetWindowText(
-                Format("Status: Reading %d of %d Files", m_nFilesRead, m_nFileCount));
-            // A folder that changed between the passes can leave the count at 0; the percent
-            // text then stays as it was rather than dividing by zero.
-            if (m_nFileCount != 0) {
-                const auto hundredfold =
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(m_nFilesRead) * 100u);
-                const std::int32_t percent = hundredfold / m_nFileCount;
-                m_staticPercent.SetWindowText(Format("%u%%", static_cast<unsigned>(percent)));
-            }
+            ShowReadProgress();
         } else if (folder && m_bRecurse) {
             m_strFolder = std::move(path);
             ReadFolder();
@@ -170,6 +161,19 @@ void CTagEditorDlg::ReadFolder() {
     }
     search.Close();
     m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead));
+}
+
+void CTagEditorDlg::ShowReadProgress() {
+    m_staticStatus.SetWindowText(
+        Format("Status: Reading %d of %d Files", m_nFilesRead, m_nFileCount));
+    // A folder that changed between the passes can leave the count at 0; the percent text then
+    // stays as it was rather than dividing by zero.
+    if (m_nFileCount != 0) {
+        const auto hundredfold =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(m_nFilesRead) * 100u);
+        const std::int32_t percent = hundredfold / m_nFileCount;
+        m_staticPercent.SetWindowText(Format("%u%%", static_cast<unsigned>(percent)));
+    }
 }
 
 void CTagEditorDlg::PumpPendingMessages() {
