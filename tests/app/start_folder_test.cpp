@@ -20,7 +20,7 @@ TEST(StartFolderFromArguments, KeepsAnAbsoluteFolderWithoutTrailingSeparators) {
         {"/music///", "/music"},
         {"/", "/"},
         {"///", "/"},
-        {"/a b/\xff\xfe", "/a b/\xff\xfe"},  // the bytes are kept as they are
+        {"/a b/\xff\xfe", "/a b/\xff\xfe"}, // the bytes are kept as they are
     };
     for (const auto& [argument, folder] : cases)
         EXPECT_EQ(StartFolderFromArguments({argument}), folder) << argument;

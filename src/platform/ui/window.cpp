@@ -233,6 +233,9 @@ Rect Window::GetClientRect() const {
     QWidget* q = ToWidget(w_);
     if (!q)
         return {};
+    // A minimised window has no client area, as its size message says.
+    if (q->isWindow() && q->isMinimized())
+        return {};
     if (auto* list = qobject_cast<ListViewWidget*>(q)) {
         const QSize s = list->ClientSize();
         return {0, 0, s.width(), s.height()};

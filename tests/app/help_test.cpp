@@ -1,0 +1,69 @@
+// F1 in the main window opens the help file beside the executable, whatever has the focus and
+// whatever the current folder is.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/tag_editor_dlg.h"
+#include "filelist/temp_tree.h"
+#include "platform/shell/shell.h"
+#include "platform/ui/qt_bridge.h"
+#include "resources/resource.h"
+#include "support/gui_helpers.h"
+
+namespace {
+
+class HelpTest : public twtest::GuiTest {
+protected:
+    void SetUp() override {
+        shell::SetRecorder([this](const shell::Call& call) { calls.push_back(call); });
+    }
+    void TearDown() override {
+        shell::SetRecorder({});
+        twtest::GuiTest::TearDown();
+    }
+
+    // F1 on the list, a tag field and a button, each with the focus.
+    void PressF1Everywhere(const std::string& startFolder) {
+        CTagEditorDlg dlg(startFolder);
+        twtest::RunModal(dlg, [&](ui::Dialog&) {
+            for (int id : {IDC_FILE_LIST, IDC_TITLE, IDC_ABOUT}) {
+                ui::ToQt(dlg.GetDlgItem(id))->setFocus();
+                twtest::PressKey(dlg, id, Qt::Key_F1);
+            }
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+    }
+
+    static std::string HelpFileBesideTheExecutable() {
+        return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orbelhelp.chm")
+            .string();
+    }
+
+    std::vector<shell::Call> calls;
+    twtest::TempTree tree;
+};
+
+TEST_F(HelpTest, F1OpensTheHelpFileBesideTheExecutable) {
+    PressF1Everywhere(tree.Path());
+    ASSERT_EQ(calls.size(), 3u);
+    for (const shell::Call& call : calls) {
+        EXPECT_EQ(call.kind, shell::Call::Kind::Help);
+        EXPECT_EQ(call.path, HelpFileBesideTheExecutable());
+        EXPECT_EQ(call.command, shell::HH_DISPLAY_TOPIC);
+    }
+}
+
+TEST_F(HelpTest, TheCurrentFolderDoesNotMatter) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(tree.Folder("elsewhere"));
+    PressF1Everywhere(tree.Path());
+    std::filesystem::current_path(before);
+    ASSERT_EQ(calls.size(), 3u);
+    for (const shell::Call& call : calls)
+        EXPECT_EQ(call.path, HelpFileBesideTheExecutable());
+}
+
+} // namespace
