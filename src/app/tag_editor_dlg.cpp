@@ -19,13 +19,13 @@ constexpr int kPathMax = 1024;
 // The width of a system icon (SM_CXICON and SM_CYICON), in pixels.
 constexpr int kSystemIconSize = 32;
 
-struct ColumnSpec {
+struct ColumnInfo {
     const char* title;
     int (*width)(int q);
 };
 
 // The 22 columns; widths in pixels from Q, a quarter of the list's client width.
-const ColumnSpec kColumns[] = {
+const ColumnInfo kColumns[] = {
     {"FileName", [](int q) { return 2 * q; }}, {"Title", [](int q) { return q; }},
     {"Artist", [](int q) { return q; }},       {"Album", [](int q) { return q; }},
     {"Year", [](int q) { return q / 4; }},     {"Comment", [](int q) { return q; }},

@@ -106,7 +106,7 @@ public:
     // Fields and genre box (filelist/selection.cpp).
     void SelectGenreInBox();
     void ResetFields();
-    // Ticks the seven field check boxes.
+    // Write-tags subsystem: all seven field check boxes ticked, as at start-up.
     void CheckAllFieldBoxes();
 
     // The scan (filelist/scan.cpp).

@@ -94,7 +94,18 @@ TEST_F(ScanTest, StatusCountsTheRowsAndThePercentRises) {
     for (const char* name : {"one.wma", "two.wma", "three.wma"})
         tree.File(name, twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
+    // The start-up scan runs before the window shows, without the wait cursor.
+    bool shownDuringScan = true;
+    int waitCount = -1, listReady = -1;
+    dlg.onPump = [&](ObservedDlg& d) {
+        shownDuringScan = ui::ToQt(d)->isVisible();
+        waitCount = ui::WaitCursorCount();
+        listReady = d.m_bListReady;
+    };
     Run(dlg, [&] {
+        EXPECT_FALSE(shownDuringScan);
+        EXPECT_EQ(waitCount, 0);
+        EXPECT_EQ(listReady, 0);
         const std::vector<ScanState> expected = {
             {"Status: Reading 1 of 3 Files", "33%"},
             {"Status: Reading 2 of 3 Files", "66%"},
