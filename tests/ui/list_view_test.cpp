@@ -370,7 +370,8 @@ TEST_F(ListViewTest, ARowInsertedInsideASelectedBlockIsNotSelected) {
         EXPECT_EQ(list.InsertItem(1, "new"), 1);
         EXPECT_TRUE(d.log.empty());
         EXPECT_EQ(list.GetItemState(1, kBoth), 0u);
-        EXPECT_FALSE(View(d)->selectionModel()->isRowSelected(1, QModelIndex()));
+        EXPECT_TRUE(twtest::WaitFor(
+            [&] { return !View(d)->selectionModel()->isRowSelected(1, QModelIndex()); }));
         EXPECT_EQ(list.GetSelectedCount(), 4);
         EXPECT_EQ(list.GetNextItem(-1, ui::LVNI_FOCUSED), 3); // the focus moved with its row
         EXPECT_EQ(View(d)->currentIndex().row(), 3);

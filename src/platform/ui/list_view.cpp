@@ -217,12 +217,10 @@ int ListViewWidget::InsertItem(int index, std::string_view label) {
     model_.InsertRow(index, label);
     if (focusedRow_ >= index)
         ++focusedRow_;
-    // A row inserted inside a selected block must not join it.
-    if (selectedCount_ > 0 && model_.columnCount() > 0 &&
-        selectionModel()->isSelected(model_.index(index, 0)))
-        selectionModel()->select(model_.index(index, 0),
-                                 QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     --syncing_;
+    // A row inserted inside a selected block must not join it in the view.
+    if (selectedCount_ > 0)
+        MarkSelectionDirty();
     return index;
 }
 
@@ -232,6 +230,7 @@ bool ListViewWidget::DeleteAllItems() {
     selectedCount_ = 0;
     focusedRow_ = -1;
     pending_.clear();
+    selectionDirty_ = false;
     --syncing_;
     return true;
 }
@@ -350,6 +349,20 @@ void ListViewWidget::SyncSelectionFromRows() {
     --syncing_;
 }
 
+void ListViewWidget::MarkSelectionDirty() {
+    if (selectionDirty_)
+        return;
+    selectionDirty_ = true;
+    QMetaObject::invokeMethod(this, &ListViewWidget::SyncIfDirty, Qt::QueuedConnection);
+}
+
+void ListViewWidget::SyncIfDirty() {
+    if (!selectionDirty_)
+        return;
+    selectionDirty_ = false;
+    SyncSelectionFromRows();
+}
+
 void ListViewWidget::SyncCurrent() {
     ++syncing_;
     const bool scroll = hasAutoScroll();
@@ -386,24 +399,20 @@ bool ListViewWidget::SetItemState(int row, unsigned state, unsigned mask) {
         ChangeState(row, now);
     }
     if (model_.columnCount() > 0) {
-        ++syncing_;
-        if (mask & LVIS_SELECTED) {
-            if (row == -1) {
-                if (state & LVIS_SELECTED)
-                    selectionModel()->select(
-                        QItemSelection(model_.index(0, 0),
-                                       model_.index(store.Count() - 1, model_.columnCount() - 1)),
-                        QItemSelectionModel::Select);
-                else
-                    selectionModel()->clearSelection();
-            } else {
-                selectionModel()->select(model_.index(row, 0),
-                                         ((state & LVIS_SELECTED) ? QItemSelectionModel::Select
-                                                                  : QItemSelectionModel::Deselect) |
-                                             QItemSelectionModel::Rows);
-            }
+        if ((mask & LVIS_SELECTED) && row == -1 && !selectionDirty_) {
+            // All rows at once is one range for the view.
+            ++syncing_;
+            if (state & LVIS_SELECTED && store.Count() > 0)
+                selectionModel()->select(
+                    QItemSelection(model_.index(0, 0),
+                                   model_.index(store.Count() - 1, model_.columnCount() - 1)),
+                    QItemSelectionModel::Select);
+            else if (!(state & LVIS_SELECTED))
+                selectionModel()->clearSelection();
+            --syncing_;
+        } else if (mask & LVIS_SELECTED) {
+            MarkSelectionDirty();
         }
-        --syncing_;
         if (focusedRow_ != focusedBefore)
             SyncCurrent();
     }
@@ -481,6 +490,7 @@ bool ListViewWidget::SortItems(ListView::CompareFunc compare, std::uintptr_t par
         if (store.State(row) & LVIS_FOCUSED)
             focusedRow_ = row;
     --syncing_;
+    selectionDirty_ = false;
     SyncSelectionFromRows();
     SyncCurrent();
     return true;
@@ -508,6 +518,7 @@ void ListViewWidget::Send(Event event, int item) {
 }
 
 void ListViewWidget::mousePressEvent(QMouseEvent* e) {
+    SyncIfDirty();
     pressRow_ = RowAt(e->position().toPoint());
     pressButton_ = e->button();
     afterDoubleClick_ = false;
@@ -516,11 +527,13 @@ void ListViewWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void ListViewWidget::mouseMoveEvent(QMouseEvent* e) {
+    SyncIfDirty();
     ActionScope scope(this);
     QTableView::mouseMoveEvent(e);
 }
 
 void ListViewWidget::mouseReleaseEvent(QMouseEvent* e) {
+    SyncIfDirty();
     {
         ActionScope scope(this);
         QTableView::mouseReleaseEvent(e);
@@ -539,6 +552,7 @@ void ListViewWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ListViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    SyncIfDirty();
     const int row = RowAt(e->position().toPoint());
     {
         ActionScope scope(this);
@@ -553,6 +567,7 @@ void ListViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void ListViewWidget::keyPressEvent(QKeyEvent* e) {
+    SyncIfDirty();
     const int key = VirtualKey(e);
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (key != 0) {
@@ -574,8 +589,14 @@ void ListViewWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void ListViewWidget::focusInEvent(QFocusEvent* e) {
+    SyncIfDirty();
     ActionScope scope(this);
     QTableView::focusInEvent(e);
+}
+
+void ListViewWidget::paintEvent(QPaintEvent* e) {
+    SyncIfDirty();
+    QTableView::paintEvent(e);
 }
 
 } // namespace ui::detail

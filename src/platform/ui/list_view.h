@@ -95,6 +95,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     friend class ActionScope;
@@ -103,6 +104,10 @@ private:
     void ChangeState(int row, unsigned newState);
     void Flush();
     void SyncSelectionFromRows();
+    // The view's selection follows the rows' states lazily: many single-row changes cost one
+    // rebuild, done before the view paints or takes user input.
+    void MarkSelectionDirty();
+    void SyncIfDirty();
     void SyncCurrent();
     void Send(Event event, int item);
     int RowAt(const QPoint& pos) const;
@@ -113,6 +118,7 @@ private:
     int focusedRow_ = -1;
     int syncing_ = 0;     // >0 while the framework itself changes the view's selection
     int actionDepth_ = 0; // >0 while a user action runs: state changes are sent at its end
+    bool selectionDirty_ = false;
     struct Change {
         int row;
         unsigned oldState;

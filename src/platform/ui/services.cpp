@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -126,6 +127,12 @@ public:
         }
         if (!target->isWidgetType() && !target->isWindowType())
             return false;
+        if (type == QEvent::UpdateRequest && target == main_ && !PaintDue()) {
+            // The window repaints at a steady rate, not once per pumped event: a long command
+            // that adds a row per step would otherwise spend its time painting.
+            deferredPaint.emplace_back(main_);
+            return true;
+        }
         if (!ForMain(target)) {
             if (paint) {
                 QWidget* top = target->isWidgetType() ? static_cast<QWidget*>(target)->window()
@@ -146,6 +153,15 @@ public:
     }
 
 private:
+    static bool PaintDue() {
+        static QElapsedTimer last;
+        if (last.isValid() && last.elapsed() < kPaintIntervalMs)
+            return false;
+        last.start();
+        return true;
+    }
+    static constexpr int kPaintIntervalMs = 40;
+
     bool ForMain(QObject* target) const {
         if (!main_)
             return false;
