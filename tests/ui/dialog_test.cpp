@@ -5,7 +5,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -386,6 +388,22 @@ TEST_F(DialogTest, AltSpaceOpensTheSystemMenuWithTheAppendedItems) {
     EXPECT_EQ(dialog.cancelCalls, 1);
 }
 
+TEST_F(DialogTest, EachOpeningStartsWithTheStandardSystemMenu) {
+    twtest::PopupMenuRecorder menus;
+    RecordingDialog dialog(kWindow);
+    dialog.onInit = [&] {
+        dialog.GetSystemMenu().AppendItem(16, "&About...");
+        return dialog.BaseInit();
+    };
+    for (int opening = 0; opening < 2; ++opening)
+        twtest::RunModal(dialog, [&](ui::Dialog& d) {
+            twtest::PressKey(d, kEditA, Qt::Key_Space, Qt::AltModifier);
+            d.EndDialog(ui::IDOK);
+        });
+    ASSERT_EQ(menus.calls.size(), 2u);
+    EXPECT_EQ(menus.calls[1].commands.size(), 5u);
+}
+
 TEST_F(DialogTest, ATemplateWithoutSystemMenuHasNone) {
     const ui::DialogTemplate plain{93, "Plain",      100,         50, "MS Sans Serif",
                                    8,  ui::kCaption, kBoxControls};
@@ -480,6 +498,94 @@ TEST_F(DialogTest, TheWaitCursorIsCounted) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// ---- icons and real menus ----
+
+class IconDialog : public ui::Dialog {
+public:
+    explicit IconDialog(const ui::DialogTemplate& t) : ui::Dialog(t) {}
+    ui::Icon icon = ui::Icon::Load(128);
+    int paints = 0;
+    void OnPaint() {
+        ++paints;
+        DefaultPaint();
+        DrawIcon(10, 10, icon);
+    }
+    std::span<const ui::MessageEntry> GetMessageMap() const override {
+        static const ui::MessageEntry map[] = {ui::On<&IconDialog::OnPaint>(0, Event::Paint)};
+        return map;
+    }
+};
+
+const ui::ControlTemplate kIconControls[] = {
+    {-1, ControlKind::StaticIcon, "", 100, 10, 20, 20, ui::kNoStyle, 128},
+};
+const ui::DialogTemplate kIconBox{94,
+                                  "Icons",
+                                  160,
+                                  60,
+                                  "MS Sans Serif",
+                                  8,
+                                  ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+                                  kIconControls};
+
+TEST_F(DialogTest, IconsComeFromTheResourcesAndPaintHandlersDrawThem) {
+    EXPECT_FALSE(ui::Icon::Load(128).IsNull());
+    EXPECT_TRUE(ui::Icon::Load(4242).IsNull());
+    IconDialog dialog(kIconBox);
+    twtest::RunModal(dialog, [&](ui::Dialog& d) {
+        d.SetIcon(dialog.icon, true);
+        QWidget* window = twtest::Widget(d);
+        EXPECT_FALSE(window->windowIcon().isNull());
+        const QImage shot = window->grab().toImage();
+        EXPECT_GT(dialog.paints, 0);
+        const QImage expected =
+            window->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        // Opaque pixels of the icon appear where the handler drew it.
+        int compared = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (qAlpha(expected.pixel(x, y)) == 255) {
+                    EXPECT_EQ(shot.pixel(10 + x, 10 + y) & 0xFFFFFF,
+                              expected.pixel(x, y) & 0xFFFFFF);
+                    ++compared;
+                }
+        EXPECT_GT(compared, 0);
+        // The static icon shows the 32-pixel image at its template position.
+        auto* label = d.GetDlgItem(-1) ? qobject_cast<QLabel*>(twtest::Control(d, -1)) : nullptr;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->pixmap().size(), QSize(32, 32));
+        d.EndDialog(ui::IDOK);
+    });
+}
+
+TEST_F(DialogTest, ARealPopupMenuDeliversTheChosenCommandAfterItCloses) {
+    static const ui::MenuItem kItems[] = {{32782, "Play"}, {0, nullptr}, {32790, "Open"}};
+    static const ui::MenuItem kTop[] = {{0, "File", kItems}};
+    static const ui::MenuTemplate kMenu{135, kTop};
+    RecordingDialog dialog(kWindow);
+    twtest::RunModal(dialog, [&](ui::Dialog& d) {
+        dialog.Clear();
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(twtest::WaitFor([] { return QApplication::activePopupWidget(); }));
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* a : menu->actions())
+                shown += a->isSeparator() ? QStringLiteral("|") : a->text() + QLatin1Char(';');
+            // Down twice passes the separator: Play, then Open.
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        ui::TrackPopupMenu(kMenu, 0, ui::Point{100, 100}, d);
+        EXPECT_EQ(shown, QStringLiteral("Play;|Open;"));
+        EXPECT_TRUE(dialog.log.empty());
+        ASSERT_TRUE(twtest::WaitFor([&] { return !dialog.log.empty(); }));
+        EXPECT_EQ(dialog.log[0].id, 32790);
+        d.EndDialog(ui::IDOK);
+    });
 }
 
 // ---- event pump and quit request ----

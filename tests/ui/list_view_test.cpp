@@ -378,6 +378,21 @@ TEST_F(ListViewTest, ARowInsertedInsideASelectedBlockIsNotSelected) {
     });
 }
 
+TEST_F(ListViewTest, ExtendedStylesAreKeptAndShown) {
+    Run(0, [](RecordingDialog& d, ui::ListView& list) {
+        const unsigned all =
+            ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES | ui::LVS_EX_HEADERDRAGDROP;
+        EXPECT_EQ(list.GetExtendedStyle(), all);
+        EXPECT_TRUE(View(d)->showGrid());
+        EXPECT_TRUE(View(d)->horizontalHeader()->sectionsMovable());
+        list.SetExtendedStyle(all | ui::LVS_EX_FLATSB);
+        EXPECT_EQ(list.GetExtendedStyle(), all | ui::LVS_EX_FLATSB);
+        list.SetExtendedStyle(0);
+        EXPECT_FALSE(View(d)->showGrid());
+        EXPECT_FALSE(View(d)->horizontalHeader()->sectionsMovable());
+    });
+}
+
 TEST_F(ListViewTest, TheClientAreaIsInsideTheBorder) {
     Run(0, [](RecordingDialog& d, ui::ListView& list) {
         QTableView* view = View(d);

@@ -235,6 +235,8 @@ void DialogImpl::Build(QWidget* parent, bool asChild) {
     else
         SetFixedSize(true);
     lastSizeType = lastCx = lastCy = -1;
+    // Each window starts with the standard system menu; initialisation appends to it.
+    systemMenuExtras.clear();
 
     controls.clear();
     for (const ControlTemplate& c : t.controls)
