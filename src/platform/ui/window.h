@@ -91,7 +91,7 @@ public:
     int AddString(const std::string& text) const; // position, or kErr
     int InsertString(int index, const std::string& text) const;
     int SetItemData(int index, std::uintptr_t data) const; // kErr for a bad index
-    std::uintptr_t GetItemData(int index) const;
+    std::uintptr_t GetItemData(int index) const;           // kErr, converted, for a bad index
     int GetCount() const;
     int GetCurSel() const;          // kErr when nothing is selected
     int SetCurSel(int index) const; // the index, or kErr (index -1 clears the selection)
