@@ -97,7 +97,9 @@ public:
 
 enum class Access { Read, ReadWrite };
 
-// Bytes of Padding Object given to a header that has to grow, so that later writes fit in place.
+// Bytes of Padding Object given to a header that has to grow, so that later writes fit in place:
+// room for the seven tag fields at 256 characters each (about 3.9 KiB in UTF-16), while a
+// typical header stays inside the 16 KiB that one read takes in.
 inline constexpr std::size_t kGrowthPadding = 4096;
 
 class MetadataEditor {
@@ -119,13 +121,16 @@ public:
 
     // Stores a value under the name at stream 0, replacing the first value of that name and
     // removing every other stream-0 copy. Only Type::String is written; the bytes are UTF-16LE
-    // and should end with a NUL. The change reaches the file on Flush.
+    // and should end with a NUL. A value of 64 KiB or more goes to the Metadata Library (the five
+    // Content Description fields cannot hold one: TooLarge). A signed header is never changed.
+    // The change reaches the file on Flush.
     Result SetAttribute(std::uint16_t stream, std::u16string_view name, Type type,
                         const std::uint8_t* value, std::size_t size);
 
-    // Writes the pending changes: in place when the new header fits the old one's space,
-    // otherwise as a new file renamed over the original. On failure the file is as it was
-    // (except for Damaged).
+    // Writes the pending changes: in place (one write of the bytes that differ, the padding
+    // taking up the difference) when the new header fits the old one's space; otherwise as a
+    // new file beside the original, with kGrowthPadding, made durable and renamed over it. On
+    // failure the file is as it was, except for Damaged.
     Result Flush();
 
     // Closes the file, dropping changes not flushed.
