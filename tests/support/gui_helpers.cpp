@@ -253,6 +253,9 @@ void GuiTest::TearDown() {
     for (QWidget* top : QApplication::topLevelWidgets())
         top->hide();
     ui::TakeQuitRequest();
+    EXPECT_EQ(ui::WaitCursorCount(), 0) << "the wait cursor was left on";
+    while (ui::WaitCursorCount() > 0)
+        ui::EndWaitCursor();
 }
 
 } // namespace twtest

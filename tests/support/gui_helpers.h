@@ -95,7 +95,7 @@ public:
 };
 
 // A fixture for GUI tests: message boxes are recorded, and after the test no top-level window
-// may be left open; a pending quit request and recorders are cleared.
+// may be left open nor the wait cursor on; a pending quit request is cleared.
 class GuiTest : public ::testing::Test {
 protected:
     void TearDown() override;
