@@ -45,8 +45,8 @@ public:
     Rect GetWindowRect() const;      // in screen coordinates
     Rect ScreenToClient(const Rect& r) const;
     Point ScreenToClient(Point p) const;
-    void MoveWindow(const Rect& clientRect,
-                    bool repaint = true) const; // in the parent's client coordinates
+    // In the parent's client coordinates (a top-level window: its frame, in screen coordinates).
+    void MoveWindow(const Rect& clientRect, bool repaint = true) const;
     std::string GetWindowText() const;
     void SetWindowText(const std::string& text) const;
     // Returns true when the window was disabled before the call (as Win32 EnableWindow does).
