@@ -106,6 +106,18 @@ ListHeader::ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     });
 }
 
+QSize ListHeader::sizeHint() const {
+    if (!size_.isValid())
+        size_ = QHeaderView::sizeHint();
+    return size_;
+}
+
+void ListHeader::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        ForgetSize();
+    QHeaderView::changeEvent(e);
+}
+
 void ListHeader::mousePressEvent(QMouseEvent* e) {
     pressedSection_ = logicalIndexAt(e->position().toPoint());
     pressedButton_ = e->button();
@@ -199,6 +211,7 @@ int ListViewWidget::InsertColumn(int column, const std::string& heading, int for
     const int at = model_.InsertColumn(column, heading, format);
     if (at < 0)
         return -1;
+    header_->ForgetSize();
     header_->resizeSection(at, std::max(width, 0));
     if (model_.columnCount() == 1 && model_.Store().Count() > 0) {
         // The first column gives the rows an index the selection can name.

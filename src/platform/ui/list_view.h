@@ -52,14 +52,20 @@ class ListHeader : public QHeaderView {
 public:
     explicit ListHeader(QWidget* parent);
     std::function<void(int column, int button)> onClick;
+    // The view asks for the header's size after every row change; it changes only with the
+    // columns, so it is measured once per column change.
+    QSize sizeHint() const override;
+    void ForgetSize() { size_ = QSize(); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     int pressedSection_ = -1;
     Qt::MouseButton pressedButton_ = Qt::NoButton;
+    mutable QSize size_;
 };
 
 class ListViewWidget : public QTableView {
