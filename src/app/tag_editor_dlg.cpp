@@ -1,6 +1,7 @@
 #include "app/tag_editor_dlg.h"
 
 #include "app/about_dlg.h"
+#include "app/file_list_columns.h"
 #include "filelist/genre_list.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
@@ -38,6 +39,7 @@ const ColumnInfo kColumns[] = {
     {"CRC", [](int q) { return q / 4; }},      {"Copyright", [](int q) { return q / 4; }},
     {"Original", [](int q) { return q / 4; }}, {"Emphasis", [](int q) { return q / 4; }},
 };
+static_assert(std::size(kColumns) == kFileListColumnCount);
 
 struct ResizerRegistration {
     int id;

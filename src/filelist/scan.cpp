@@ -3,25 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "filelist/list_sorter.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
 namespace {
-
-// Columns of the cells a scan fills.
-constexpr int kColFileName = 0;
-constexpr int kColTitle = 1;
-constexpr int kColArtist = 2;
-constexpr int kColAlbum = 3;
-constexpr int kColYear = 4;
-constexpr int kColComment = 5;
-constexpr int kColTrack = 6;
-constexpr int kColGenre = 7;
-constexpr int kColFilePath = 8;
-constexpr int kColLength = 12;
-constexpr int kColBitrate = 14;
 
 std::string Format(const char* format, ...) {
     char buffer[128];
