@@ -413,9 +413,17 @@ Result MetadataEditor::Flush() {
 Result MetadataEditor::WriteInPlace(const std::vector<std::uint8_t>& header) {
     State& st = *state_;
     const std::uint8_t* old = st.header;
-    // Only the bytes that differ are written: usually a few hundred, one pwrite.
+    // Only the bytes that differ are written: usually a few hundred, one pwrite. Equal 64-byte
+    // blocks are skipped with memcmp first: most of a header (tags, padding) is unchanged, and
+    // comparing it byte by byte was a large part of the cost of an in-place write.
     std::size_t begin = 0;
     std::size_t end = header.size();
+    constexpr std::size_t kBlock = 64;
+    while (end - begin >= kBlock && std::memcmp(&header[begin], old + begin, kBlock) == 0)
+        begin += kBlock;
+    while (end - begin >= kBlock &&
+           std::memcmp(&header[end - kBlock], old + end - kBlock, kBlock) == 0)
+        end -= kBlock;
     while (begin < end && header[begin] == old[begin])
         ++begin;
     while (end > begin && header[end - 1] == old[end - 1])
