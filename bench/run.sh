@@ -82,7 +82,8 @@ if [ -n "$anchors" ]; then
     echo "TagLib $(pkg-config --modversion taglib), mutagen $($py -c 'import mutagen; print(mutagen.version_string)')" >>"$results/machine.txt"
 fi
 
-hf() { hyperfine --style basic --runs "$runs" "$@"; }
+hf() { local r=$1; shift; hyperfine --style basic --runs "$r" "$@"; }  # hf RUNS ARGS...
+few=$(( runs < 3 ? runs : 3 ))  # for the long commands
 
 # --- (1) and (2): reading the nine values of every file -------------------------------------
 read_cmds=(-n ours "$bin/bench_tags read $c10")
@@ -92,8 +93,10 @@ if [ -n "$anchors" ]; then
         -n taglib "$abin/taglib_read $c10"
         -n mutagen "$py $anchors/mutagen_read.py $c10")
 fi
-hf -N --warmup 2 --export-json "$results/read.json" "${read_cmds[@]}"
+echo "== Reading the nine values of every file"
+hf "$runs" -N --warmup 2 --export-json "$results/read.json" "${read_cmds[@]}"
 
+echo "== Per file inside one process"
 # The same per file inside one process (no process start or directory walk), with the floor.
 "$bin/bench_tags" --corpus="$c10" --benchmark_filter='BM_(ReadRow|FloorRow|GetAttributeText|SetInPlace|SetGrowing)' \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
@@ -110,7 +113,8 @@ if [ -n "$anchors" ]; then
     grow_cmds+=(-p "$(fresh taglib)" -n taglib "$abin/taglib_set_album '$grow_value' $work/w-taglib"
         -p "$(fresh mutagen)" -n mutagen "$py $anchors/mutagen_set_album.py '$grow_value' $work/w-mutagen")
 fi
-hf --runs "$(( runs < 3 ? runs : 3 ))" --export-json "$results/set-grow.json" "${grow_cmds[@]}"
+echo "== Setting the album: the header grows"
+hf "$few" --export-json "$results/set-grow.json" "${grow_cmds[@]}"
 
 # After the last growing run every corpus holds one write; now each header has room.
 value='Album set by the benchmark, run $(printf %05d $((RANDOM % 100000)))'
@@ -119,11 +123,14 @@ if [ -n "$anchors" ]; then
     place_cmds+=(-n taglib "$abin/taglib_set_album \"$value\" $work/w-taglib"
         -n mutagen "$py $anchors/mutagen_set_album.py \"$value\" $work/w-mutagen")
 fi
-hf --shell=bash --warmup 1 --export-json "$results/set-inplace.json" "${place_cmds[@]}"
+echo "== Setting the album again: in place"
+# sync before each run: writing back the pages the previous run left dirty is not timed.
+hf "$runs" --shell=bash --warmup 1 --prepare sync --export-json "$results/set-inplace.json" "${place_cmds[@]}"
 
 # Every tool's last write must read back the same way in an independent reader.
 for t in ours ${anchors:+taglib mutagen}; do
-    f=$(ls "$work/w-$t" | head -n 1)
+    written=("$work/w-$t"/*.wma)
+    f=$(basename "${written[0]}")
     got=$("$bin/tagwright-tag" get "$work/w-$t/$f" WM/AlbumTitle)
     case "$got" in "Album set by the benchmark, run "?????) ;; *) echo "w-$t: album reads '$got'" >&2; exit 1 ;; esac
     $py -c 'import sys, mutagen.asf as a; v=str(a.ASF(sys.argv[1]).tags["WM/AlbumTitle"][0]); sys.exit(v != sys.argv[2])' \
@@ -142,15 +149,16 @@ scan() {  # scan NAME FOLDER RUNS
     done
     rm -f "$results/time.tmp"
 }
+echo "== Start-up scan in the real window"
 scan empty "$empty" "$runs"
 scan small "$c10" "$runs"
 if [ -n "${c100:-}" ]; then
-    scan big "$c100" "$(( runs < 3 ? runs : 3 ))"
+    scan big "$c100" "$few"
 fi
 if [ -n "$anchors" ]; then
     one_pass=(-n taglib-small "$abin/taglib_read $c10")
     [ -z "${c100:-}" ] || one_pass+=(-n taglib-big "$abin/taglib_read $c100" -n ours-read-big "$bin/bench_tags read $c100")
-    hf -N --warmup 1 --runs "$(( runs < 3 ? runs : 3 ))" --export-json "$results/one-pass.json" "${one_pass[@]}"
+    hf "$few" -N --warmup 1 --export-json "$results/one-pass.json" "${one_pass[@]}"
 fi
 
 "$py" "$top/bench/summarize.py" "$results" "$n" "$big_n" | tee "$results/summary.md"
