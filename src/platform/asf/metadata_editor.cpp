@@ -31,9 +31,11 @@ namespace {
 
 FileIo g_posixIo;
 
-// One read of this size takes the whole header of nearly every file, so a read of one
-// attribute costs one open, one pread and one close.
-constexpr std::size_t kFirstRead = 16384;
+// One read of this size takes the whole header of nearly every file (a few hundred bytes of
+// tags, plus the padding of an earlier growing write), so a read of one attribute costs one open,
+// one pread and one close. Larger first reads only copy more: at nine opens per list row, 16 KiB
+// made the read of a row about a tenth slower than 8 KiB.
+constexpr std::size_t kFirstRead = 8192;
 // Headers beyond this are refused rather than read into memory.
 constexpr std::uint64_t kMaxHeaderSize = 512u << 20;
 constexpr std::size_t kCopyChunk = 256 * 1024;
@@ -212,7 +214,7 @@ void MetadataEditor::Close() {
 Result MetadataEditor::Open(const std::string& path, Access access) {
     Close();
     errno_ = 0;
-    // new, not make_unique: value-initialising would clear the 16 KiB buffer on every open.
+    // new, not make_unique: value-initialising would clear the 8 KiB buffer on every open.
     std::unique_ptr<State> s(new State);
     s->access = access;
     // O_NONBLOCK: a FIFO that happens to carry a .wma name must not hang the open.

@@ -99,7 +99,7 @@ enum class Access { Read, ReadWrite };
 
 // Bytes of Padding Object given to a header that has to grow, so that later writes fit in place:
 // room for the seven tag fields at 256 characters each (about 3.9 KiB in UTF-16), while a
-// typical header stays inside the 16 KiB that one read takes in.
+// typical header stays inside the 8 KiB that one read takes in.
 inline constexpr std::size_t kGrowthPadding = 4096;
 
 class MetadataEditor {
