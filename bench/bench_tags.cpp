@@ -173,6 +173,33 @@ void BM_SetInPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_SetInPlace);
 
+// The physical floor of an in-place write: open for writing, read 8 KiB, write a few bytes back
+// into the header, close. The bytes alternate, so every write changes the file.
+void BM_FloorSetInPlace(benchmark::State& state) {
+    bench::ScratchDir scratch;
+    const std::string path = scratch.path() + "/floor.wma";
+    if (!bench::CopyFile(Corpus().front(), path)) {
+        state.SkipWithError("copy failed");
+        return;
+    }
+    static char block[8192];
+    const char values[2][4] = {{'A', 0, 'B', 0}, {'C', 0, 'D', 0}};
+    int k = 0;
+    for (auto _ : state) {
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        benchmark::DoNotOptimize(pread(fd, block, sizeof block, 0));
+        // Four bytes inside the header of the scratch copy, which nothing parses afterwards.
+        benchmark::DoNotOptimize(pwrite(fd, values[k], sizeof values[k], 600));
+        close(fd);
+        k ^= 1;
+    }
+}
+BENCHMARK(BM_FloorSetInPlace);
+
 // A write that must grow a header without padding, on a fresh copy each time (copy not timed).
 void BM_SetGrowing(benchmark::State& state) {
     bench::ScratchDir scratch;

@@ -98,7 +98,7 @@ hf "$runs" -N --warmup 2 --export-json "$results/read.json" "${read_cmds[@]}"
 
 echo "== Per file inside one process"
 # The same per file inside one process (no process start or directory walk), with the floor.
-"$bin/bench_tags" --corpus="$c10" --benchmark_filter='BM_(ReadRow|FloorRow|GetAttributeText|SetInPlace|SetGrowing)' \
+"$bin/bench_tags" --corpus="$c10" --benchmark_filter='BM_(ReadRow|FloorRow|GetAttributeText|SetInPlace|FloorSetInPlace|SetGrowing)' \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/micro.json" --benchmark_out_format=json | tee "$results/micro.txt"
 
