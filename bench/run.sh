@@ -46,7 +46,7 @@ fi
 
 # --- build ----------------------------------------------------------------------------------
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_tags bench_scan tagwright-tag
+cmake --build "$build" --parallel "$(nproc)" --target bench_tags bench_scan tagwright-tag tw_bench_no_sync
 bin=$build/bin
 mkdir -p "$work" "$results"
 rm -f "$results"/*.json "$results"/*.txt "$results"/summary.md
@@ -104,11 +104,14 @@ echo "== Per file inside one process"
 
 # --- (3): setting one attribute on every file -----------------------------------------------
 # Growing: every run gets a fresh copy of the corpus (no padding; the value is longer than every
-# album in it, so each header must grow). In place: each tool's corpus after its own first write,
+# album in it, so each header must grow). "ours-without-fdatasync" is a diagnostic, not a way to
+# run the tool: the same program with fdatasync made a no-op, to show what durability costs. In place: each tool's corpus after its own first write,
 # then a value of the same length, different in each run.
 grow_value="Album set by the benchmark, run 00000"
 fresh() { echo "rm -rf $work/w-$1 && cp -a $c10 $work/w-$1 && sync"; }
-grow_cmds=(-p "$(fresh ours)" -n ours "$bin/bench_tags set WM/AlbumTitle '$grow_value' $work/w-ours")
+grow_cmds=(-p "$(fresh ours)" -n ours "$bin/bench_tags set WM/AlbumTitle '$grow_value' $work/w-ours"
+    -p "$(fresh nosync)" -n ours-without-fdatasync
+    "env LD_PRELOAD=$bin/libtw_bench_no_sync.so $bin/bench_tags set WM/AlbumTitle '$grow_value' $work/w-nosync")
 if [ -n "$anchors" ]; then
     grow_cmds+=(-p "$(fresh taglib)" -n taglib "$abin/taglib_set_album '$grow_value' $work/w-taglib"
         -p "$(fresh mutagen)" -n mutagen "$py $anchors/mutagen_set_album.py '$grow_value' $work/w-mutagen")

@@ -102,13 +102,18 @@ out('## Setting the album of %d files' % n)
 out('')
 out('| Program | Header grows (fresh corpus) | Again, in place | in place: them / ours |')
 out('|---|---|---|---|')
-for label, g, p in [('Tagwright', g_ours, p_ours), ('TagLib', g_taglib, p_taglib),
-                    ('mutagen', g_mutagen, p_mutagen)]:
+g_nosync = median(grow, 'ours-without-fdatasync')
+for label, g, p in [('Tagwright', g_ours, p_ours),
+                    ('Tagwright, fdatasync made a no-op (diagnostic only)', g_nosync, None),
+                    ('TagLib', g_taglib, p_taglib), ('mutagen', g_mutagen, p_mutagen)]:
     if g is not None or p is not None:
-        out('| %s | %s | %s | %s |' % (label, fmt(g), fmt(p), ratio(p, p_ours)))
+        out('| %s | %s | %s | %s |' % (label, fmt(g), fmt(p), ratio(p, p_ours) if p else '-'))
 out('')
 out('- Target: the growing write no slower than TagLib\'s: %s (ours / TagLib = %s).' %
     (verdict(check(g_ours, g_taglib, 1.0)), ratio(g_ours, g_taglib)))
+if g_nosync is not None:
+    out('- Without durability (diagnostic): ours / TagLib = %s; fdatasync costs %s per file.' % (
+        ratio(g_nosync, g_taglib), '-' if g_ours is None else '%.0f us' % ((g_ours - g_nosync) / n * 1e6)))
 out('- Target: in place at least 5 x faster than TagLib: %s (%s x) and mutagen: %s (%s x).' %
     (verdict(check(p_taglib, p_ours, 5.0, below=False)), ratio(p_taglib, p_ours),
      verdict(check(p_mutagen, p_ours, 5.0, below=False)), ratio(p_mutagen, p_ours)))
