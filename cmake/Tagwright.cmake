@@ -1,9 +1,11 @@
 # Shared build helpers.
 
-# Warnings for one of our own targets.
+# Warnings for one of our own targets. GCC 12 reports false -Wrestrict warnings inside
+# std::string at -O3 (Release), so those stay warnings even when the others are errors.
 function(tw_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow
-        $<$<BOOL:${TW_WERROR}>:-Werror>)
+        $<$<BOOL:${TW_WERROR}>:-Werror>
+        $<$<AND:$<BOOL:${TW_WERROR}>,$<CXX_COMPILER_ID:GNU>>:-Wno-error=restrict>)
 endfunction()
 
 # tw_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT seconds])

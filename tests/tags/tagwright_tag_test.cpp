@@ -17,8 +17,10 @@ struct Outcome {
 
 Outcome Tool(const TempDir& dir, const std::vector<std::string>& args) {
     std::string command = ShellQuote(TW_TAG_TOOL);
-    for (const std::string& a : args)
-        command += " " + ShellQuote(a);
+    for (const std::string& a : args) {
+        command += ' ';
+        command += ShellQuote(a);
+    }
     const std::string errFile = dir.File("stderr.txt");
     Outcome o;
     o.out = twtest::Run(command + " 2>" + ShellQuote(errFile), &o.status);
