@@ -136,6 +136,16 @@ Qt::FocusPolicy FocusFor(ControlKind kind, std::uint32_t style) {
     }
 }
 
+// A slot that sends the control's notification of one event.
+auto Notifier(DialogImpl* impl, int id, Event event) {
+    return [impl, id, event] {
+        Notification n;
+        n.id = id;
+        n.event = event;
+        impl->Dispatch(n, true);
+    };
+}
+
 } // namespace
 
 void Guarded(const std::function<void()>& f) {
@@ -295,12 +305,7 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
         e->autoScroll = t.style & kAutoHScroll;
         e->setText(text);
         e->setCursorPosition(0);
-        QObject::connect(e, &QLineEdit::textChanged, e, [this, id] {
-            Notification n;
-            n.id = id;
-            n.event = Event::EditChange;
-            Dispatch(n, true);
-        });
+        QObject::connect(e, &QLineEdit::textChanged, e, Notifier(this, id, Event::EditChange));
         w = e;
         break;
     }
@@ -315,12 +320,7 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
             p->setDefault(t.style & kDefaultButton);
             b = p;
         }
-        QObject::connect(b, &QAbstractButton::clicked, b, [this, id] {
-            Notification n;
-            n.id = id;
-            n.event = Event::Command;
-            Dispatch(n, true);
-        });
+        QObject::connect(b, &QAbstractButton::clicked, b, Notifier(this, id, Event::Command));
         w = b;
         break;
     }
@@ -349,12 +349,7 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
     }
     case ControlKind::ComboBox: {
         auto* c = new QComboBox(parent);
-        QObject::connect(c, &QComboBox::activated, c, [this, id] {
-            Notification n;
-            n.id = id;
-            n.event = Event::SelChange;
-            Dispatch(n, true);
-        });
+        QObject::connect(c, &QComboBox::activated, c, Notifier(this, id, Event::SelChange));
         w = c;
         break;
     }
@@ -363,16 +358,12 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         l->setVerticalScrollBarPolicy((t.style & kVScroll) ? Qt::ScrollBarAsNeeded
                                                            : Qt::ScrollBarAlwaysOff);
-        const bool notifies = t.style & kNotify;
-        QObject::connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, l,
-                         [this, id, l, notifies] {
-                             if (!notifies || l->programmatic)
-                                 return;
-                             Notification n;
-                             n.id = id;
-                             n.event = Event::SelChange;
-                             Dispatch(n, true);
-                         });
+        if (t.style & kNotify)
+            QObject::connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, l,
+                             [l, send = Notifier(this, id, Event::SelChange)] {
+                                 if (!l->programmatic)
+                                     send();
+                             });
         w = l;
         break;
     }
@@ -722,10 +713,7 @@ void SystemMenu::AppendItem(unsigned command, const std::string& text) const {
 }
 
 Icon Icon::Load(int resourceId) {
-    for (int size : {16, 32})
-        if (QFile::exists(QStringLiteral(":/icons/%1/%2.png").arg(resourceId).arg(size)))
-            return Icon(resourceId);
-    return Icon();
+    return detail::LoadQIcon(resourceId).isNull() ? Icon() : Icon(resourceId);
 }
 
 // ---- Dialog ----
