@@ -59,16 +59,6 @@ Result ParseHeaderExtension(const std::uint8_t* header, std::size_t offset, std:
     return Result::Ok;
 }
 
-// UTF-16 units of a stored name before its first NUL (an odd last byte is ignored).
-std::size_t NameUnits(const std::uint8_t* stored, std::size_t storedSize) {
-    const std::size_t n = storedSize / 2;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (Le16(stored + 2 * i) == 0)
-            return i;
-    }
-    return n;
-}
-
 char16_t FoldAscii(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
@@ -143,6 +133,15 @@ Result ParseHeader(const std::uint8_t* data, std::size_t size, Layout* layout) {
     if (!layout->fileProperties.present())
         return Result::Malformed;
     return Result::Ok;
+}
+
+std::size_t NameUnits(const std::uint8_t* stored, std::size_t storedSize) {
+    const std::size_t n = storedSize / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Le16(stored + 2 * i) == 0)
+            return i;
+    }
+    return n;
 }
 
 int ContentDescriptionIndex(std::u16string_view name) {

@@ -68,6 +68,9 @@ inline constexpr std::u16string_view kContentDescriptionNames[5] = {
 void ContentDescriptionField(const std::uint8_t* object, int index, const std::uint8_t** data,
                              std::size_t* size);
 
+// UTF-16 units of a stored name before its first NUL (an odd last byte is ignored).
+std::size_t NameUnits(const std::uint8_t* stored, std::size_t storedSize);
+
 // A stored name (UTF-16LE, up to its first NUL) compared with name, exactly or ignoring the
 // case of ASCII letters.
 bool NameEquals(const std::uint8_t* stored, std::size_t storedSize, std::u16string_view name);

@@ -101,13 +101,9 @@ Value MakeValue(std::uint16_t diskType, const std::uint8_t* data, std::size_t si
 }
 
 std::u16string StoredName(const std::uint8_t* data, std::size_t size) {
-    std::u16string name;
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        const char16_t c = Le16(data + i);
-        if (c == 0)
-            break;
-        name += c;
-    }
+    std::u16string name(NameUnits(data, size), u'\0');
+    for (std::size_t i = 0; i < name.size(); ++i)
+        name[i] = Le16(data + 2 * i);
     return name;
 }
 
