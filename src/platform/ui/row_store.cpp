@@ -15,6 +15,17 @@ std::uint32_t PayloadSize(const unsigned char* block) {
     return n;
 }
 
+// Reads an entry's length, a base-128 varint, and steps past it.
+template <class Byte> std::size_t ReadLength(Byte*& p) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *p++;
+        length |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return length;
+    }
+}
+
 // Walks the entries of a block: column, text.
 class Entries {
 public:
@@ -25,13 +36,7 @@ public:
         if (p_ == end_)
             return false;
         column = *p_++;
-        std::size_t length = 0;
-        for (int shift = 0;; shift += 7) {
-            const unsigned char b = *p_++;
-            length |= static_cast<std::size_t>(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                break;
-        }
+        const std::size_t length = ReadLength(p_);
         text = std::string_view(reinterpret_cast<const char*>(p_), length);
         p_ += length;
         return true;
@@ -118,13 +123,7 @@ void RowStore::ShiftColumns(int column) {
         unsigned char* end = p + PayloadSize(r.cells.get());
         while (p != end) {
             unsigned char* columnByte = p++;
-            std::size_t length = 0;
-            for (int shift = 0;; shift += 7) {
-                const unsigned char b = *p++;
-                length |= static_cast<std::size_t>(b & 0x7F) << shift;
-                if (!(b & 0x80))
-                    break;
-            }
+            const std::size_t length = ReadLength(p);
             if (*columnByte >= column)
                 ++*columnByte;
             p += length;
