@@ -98,6 +98,11 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
     throw FileException(kind, FileException::Operation::Rename, oldPath, error, newPath);
 }
 
+// error is taken before the exception is built: copying the path may allocate and change errno.
+[[noreturn]] void ThrowSetStatus(int error, const std::string& path) {
+    throw FileException(KindOf(error), FileException::Operation::SetStatus, path, error);
+}
+
 // Rename without the kernel's no-replace flag: a hard link fails atomically on an existing
 // target; where links are refused, check first and rename.
 void RenameByLink(const std::string& oldPath, const std::string& newPath) {
@@ -344,7 +349,7 @@ bool GetStatus(const std::string& path, FileStatus& status) {
 void SetStatus(const std::string& path, const FileStatus& status) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
-        throw FileException(KindOf(errno), FileException::Operation::SetStatus, path, errno);
+        ThrowSetStatus(errno, path);
     // Only the permission bits carry an attribute here: hidden follows the name and folder the
     // file's kind. A change of mode leaves the access and modification times alone.
     mode_t mode = st.st_mode & 07777;
@@ -355,7 +360,7 @@ void SetStatus(const std::string& path, const FileStatus& status) {
     if (mode == (st.st_mode & 07777))
         return;
     if (::chmod(path.c_str(), mode) != 0)
-        throw FileException(KindOf(errno), FileException::Operation::SetStatus, path, errno);
+        ThrowSetStatus(errno, path);
 }
 
 void Rename(const std::string& oldPath, const std::string& newPath) {
