@@ -1,7 +1,7 @@
 #include "platform/ui/row_store.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace ui::detail {
 
@@ -47,27 +47,24 @@ private:
     const unsigned char* end_;
 };
 
-void AppendEntry(std::string& out, int column, std::string_view text) {
-    out.push_back(static_cast<char>(column));
+std::size_t LengthBytes(std::size_t n) {
+    std::size_t bytes = 1;
+    while (n >>= 7)
+        ++bytes;
+    return bytes;
+}
+
+unsigned char* WriteEntry(unsigned char* out, int column, std::string_view text) {
+    *out++ = static_cast<unsigned char>(column);
     std::size_t n = text.size();
     do {
         unsigned char b = n & 0x7F;
         n >>= 7;
         if (n)
             b |= 0x80;
-        out.push_back(static_cast<char>(b));
+        *out++ = b;
     } while (n);
-    out.append(text);
-}
-
-std::unique_ptr<unsigned char[]> MakeBlock(const std::string& payload) {
-    if (payload.empty())
-        return nullptr;
-    auto block = std::make_unique_for_overwrite<unsigned char[]>(kPrefix + payload.size());
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    std::memcpy(block.get(), &n, kPrefix);
-    std::memcpy(block.get() + kPrefix, payload.data(), payload.size());
-    return block;
+    return std::copy(text.begin(), text.end(), out);
 }
 
 } // namespace
@@ -95,23 +92,41 @@ std::string_view RowStore::Cell(int row, int column) const {
 
 void RowStore::SetCell(int row, int column, std::string_view text) {
     Row& r = rows_[row];
-    std::string payload;
-    payload.reserve((r.cells ? PayloadSize(r.cells.get()) : 0) + text.size() + 6);
-    Entries entries(r.cells.get());
-    int c;
-    std::string_view old;
-    bool placed = text.empty();
-    while (entries.Next(c, old)) {
-        if (!placed && c >= column) {
-            AppendEntry(payload, column, text);
-            placed = true;
+    // The old payload is [begin, end); the column's entry is [at, after), empty when it has none.
+    const unsigned char* begin = r.cells ? r.cells.get() + kPrefix : nullptr;
+    const unsigned char* end = begin ? begin + PayloadSize(r.cells.get()) : nullptr;
+    const unsigned char* at = end;
+    const unsigned char* after = end;
+    for (const unsigned char* p = begin; p != end;) {
+        const unsigned char* entry = p;
+        const int c = *p++;
+        const std::size_t length = ReadLength(p);
+        if (c == column && std::string_view(reinterpret_cast<const char*>(p), length) == text)
+            return;
+        p += length;
+        if (c >= column) {
+            at = entry;
+            after = c == column ? p : entry;
+            break;
         }
-        if (c != column)
-            AppendEntry(payload, c, old);
     }
-    if (!placed)
-        AppendEntry(payload, column, text);
-    r.cells = MakeBlock(payload);
+    if (text.empty() && at == after)
+        return;
+    const std::size_t entrySize = text.empty() ? 0 : 1 + LengthBytes(text.size()) + text.size();
+    const std::size_t size = static_cast<std::size_t>((at - begin) + (end - after)) + entrySize;
+    if (size == 0) {
+        r.cells = nullptr;
+        return;
+    }
+    auto block = std::make_unique_for_overwrite<unsigned char[]>(kPrefix + size);
+    const auto n = static_cast<std::uint32_t>(size);
+    std::memcpy(block.get(), &n, kPrefix);
+    unsigned char* out = block.get() + kPrefix;
+    out = std::copy(begin, at, out);
+    if (!text.empty())
+        out = WriteEntry(out, column, text);
+    std::copy(after, end, out);
+    r.cells = std::move(block);
 }
 
 void RowStore::ShiftColumns(int column) {
