@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -38,6 +39,15 @@ struct WidgetInfo {
     std::string raw;              // text last set by program, byte for byte
     QString shown;                // what that text became on screen
 };
+
+// UTF-8 bytes to Qt text and back, NUL bytes included.
+inline QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string ToUtf8(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
 
 // Handles are the widgets' addresses; a handle whose widget is gone yields null.
 QWidget* ToWidget(const Widget* handle);

@@ -33,8 +33,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
         index.column() >= static_cast<int>(columns_.size()))
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const std::string_view text = store_.Cell(index.row(), index.column());
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return FromUtf8(store_.Cell(index.row(), index.column()));
     }
     if (role == Qt::TextAlignmentRole) {
         const int format = columns_[index.column()].format & 3;

@@ -257,8 +257,7 @@ int MessageBox(const std::string& text, MessageIcon icon) {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
-    QMessageBox box(qtIcon, QString::fromUtf8(AppName().c_str()),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+    QMessageBox box(qtIcon, QString::fromUtf8(AppName().c_str()), detail::FromUtf8(text),
                     QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     detail::ModalLoopScope loop([&box] { box.done(QMessageBox::Ok); });

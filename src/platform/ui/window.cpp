@@ -126,6 +126,7 @@ int VirtualKey(const QKeyEvent* e) {
 } // namespace detail
 
 using detail::EditWidget;
+using detail::FromUtf8;
 using detail::InfoOf;
 using detail::ListViewWidget;
 using detail::ToWidget;
@@ -146,10 +147,6 @@ template <> detail::ProgressWidget* As<detail::ProgressWidget>(const Window& w) 
 }
 template <> detail::ListBoxWidget* As<detail::ListBoxWidget>(const Window& w) {
     return dynamic_cast<detail::ListBoxWidget*>(ToWidget(w.Handle()));
-}
-
-QString FromUtf8(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 // The text a widget shows, for the kinds that show one.
@@ -303,8 +300,7 @@ std::string Window::GetWindowText() const {
         return info ? info->raw : std::string();
     if (info && now == info->shown)
         return info->raw;
-    const QByteArray utf8 = now.toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return detail::ToUtf8(now);
 }
 
 void Window::SetWindowText(const std::string& text) const {
