@@ -114,6 +114,22 @@ public:
     void ReadFolder();
     void AddFileRow(const std::string& strPath);
 
+    // Selection, edit fields and keys of the file list (filelist/selection.cpp).
+
+    // Header-click sorting (filelist/list_sorter.cpp).
+
+    // The folder chooser and Directory (filelist/).
+
+    // Write Tags and the field check boxes (operations/).
+
+    // Correct Case and Clean Filenames (operations/).
+
+    // Context menu, playing and the player link (operations/).
+
+    // Naming rules: the rule controls, tagging from names, renaming (naming/).
+
+    // (end of the subsystem sections)
+
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;

@@ -18,6 +18,21 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnRemoveTags>(ID_FILE_REMOVE_TAGS, Event::Command), // menu
         On<&CTagEditorDlg::OnRefreshList>(IDC_REFRESH_LIST, Event::Command),   // "Refresh List"
         On<&CTagEditorDlg::OnRefreshList>(ID_FILE_REFRESH_LIST, Event::Command), // menu
+        // Selection, edit fields and keys (filelist/)
+
+        // Sorting (filelist/)
+
+        // Directory (filelist/)
+
+        // Write Tags (operations/)
+
+        // Correct Case and Clean Filenames (operations/)
+
+        // Context menu (operations/)
+
+        // Naming rules (naming/)
+
+        // (end of the subsystem sections)
     };
     return kMessageMap;
 }
