@@ -124,8 +124,8 @@ bool XattrNames(int fd, std::vector<std::string>* names) {
     std::vector<char> buffer;
     for (;;) {
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP;
+        if (size <= 0)
+            return size == 0 || errno == ENOTSUP;
         buffer.resize(static_cast<std::size_t>(size));
         const ssize_t got = ::flistxattr(fd, buffer.data(), buffer.size());
         if (got >= 0) {
@@ -373,7 +373,12 @@ Result MetadataEditor::OpenRegularFile(const std::string& path, Access access, i
         }
         if (!S_ISREG(named.st_mode))
             return Result::NotRegularFile;
-        const int f = ::open(path.c_str(), flags);
+        // A write's own header read is no access to the contents: O_NOATIME (allowed to the
+        // owner) spares the inode an atime update, which otherwise follows every earlier write.
+        const bool noAtime = access == Access::ReadWrite && named.st_uid == ::geteuid();
+        int f = ::open(path.c_str(), flags | (noAtime ? O_NOATIME : 0));
+        if (f < 0 && noAtime && errno == EPERM)
+            f = ::open(path.c_str(), flags);
         if (f < 0) {
             errno_ = errno;
             return Result::OpenFailed;
@@ -422,7 +427,8 @@ Result MetadataEditor::Open(const std::string& path, Access access) {
     if (opened != Result::Ok)
         return opened;
     s->fd = fd;
-    s->path = path;
+    if (access == Access::ReadWrite)
+        s->path = path; // for the checks before a write
     state_ = std::move(s);
     State& st = *state_;
     const Result r = [&]() {
@@ -896,24 +902,20 @@ Result MetadataEditor::WriteNewFile(const std::vector<std::uint8_t>& header,
         if (::ioctl(fd, FS_IOC_GETFLAGS, &fresh) != 0)
             return fail(Result::AttributesNotKept);
         const int wanted = (fresh & ~kKeptFlags) | (flags & kKeptFlags);
-        if (wanted != fresh)
+        if (wanted != fresh) {
             (void)::ioctl(fd, FS_IOC_SETFLAGS, &wanted);
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &fresh) != 0 ||
-            (fresh & kKeptFlags) != (flags & kKeptFlags))
-            return fail(Result::AttributesNotKept);
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &fresh) != 0 ||
+                (fresh & kKeptFlags) != (flags & kKeptFlags))
+                return fail(Result::AttributesNotKept);
+        }
     }
 
-    if (!WriteAll(*io_, fd, header.data(), header.size(), 0))
+    // The header with its padding's body (zeros), in one write.
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(headerSize), 0);
+    std::memcpy(whole.data(), header.data(), header.size());
+    if (!WriteAll(*io_, fd, whole.data(), whole.size(), 0))
         return fail(Result::WriteFailed);
-    // The new padding's body: zeros.
-    static const std::uint8_t kZeros[4096] = {};
-    for (std::uint64_t at = header.size(); at < headerSize;) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(headerSize - at, sizeof kZeros));
-        if (!WriteAll(*io_, fd, kZeros, n, static_cast<off_t>(at)))
-            return fail(Result::WriteFailed);
-        at += n;
-    }
+    std::uint64_t written = headerSize;
 
     // The bytes after the header, copied unchanged; holes stay holes.
     const std::uint64_t from = st.fileHeaderSize;
@@ -948,10 +950,12 @@ Result MetadataEditor::WriteNewFile(const std::vector<std::uint8_t>& header,
             if (!WriteAll(*io_, fd, buffer.get(), want, static_cast<off_t>(at - from + headerSize)))
                 return fail(Result::WriteFailed);
             at += want;
+            written = at - from + headerSize;
         }
         pos = holeAt;
     }
-    if (::ftruncate(fd, static_cast<off_t>(headerSize + tail)) != 0)
+    // A hole at the end: the size without writing it.
+    if (written < headerSize + tail && ::ftruncate(fd, static_cast<off_t>(headerSize + tail)) != 0)
         return fail(Result::WriteFailed);
 
     // Owner and group as they were, or no replacement: a member of the file's group (or of its
