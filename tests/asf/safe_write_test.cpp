@@ -504,6 +504,43 @@ TEST_P(HugePadding, IsNeitherReadNorWritten) {
 
 INSTANTIATE_TEST_SUITE_P(TopLevelOrNested, HugePadding, testing::Bool());
 
+// One editor, several flushes: each starts from the header the last one wrote, whose padding
+// body is not held either.
+TEST(Flush, AgainOnTheSameEditorWritesOnFromWhatItWrote) {
+    TempDir dir;
+    for (const std::string& path :
+         {dir.Copy("plain.wma"), dir.Copy("typed.wma"), HugePaddingFile(dir, false)}) {
+        SCOPED_TRACE(path);
+        asf::MetadataEditor editor;
+        ASSERT_EQ(editor.Open(path, asf::Access::ReadWrite), Result::Ok);
+        const std::pair<const char16_t*, std::u16string> steps[] = {
+            {u"Title", u"Grows the header"},
+            {u"WM/AlbumTitle", std::u16string(1500, u'a')},
+            {u"WM/AlbumTitle", u"short"},
+            {u"Title", std::u16string(3000, u't')}, // past 4 KiB of padding: grows again
+            {u"WM/Genre", u"Last"}};
+        for (const auto& [name, value] : steps) {
+            const Bytes v = Stored(value);
+            ASSERT_EQ(editor.SetAttribute(0, name, Type::String, v.data(), v.size()), Result::Ok);
+            ASSERT_EQ(editor.Flush(), Result::Ok);
+            asf::Value read;
+            ASSERT_EQ(editor.GetAttributeByName(0, name, &read), Result::Ok);
+            EXPECT_EQ(Bytes(read.data, read.data + read.size), v);
+        }
+        editor.Close();
+        EXPECT_EQ(Value(path, u"Title"), Stored(std::u16string(3000, u't')));
+        EXPECT_EQ(Value(path, u"WM/AlbumTitle"), Stored(u"short"));
+        EXPECT_EQ(Value(path, u"WM/Genre"), Stored(u"Last"));
+        int status = -1;
+        const std::string genre =
+            twtest::Run("ffprobe -v error -show_entries format_tags=genre -of default=nw=1:nk=1 " +
+                            twtest::ShellQuote(path),
+                        &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(genre, "Last\n");
+    }
+}
+
 // ---- what is not a regular file ----
 
 TEST(Open, NeverOpensWhatIsNotARegularFile) {

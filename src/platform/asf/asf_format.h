@@ -46,6 +46,7 @@ inline constexpr Guid kAudioMediaGuid = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xC
                                          0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
 
 // Every object: GUID, then its size (64-bit, head included).
+inline constexpr std::size_t kGuidSize = 16;
 inline constexpr std::size_t kObjectSizeOffset = 16;
 inline constexpr std::size_t kObjectHeaderSize = 24;
 
@@ -85,7 +86,8 @@ inline constexpr std::size_t kBitrateAverageOffset = 2; // inside a record
 inline constexpr std::size_t kContentDescriptionLengthsOffset = 24;
 inline constexpr std::size_t kContentDescriptionFixed = 34;
 
-// Header Extension: reserved GUID and 16-bit field, 32-bit data size, nested objects.
+// Header Extension: reserved GUID and 16-bit field (always 6), 32-bit data size, nested objects.
+inline constexpr std::uint16_t kHeaderExtensionReservedValue = 6;
 inline constexpr std::size_t kHeaderExtensionDataSizeOffset = 42;
 inline constexpr std::size_t kHeaderExtensionFixed = 46;
 

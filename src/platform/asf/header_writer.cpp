@@ -186,7 +186,7 @@ Result HeaderModel::EmitHeaderExtension(std::vector<std::uint8_t>& out) const {
         Append(out, kHeaderExtensionGuid);
         Append64(out, 0);
         Append(out, kHeaderExtensionReservedGuid);
-        Append16(out, 6);
+        Append16(out, kHeaderExtensionReservedValue);
     }
     Append32(out, 0);
     if (layout_.headerExtension.present()) {

@@ -438,7 +438,7 @@ Result MetadataEditor::Open(const std::string& path, Access access) {
             return Result::OpenFailed;
         }
         const std::size_t n = static_cast<std::size_t>(got);
-        if (n < 16 || !GuidAt(st.first, kHeaderGuid))
+        if (n < kGuidSize || !GuidAt(st.first, kHeaderGuid))
             return Result::NotAsf;
         if (n < kHeaderObjectFixed)
             return Result::Malformed;
@@ -532,26 +532,33 @@ Result MetadataEditor::ReadLargeHeader(std::size_t n) {
         Result nested = load(c.offset, kHeaderExtensionFixed);
         if (nested != Result::Ok)
             return nested;
-        if (Le32(mem.data() + start + kHeaderExtensionDataSizeOffset) !=
-            c.size - kHeaderExtensionFixed)
-            return Result::Malformed;
-        nested = WalkObjects(c.offset + kHeaderExtensionFixed, c.offset + c.size, readHead,
-                             [&](const ChildObject& inner) {
-                                 return GuidAt(inner.head, kPaddingGuid)
-                                            ? padding(inner)
-                                            : load(inner.offset, inner.size);
-                             });
-        if (nested != Result::Ok)
-            return nested;
-        const std::uint64_t size = mem.size() - start;
-        if (size != c.size) {
-            SetLe64(mem.data() + start + kObjectSizeOffset, size);
-            SetLe32(mem.data() + start + kHeaderExtensionDataSizeOffset,
-                    static_cast<std::uint32_t>(size - kHeaderExtensionFixed));
-            st.reduced.emplace_back(start + kObjectSizeOffset, 8);
-            st.reduced.emplace_back(start + kHeaderExtensionDataSizeOffset, 4);
+        if (Le32(mem.data() + start + kHeaderExtensionDataSizeOffset) ==
+            c.size - kHeaderExtensionFixed) {
+            nested = WalkObjects(c.offset + kHeaderExtensionFixed, c.offset + c.size, readHead,
+                                 [&](const ChildObject& inner) {
+                                     return GuidAt(inner.head, kPaddingGuid)
+                                                ? padding(inner)
+                                                : load(inner.offset, inner.size);
+                                 });
+            if (nested == Result::Ok) {
+                const std::uint64_t size = mem.size() - start;
+                if (size != c.size) {
+                    SetLe64(mem.data() + start + kObjectSizeOffset, size);
+                    SetLe32(mem.data() + start + kHeaderExtensionDataSizeOffset,
+                            static_cast<std::uint32_t>(size - kHeaderExtensionFixed));
+                    st.reduced.emplace_back(start + kObjectSizeOffset, 8);
+                    st.reduced.emplace_back(start + kHeaderExtensionDataSizeOffset, 4);
+                }
+                return Result::Ok;
+            }
+            if (nested != Result::Malformed)
+                return nested;
         }
-        return Result::Ok;
+        // Not a well-formed extension: held whole, as it is, for the parser to judge.
+        mem.resize(start);
+        std::erase_if(st.gaps, [start](const Gap& g) { return g.at > start; });
+        std::erase_if(st.reduced, [start](const auto& f) { return f.first >= start; });
+        return load(c.offset, c.size);
     });
     if (r != Result::Ok)
         return r;
@@ -561,8 +568,8 @@ Result MetadataEditor::ReadLargeHeader(std::size_t n) {
     }
     // The Data Object's GUID, placed where the header in memory ends.
     const std::size_t end = mem.size();
-    mem.resize(end + 16);
-    if (!read(headerSize, 16, mem.data() + end))
+    mem.resize(end + kGuidSize);
+    if (!read(headerSize, kGuidSize, mem.data() + end))
         return Result::Malformed;
     st.header = mem.data();
     return Result::Ok;
