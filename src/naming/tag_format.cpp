@@ -136,8 +136,10 @@ void CTagFormat::ApplyPiecesToFile(const std::string& path) {
         default:
             if (showMessage_)
                 showMessage_(kTaggingError);
-            break;
+            continue;
         }
+        if (m_strWriteError.empty())
+            m_strWriteError = LastTagWriteError();
     }
 }
 

@@ -42,7 +42,7 @@ public:
 
     // Writes the n-th piece to the field of the n-th token of the file at path, one setter call
     // (one open-to-close cycle) per pair, until either list ends. An empty token uses up its
-    // piece and writes nothing.
+    // piece and writes nothing. A failed write does not stop the others (m_strWriteError).
     void ApplyPiecesToFile(const std::string& path);
 
     // The fields named by the tokens, non-empty ones only, joined by the separator, cut to 239
@@ -54,6 +54,8 @@ public:
     std::list<std::string> m_lstTokens;
     std::map<std::string, std::string> m_mapTokenIndex;
     std::int32_t m_nSplitCount = 0;
+    // Why the first failed write of ApplyPiecesToFile failed; "" when every write succeeded.
+    std::string m_strWriteError;
 
 private:
     // The field number of a token: -1 for a token that is not in the map.
