@@ -25,7 +25,7 @@ namespace twtest {
 using Strings = std::vector<std::string>;
 
 struct FileTags {
-    std::string artist, title, album, year, comment, track;
+    std::string artist = {}, title = {}, album = {}, year = {}, comment = {}, track = {};
 };
 
 // A copy of the untagged fixture under the name, with the tags given (empty ones not written).
