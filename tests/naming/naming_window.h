@@ -73,6 +73,14 @@ inline std::map<std::string, std::string> MutagenTags(const std::string& path) {
     return tags;
 }
 
+// The texts of one column, top to bottom.
+inline Strings Column(const ui::ListView& list, int column) {
+    Strings cells;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        cells.push_back(list.GetItemText(row, column));
+    return cells;
+}
+
 class NamingWindowTest : public GuiTest {
 protected:
     // Runs the window on the scratch folder; body runs once it shows, then it is closed.
@@ -131,7 +139,7 @@ protected:
     }
     // Presses Format Options and builds the rule from the field boxes clicked in this order
     // (Artist and Title start checked), with the option boxes given, then OK.
-    static void ChooseRule(CTagEditorDlg& dlg, std::initializer_list<int> clicks) {
+    static void ChooseRule(CTagEditorDlg& dlg, const std::vector<int>& clicks) {
         FormatOptions(dlg, [&](const ui::Window& d) {
             for (int id : clicks)
                 ClickIn(d, id);
