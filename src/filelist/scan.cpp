@@ -6,6 +6,7 @@
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "filelist/list_sorter.h"
+#include "platform/ui/ascii.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
@@ -30,8 +31,8 @@ bool IsListedFile(const std::string& path) {
         return false;
     char tail[4];
     for (int i = 0; i < 4; ++i) {
-        const char c = path[path.size() - 4 + i];
-        tail[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        tail[i] = static_cast<char>(
+            ui::AsciiLower(static_cast<unsigned char>(path[path.size() - 4 + i])));
     }
     const std::string_view ext(tail, 4);
     return ext == ".mp3" || ext == ".asx" || ext == ".wma";

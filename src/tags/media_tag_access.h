@@ -7,18 +7,8 @@
 
 #include "platform/asf/metadata_editor.h"
 
-// Type codes of attribute values, as the metadata editor reports them.
-enum WMT_ATTR_DATATYPE {
-    WMT_TYPE_DWORD = 0,
-    WMT_TYPE_STRING = 1,
-    WMT_TYPE_BINARY = 2,
-    WMT_TYPE_BOOL = 3,
-    WMT_TYPE_QWORD = 4,
-    WMT_TYPE_WORD = 5,
-    WMT_TYPE_GUID = 6,
-};
-
-// The text form of a typed value. Unknown types and binary values give "".
+// The text form of a typed value; type is an asf::Type code. Unknown types and binary values
+// give "".
 std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t length);
 
 // The reading and writing behind GetAttributeText and SetAttributeText, with the editor's

@@ -6,6 +6,7 @@
 #include "filelist/genre_list.h"
 #include "filelist/list_sorter.h"
 #include "filelist/temp_tree.h"
+#include "platform/ui/ascii.h"
 #include "support/gui_helpers.h"
 
 namespace {
@@ -37,7 +38,8 @@ TEST_F(GenreBoxTest, HoldsEveryNameWithItsNumberInSortedOrder) {
             EXPECT_FALSE(seen[number]) << number;
             seen[number] = true;
             if (position > 0) {
-                EXPECT_LT(CompareNoCase(box.GetLBText(position - 1), box.GetLBText(position)), 0);
+                EXPECT_LT(ui::CompareNoCase(box.GetLBText(position - 1), box.GetLBText(position)),
+                          0);
             }
         }
         EXPECT_EQ(box.GetCurSel(), 93);
