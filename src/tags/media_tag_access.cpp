@@ -100,15 +100,3 @@ void CMediaTagAccess::SetAttributeText(const std::string& path, const std::strin
                                        const std::string& value) {
     WriteAttributeText(path, name, value);
 }
-
-const TagField kTagFields[kTagFieldCount] = {
-    {"Title", "Title", &CMediaTagAccess::GetTitle, &CMediaTagAccess::SetTitle},
-    {"Artist", "Author", &CMediaTagAccess::GetArtist, &CMediaTagAccess::SetArtist},
-    {"Album", "WM/AlbumTitle", &CMediaTagAccess::GetAlbum, &CMediaTagAccess::SetAlbum},
-    {"Year", "WM/Year", &CMediaTagAccess::GetYear, &CMediaTagAccess::SetYear},
-    {"Comment", "Description", &CMediaTagAccess::GetComment, &CMediaTagAccess::SetComment},
-    {"Track", "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack},
-    {"Genre", "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre},
-    {"Length", "Duration", &CMediaTagAccess::GetDuration, nullptr},
-    {"Bitrate", "Bitrate", &CMediaTagAccess::GetBitrate, nullptr},
-};

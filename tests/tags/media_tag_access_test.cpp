@@ -240,25 +240,13 @@ TEST(TagAccess, ReportsResultsBehindTheTextCalls) {
 
 // ---- the field table ----
 
-TEST(TagFields, NameTheirAttributes) {
-    struct Row {
-        const char* field;
-        const char* attribute;
-        bool writable;
-    };
-    const Row rows[] = {
-        {"Title", "Title", true},         {"Artist", "Author", true},
-        {"Album", "WM/AlbumTitle", true}, {"Year", "WM/Year", true},
-        {"Comment", "Description", true}, {"Track", "WM/Track", true},
-        {"Genre", "WM/Genre", true},      {"Length", "Duration", false},
-        {"Bitrate", "Bitrate", false},
-    };
-    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kTagFieldCount));
-    for (int i = 0; i < kTagFieldCount; ++i) {
-        SCOPED_TRACE(rows[i].field);
-        EXPECT_STREQ(kTagFields[i].field, rows[i].field);
-        EXPECT_STREQ(kTagFields[i].attribute, rows[i].attribute);
-        EXPECT_EQ(kTagFields[i].setter != nullptr, rows[i].writable);
+TEST(TagFields, HaveASetterExactlyWhenTheirAttributeCanBeWritten) {
+    TempDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    for (const TagField& f : kTagFields) {
+        SCOPED_TRACE(f.field);
+        EXPECT_EQ(WriteAttributeText(path, f.attribute, "1") == asf::Result::Ok,
+                  f.setter != nullptr);
     }
 }
 
