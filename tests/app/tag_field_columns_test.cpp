@@ -4,14 +4,14 @@
 
 #include "app/tag_editor_dlg.h"
 #include "app/tag_field_columns.h"
-#include "filelist/temp_tree.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 class TagFieldColumnsTest : public twtest::GuiTest {
 protected:
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
 };
 
 TEST_F(TagFieldColumnsTest, NameTheFieldsColumnAndAnEditControlForEveryWritableField) {

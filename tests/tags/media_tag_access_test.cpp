@@ -6,14 +6,15 @@
 
 #include <functional>
 
-#include "test_files.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using asf::Type;
 using twtest::Bytes;
 using twtest::Fixture;
-using twtest::TempDir;
+using twtest::ScratchDir;
 
 // ---- typed value to text ----
 
@@ -82,7 +83,7 @@ void PrintTo(const FileCase& c, std::ostream* os) {
 class OnFiles : public testing::TestWithParam<FileCase> {};
 
 TEST_P(OnFiles, GiveTheText) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy(GetParam().fixture);
     EXPECT_EQ(GetParam().call(path), GetParam().text);
 }
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "|128000"}));
 
 TEST(TagAccess, WritesToAnUnopenableFileChangeNothing) {
-    TempDir dir;
+    ScratchDir dir;
     for (const char* fixture : {"not-asf.wma", "truncated-header.wma", "empty.wma"}) {
         const std::string path = dir.Copy(fixture);
         const Bytes before = twtest::ReadBytes(path);
@@ -199,7 +200,7 @@ TEST(TagAccess, WritesToAnUnopenableFileChangeNothing) {
 TEST(TagAccess, ARefusedValueChangesNoByte) {
     // The flush that follows a refused set finds nothing to write, not even the padding that
     // a write would move (this file keeps its padding inside the Header Extension).
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("unknown-objects.wma");
     CMediaTagAccess().SetTitle(path, std::string(40000, 't'));
     CMediaTagAccess().SetAttributeText(path, "Bitrate", "1");
@@ -207,7 +208,7 @@ TEST(TagAccess, ARefusedValueChangesNoByte) {
 }
 
 TEST(TagAccess, PathsAreRawBytes) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma", "\xFF\xFE name.wma");
     CMediaTagAccess().SetAlbum(path, "Bytes");
     EXPECT_EQ(CMediaTagAccess().GetAlbum(path), "Bytes");
@@ -216,7 +217,7 @@ TEST(TagAccess, PathsAreRawBytes) {
 TEST(TagAccess, AReadOnlyFileIsNotChanged) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write read-only files";
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     CMediaTagAccess().SetTitle(path, "Changed");
@@ -224,7 +225,7 @@ TEST(TagAccess, AReadOnlyFileIsNotChanged) {
 }
 
 TEST(TagAccess, ReportsResultsBehindTheTextCalls) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     std::string text = "stale";
     int error = -1;
@@ -241,7 +242,7 @@ TEST(TagAccess, ReportsResultsBehindTheTextCalls) {
 // ---- the field table ----
 
 TEST(TagFields, HaveASetterExactlyWhenTheirAttributeCanBeWritten) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     for (const TagField& f : kTagFields) {
         SCOPED_TRACE(f.field);
@@ -251,7 +252,7 @@ TEST(TagFields, HaveASetterExactlyWhenTheirAttributeCanBeWritten) {
 }
 
 TEST(TagFields, AccessorsUseTheirAttribute) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     for (const TagField& f : kTagFields) {
         if (f.setter)
