@@ -58,10 +58,10 @@ TEST_F(RenameFilesTest, RuleAndOptionsBuildTheNewName) {
         {"same name", {}, band, "Some Band - Some Song.wma", "Some Band - Some Song.wma"},
     };
     for (const Case& c : cases) {
-        twtest::TempDir folder;
+        twtest::ScratchDir folder;
         twtest::MakeFile(folder, c.oldName, c.tags);
         twtest::MakeFile(folder, "unselected.wma", band);
-        CTagEditorDlg dlg(folder.path());
+        CTagEditorDlg dlg(folder.Path());
         std::string cell0, cell8, pathBox, bitrate;
         twtest::RunModal(dlg, [&](ui::Dialog&) {
             ChooseRule(dlg, c.dialogClicks);
@@ -80,8 +80,8 @@ TEST_F(RenameFilesTest, RuleAndOptionsBuildTheNewName) {
             expected.replace(b, 2, bitrate);
         EXPECT_FALSE(bitrate.empty());
         EXPECT_EQ(cell0, expected) << c.what;
-        EXPECT_EQ(cell8, folder.File(expected)) << c.what;
-        EXPECT_EQ(pathBox, folder.File(expected)) << c.what;
+        EXPECT_EQ(cell8, folder.PathOf(expected)) << c.what;
+        EXPECT_EQ(pathBox, folder.PathOf(expected)) << c.what;
         Strings names = folder.Names();
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (Strings{expected, "unselected.wma"})) << c.what;
@@ -101,9 +101,9 @@ TEST_F(RenameFilesTest, RowsThatBuildNoUsableNameAreSkippedAndThePassGoesOn) {
         twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_A, Qt::ControlModifier);
         Rename(dlg);
         EXPECT_EQ(dlg.m_listFiles.GetItemText(RowOf(dlg, "a-empty.wma"), kColFilePath),
-                  dir.File("a-empty.wma"));
+                  dir.PathOf("a-empty.wma"));
     });
-    const std::string bitrate = CMediaTagAccess().GetBitrate(dir.File("a-empty.wma"));
+    const std::string bitrate = CMediaTagAccess().GetBitrate(dir.PathOf("a-empty.wma"));
     EXPECT_EQ(Names(), (Strings{"Band - Song - " + bitrate + " - .wma",
                                 "Other - Song - " + bitrate + " - .wma", "a-empty.wma",
                                 "c-slash.wma", "d-backslash.wma"}));
@@ -118,7 +118,7 @@ TEST_F(RenameFilesTest, AReadOnlyFileIsRenamedAndWritableAfterwards) {
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
         Rename(dlg);
     });
-    const std::string renamed = dir.File("Band - Song.wma");
+    const std::string renamed = dir.PathOf("Band - Song.wma");
     ASSERT_EQ(Names(), Strings{"Band - Song.wma"});
     EXPECT_TRUE(twtest::Stat(renamed).st_mode & S_IWUSR);
     fs::FileStatus status;
@@ -146,7 +146,7 @@ TEST_F(RenameFilesTest, ANameThatExistsStopsThePassAndReplacesNothing) {
         EXPECT_EQ(ui::WaitCursorCount(), 0);
     });
     EXPECT_EQ(Names(), (Strings{"2.wma", "3.wma", "Band - Song.wma"}));
-    EXPECT_EQ(twtest::ReadBytes(dir.File("Band - Song.wma")), firstBytes);
+    EXPECT_EQ(twtest::ReadBytes(dir.PathOf("Band - Song.wma")), firstBytes);
     EXPECT_EQ(twtest::ReadBytes(second), secondBytes);
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].icon, ui::MessageIcon::Stop);
@@ -168,11 +168,11 @@ TEST_F(RenameFilesTest, ANameTheFileSystemRefusesStopsThePassWithItsReason) {
         {"NUL byte", std::string("Bad\0Name", 8), "Invalid argument"},
     };
     for (const Case& c : cases) {
-        twtest::TempDir folder;
+        twtest::ScratchDir folder;
         const std::string path = twtest::MakeFile(folder, "a.wma", {"Band", "Song"});
         twtest::MakeFile(folder, "b.wma", {"Band", "Other"});
         boxes.records.clear();
-        CTagEditorDlg dlg(folder.path());
+        CTagEditorDlg dlg(folder.Path());
         twtest::RunModal(dlg, [&](ui::Dialog&) {
             dlg.m_listFiles.SetItemText(0, kColTitle, c.title);
             twtest::Click(dlg, IDC_CUSTOM_FORMAT);
@@ -243,7 +243,7 @@ TEST_F(RenameFilesTest, TagFromNamesThenRenameByTrackAndTitle) {
     });
     EXPECT_EQ(Names(),
               (Strings{"001 - Morning Light.wma", "003 - Long Road.wma", "012 - Night Train.wma"}));
-    EXPECT_EQ(twtest::MutagenTags(dir.File("012 - Night Train.wma"))["Author"], "Blue Harbour");
+    EXPECT_EQ(twtest::MutagenTags(dir.PathOf("012 - Night Train.wma"))["Author"], "Blue Harbour");
     EXPECT_EQ(Texts(), Strings{});
 }
 
