@@ -9,9 +9,9 @@
 
 #include "app/file_list_columns.h"
 #include "filelist/observed_dlg.h"
-#include "support/scratch_dir.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {

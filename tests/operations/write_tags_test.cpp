@@ -18,10 +18,10 @@
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/text.h"
 #include "resources/resource.h"
-#include "support/gui_helpers.h"
-#include "tags/media_tag_access.h"
 #include "support/files.h"
+#include "support/gui_helpers.h"
 #include "support/scratch_dir.h"
+#include "tags/media_tag_access.h"
 
 namespace {
 
@@ -414,8 +414,8 @@ TEST_F(WriteTagsTest, TheMessageNamesTenFilesAndCountsTheRest) {
         ASSERT_EQ(boxes.records.size(), 1u);
         const std::string& text = boxes.records[0].text;
         for (int i = 0; i < 12; ++i) {
-            const bool named = text.find(dir.PathOf("s" + std::to_string(100 + i) + ".wma") + ": ") !=
-                               std::string::npos;
+            const bool named = text.find(dir.PathOf("s" + std::to_string(100 + i) + ".wma") +
+                                         ": ") != std::string::npos;
             EXPECT_EQ(named, i < 10) << i;
         }
         EXPECT_NE(text.find("\nand 2 more\n"), std::string::npos) << text;
