@@ -7,6 +7,7 @@ Fails (exit status 1, one line per fault) when
   - a folder includes from a folder that is not below it in LAYERS (up or sideways),
   - a file includes a header of a target that its own target does not link (directly or through
     other targets), or a target links a target of a folder that is not below its own,
+  - a tool folder's pure logic (tw_<folder>_logic) links a target that is not Qt-free,
   - a file outside platform/ui and platform/shell includes a Qt header, itself or through a
     header of src/ (such as platform/ui's private headers),
   - a source or header of src/ belongs to no target, or the target graph has a cycle.
@@ -36,6 +37,9 @@ LAYERS = {
     "platform/fs": [],
 }
 QT_FOLDERS = {"platform/ui", "platform/shell"}
+# What a tool folder's pure logic (tw_<folder>_logic) may link besides other logic targets.
+LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
+QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_asf", "tw_tags"}
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -61,7 +65,7 @@ def read_targets():
             target, rest = words[0], words[1:]
             links.setdefault(target, set())
             if command == "target_link_libraries":
-                links[target].update(w for w in rest if w.startswith("tw_"))
+                links[target].update(w for w in rest if w.startswith(("tw_", "Qt")))
                 continue
             for name in rest:
                 if SOURCE.match(name):
@@ -131,6 +135,13 @@ def main(argv):
             else:
                 faults.append(f"{path.relative_to(TOP)}: listed in no target (add it to one in "
                               f"its folder's CMakeLists.txt)")
+
+    # The tool's pure logic links only Qt-free targets of the project.
+    for target in sorted(t for t in links if LOGIC_TARGET.match(t)):
+        for linked in sorted(links[target]):
+            if not (LOGIC_TARGET.match(linked) or linked in QT_FREE_TARGETS):
+                faults.append(f"target {target} links {linked}: pure logic links only other "
+                              f"logic targets and {', '.join(sorted(QT_FREE_TARGETS))}")
 
     target_folders = {}
     for path, target in owner.items():
