@@ -2,6 +2,7 @@
 // file and reading the written rows back.
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "app/tag_field_columns.h"
 #include "operations/write_failures.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
@@ -29,6 +30,11 @@ void ToggleEnabled(const ui::Window& field) {
     if (field.EnableWindow(false))
         field.EnableWindow(true);
 }
+
+// The rows of kTagFieldColumns with an edit control come first: Title to Genre.
+constexpr int kEditableTagFields = 7;
+static_assert(kTagFieldColumns[kEditableTagFields - 1].editControl != 0 &&
+              kTagFieldColumns[kEditableTagFields].editControl == 0);
 
 // Trailing white space as the C library's isspace sees it.
 std::string TrimRight(std::string text) {
@@ -125,20 +131,13 @@ void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
 }
 
 void CTagEditorDlg::RefreshRowTags(int nItem, const std::string& strPath) {
-    const std::string strTitle = TrimRight(CMediaTagAccess().GetTitle(strPath));
-    const std::string strArtist = TrimRight(CMediaTagAccess().GetArtist(strPath));
-    const std::string strAlbum = TrimRight(CMediaTagAccess().GetAlbum(strPath));
-    const std::string strYear = TrimRight(CMediaTagAccess().GetYear(strPath));
-    const std::string strComment = TrimRight(CMediaTagAccess().GetComment(strPath));
-    const std::string strTrack = TrimRight(CMediaTagAccess().GetTrack(strPath));
-    const std::string strGenre = TrimRight(CMediaTagAccess().GetGenre(strPath));
-    m_listFiles.SetItemText(nItem, kColTitle, strTitle);
-    m_listFiles.SetItemText(nItem, kColArtist, strArtist);
-    m_listFiles.SetItemText(nItem, kColAlbum, strAlbum);
-    m_listFiles.SetItemText(nItem, kColYear, strYear);
-    m_listFiles.SetItemText(nItem, kColComment, strComment);
-    m_listFiles.SetItemText(nItem, kColTrack, strTrack);
-    m_listFiles.SetItemText(nItem, kColGenre, strGenre);
+    // The seven editable fields, in column order: all are read, each by an accessor of its own,
+    // before the cells change.
+    std::string texts[kEditableTagFields];
+    for (int i = 0; i < kEditableTagFields; ++i)
+        texts[i] = TrimRight((CMediaTagAccess().*kTagFieldColumns[i].field->getter)(strPath));
+    for (int i = 0; i < kEditableTagFields; ++i)
+        m_listFiles.SetItemText(nItem, kTagFieldColumns[i].column, texts[i]);
 }
 
 std::string CTagEditorDlg::GetRowPath(int nItem) {

@@ -240,6 +240,9 @@ TEST_F(WriteTagsTest, AnUntickedOrDisabledFieldIsNotWritten) {
                 }
                 twtest::Click(dlg, IDC_WRITE_TAGS);
                 const std::string path = dlg.GetRowPath(row);
+                // The refill takes the row's genre but leaves the box as the user set it.
+                EXPECT_EQ(dlg.m_strGenre, dlg.m_listFiles.GetItemText(row, kColGenre));
+                EXPECT_EQ(dlg.m_comboGenre.GetLBText(dlg.m_comboGenre.GetCurSel()), "Jazz");
                 for (const Field& g : kFields) {
                     const std::string expected =
                         &g == &f ? before.at(g.attribute) : (g.control == IDC_GENRE ? "Jazz" : "x");
