@@ -67,9 +67,9 @@ void CTagEditorDlg::RenameSelected() {
         report();
         throw;
     }
-    report();
     m_strPath = m_listFiles.GetItemText(m_nCurrentItem, kColFilePath);
     m_editPath.SetWindowText(m_strPath);
+    report();
 }
 
 std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
