@@ -150,7 +150,6 @@ void CTagEditorDlg::WriteFieldsToSelection() {
         ui::MessageBox("No items were selected!\n");
         return;
     }
-    m_arrWriteFailures.clear();
     while (nItem != -1) {
         // The next selected row is found before this one is handled.
         const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
@@ -161,7 +160,6 @@ void CTagEditorDlg::WriteFieldsToSelection() {
     }
     FillFieldsFromRow(m_nCurrentItem);
     UpdateData(false);
-    ReportWriteFailures();
 }
 
 void CTagEditorDlg::ReportWriteFailures() {
@@ -176,13 +174,18 @@ namespace {
 
 // Write Tags and the double click go the same way: from the names when "Custom Format" is
 // ticked, from the fields when it is not. The state is read once, so a command never does both.
+// The files that could not be written are named once the wait cursor is off.
 void RouteWrite(CTagEditorDlg& dlg) {
-    ui::WaitCursor wait;
-    const int state = dlg.m_checkCustomFormat.GetCheck();
-    if (state == ui::Button::kChecked)
-        dlg.TagSelectedFromNames();
-    else if (state == ui::Button::kUnchecked)
-        dlg.WriteFieldsToSelection();
+    dlg.m_arrWriteFailures.clear();
+    {
+        ui::WaitCursor wait;
+        const int state = dlg.m_checkCustomFormat.GetCheck();
+        if (state == ui::Button::kChecked)
+            dlg.TagSelectedFromNames();
+        else if (state == ui::Button::kUnchecked)
+            dlg.WriteFieldsToSelection();
+    }
+    dlg.ReportWriteFailures();
 }
 
 } // namespace
