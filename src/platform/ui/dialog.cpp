@@ -240,10 +240,9 @@ void DialogImpl::Build(QWidget* parent, bool asChild) {
         widget->setWindowIcon(icon);
     normalSize = QSize(MulDiv(t.cx, baseX, 4), MulDiv(t.cy, baseY, 8));
     widget->resize(normalSize);
-    if (asChild)
-        widget->setMinimumSize(normalSize);
-    else
-        SetFixedSize(true);
+    // The design size is the smallest; a window manager may make a window larger (maximise, or a
+    // drag: X11 cannot allow the one without the other), and its size handler follows.
+    widget->setMinimumSize(normalSize);
     lastSizeType = lastCx = lastCy = -1;
     // Each window starts with the standard system menu; initialisation appends to it.
     systemMenuExtras.clear();
@@ -536,28 +535,17 @@ void DialogImpl::OnCloseBox() {
     SysCommand(SC_CLOSE);
 }
 
-void DialogImpl::SetFixedSize(bool fixed) {
-    if (!widget || child)
-        return;
-    if (fixed) {
-        widget->setMinimumSize(normalSize);
-        widget->setMaximumSize(normalSize);
-    } else {
-        widget->setMinimumSize(0, 0);
-        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
-}
-
 void DialogImpl::OnStateChange() {
     if (!widget)
         return;
 
     const Qt::WindowStates state = widget->windowState();
-    // Back to the normal state: not resizable by dragging again.
-    if (!child && !(state & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-        SetFixedSize(true);
     // The larger size of a maximised window follows in a resize event, reported then.
     if ((state & Qt::WindowMaximized) && widget->size() == normalSize)
+        return;
+    // So does the smaller size of a window restored from maximised.
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized)) && lastSizeType == SIZE_MAXIMIZED &&
+        widget->width() == lastCx && widget->height() == lastCy)
         return;
     SendSize();
 }
@@ -843,17 +831,13 @@ void Dialog::ShowMinimized() {
 }
 
 void Dialog::ShowMaximized() {
-    if (!impl_->widget || impl_->child)
-        return;
-    impl_->SetFixedSize(false);
-    impl_->widget->showMaximized();
+    if (impl_->widget && !impl_->child)
+        impl_->widget->showMaximized();
 }
 
 void Dialog::ShowNormal() {
-    if (!impl_->widget || impl_->child)
-        return;
-    impl_->widget->showNormal();
-    impl_->SetFixedSize(true);
+    if (impl_->widget && !impl_->child)
+        impl_->widget->showNormal();
 }
 
 SystemMenu Dialog::GetSystemMenu() {

@@ -148,7 +148,6 @@ struct DialogImpl {
 
     void FocusFirstTabStop();
     void ShowSystemMenu();
-    void SetFixedSize(bool fixed);
 
 private:
     QWidget* CreateControl(const ControlTemplate& t, QWidget* parent);

@@ -281,7 +281,7 @@ void Window::MoveWindow(const Rect& r, bool /*repaint*/) const {
     detail::WidgetInfo* info = InfoOf(q);
     if (info && info->type == detail::WidgetType::Dialog && info->dialog && !q->isMaximized()) {
         info->dialog->normalSize = size;
-        info->dialog->SetFixedSize(true);
+        q->setMinimumSize(size);
     }
     q->resize(size);
     q->move(r.left, r.top);
