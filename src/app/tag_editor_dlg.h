@@ -119,6 +119,7 @@ public:
     // Header-click sorting (filelist/list_sorter.cpp).
 
     // The folder chooser and Directory (filelist/).
+    void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
 
     // Write Tags and the field check boxes (operations/).
 

@@ -23,6 +23,7 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         // Sorting (filelist/)
 
         // Directory (filelist/)
+        On<&CTagEditorDlg::OnDirectory>(IDC_DIRECTORY, Event::Command), // "Directory"
 
         // Write Tags (operations/)
 
