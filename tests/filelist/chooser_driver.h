@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -72,10 +72,21 @@ inline QWidget* PanelControl(const ui::Window& window, int id) {
     return ui::ToQt(window.GetDlgItem(id));
 }
 
-// The row of the dialog's list for the entry of the folder shown, once the dialog has read it.
+// The view of the folder's entries that the dialog shows: its list or its detail view.
+inline QAbstractItemView* EntryView(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (list && list->isVisible())
+        return list;
+    auto* detail = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    if (!detail || !detail->isVisible())
+        ADD_FAILURE() << "the dialog shows no view of its entries";
+    return detail;
+}
+
+// The entry of the folder shown, once the dialog has read it.
 inline QModelIndex ListedEntry(QFileDialog& dialog, const QString& name) {
     auto* model = dialog.findChild<QFileSystemModel*>();
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QAbstractItemView* view = EntryView(dialog);
     if (!model || !view) {
         ADD_FAILURE() << "the dialog has no list";
         return {};
@@ -92,7 +103,7 @@ inline QModelIndex ListedEntry(QFileDialog& dialog, const QString& name) {
 }
 
 inline void ClickEntry(QFileDialog& dialog, const QString& name) {
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QAbstractItemView* view = EntryView(dialog);
     const QModelIndex index = ListedEntry(dialog, name);
     if (!view || !index.isValid())
         return;
@@ -103,7 +114,7 @@ inline void ClickEntry(QFileDialog& dialog, const QString& name) {
 
 // A double click on a folder enters it (a click first: see the QTest notes).
 inline void EnterFolder(QFileDialog& dialog, const QString& name) {
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QAbstractItemView* view = EntryView(dialog);
     const QModelIndex index = ListedEntry(dialog, name);
     if (!view || !index.isValid())
         return;

@@ -3,6 +3,7 @@
 // of the main window, which scans what the chooser returns.
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QListView>
 #include <QToolButton>
 
 #include <string>
@@ -160,10 +161,16 @@ TEST_F(OpenDlgTest, OpenReturnsTheFolderShownLast) {
 TEST_F(OpenDlgTest, SelectingAFilePutsTheDummyNameBack) {
     const std::vector<std::pair<const char*, std::function<void(QFileDialog&)>>> cases = {
         {"a click", [](QFileDialog& d) { twtest::ClickEntry(d, QStringLiteral("b.txt")); }},
+        {"a click in the list view",
+         [](QFileDialog& d) {
+             ClickToolButton(d, "listModeButton");
+             EXPECT_EQ(twtest::EntryView(d)->objectName(), QStringLiteral("listView"));
+             twtest::ClickEntry(d, QStringLiteral("b.txt"));
+         }},
         {"a click, then the keyboard",
          [](QFileDialog& d) {
              twtest::ClickEntry(d, QStringLiteral("a.wma"));
-             auto* view = d.findChild<QListView*>(QStringLiteral("listView"));
+             QAbstractItemView* view = twtest::EntryView(d);
              twtest::PressKey(view, Qt::Key_End);
              twtest::PressKey(view, Qt::Key_Up);
          }},
@@ -173,7 +180,7 @@ TEST_F(OpenDlgTest, SelectingAFilePutsTheDummyNameBack) {
         COpenDlg dlg;
         dlg.m_ofn.lpstrInitialDir = tree.Path();
         ChooserDriver driver([&](QFileDialog& d, const ui::Window&) {
-            auto* view = d.findChild<QListView*>(QStringLiteral("listView"));
+            QAbstractItemView* view = twtest::EntryView(d);
             select(d);
             ASSERT_TRUE(view->selectionModel()->hasSelection());
             EXPECT_EQ(twtest::NameBox(d)->text(), QStringLiteral("Start Here"));
