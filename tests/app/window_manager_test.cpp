@@ -8,11 +8,12 @@
 #include <map>
 
 #include "app/control_resizer.h"
+#include "app/resizer_arithmetic.h"
 #include "app/tag_editor_dlg.h"
-#include "filelist/temp_tree.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ protected:
                 id = QStringLiteral("0x%1").arg(window->winId(), 0, 16);
                 EXPECT_TRUE(
                     twtest::WaitFor([&] { return Property("WM_STATE").contains("Normal"); }));
+                // The window asks to be activated once it is mapped; a request that came later
+                // would undo a minimise asked for before it.
+                EXPECT_TRUE(twtest::WaitFor([&] { return window->isActiveWindow(); }));
                 body(dlg);
                 dlg.EndDialog(ui::IDCANCEL);
             },
@@ -65,8 +69,7 @@ protected:
         const Layout now = Controls(dlg);
         for (const auto& entry : dlg.m_resizer.m_arrControls) {
             const int control = entry->hWnd.GetDlgCtrlID();
-            EXPECT_EQ(now.at(control),
-                      CControlResizer::ApplyFlags(design.at(control), entry->nFlags, dx, dy))
+            EXPECT_EQ(now.at(control), ApplyAnchorFlags(design.at(control), entry->nFlags, dx, dy))
                 << "control " << control << " flags " << entry->nFlags;
         }
     }
@@ -84,7 +87,7 @@ protected:
         return done;
     }
 
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
     QWidget* window = nullptr;
     QString id;
 };

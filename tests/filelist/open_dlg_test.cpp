@@ -10,18 +10,17 @@
 #include <vector>
 
 #include "filelist/chooser_driver.h"
-#include "filelist/folder_path.h"
 #include "filelist/observed_dlg.h"
 #include "filelist/open_dlg.h"
-#include "filelist/temp_tree.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using twtest::ChooserDriver;
 using twtest::Column;
-using twtest::TempTree;
+using twtest::ScratchDir;
 
 using Strings = std::vector<std::string>;
 
@@ -72,11 +71,11 @@ class OpenDlgTest : public twtest::GuiTest {
 protected:
     OpenDlgTest() {
         tree.Folder("sub/inner");
-        tree.File("a.wma");
-        tree.File("b.txt");
-        tree.File("README");
+        tree.Write("a.wma");
+        tree.Write("b.txt");
+        tree.Write("README");
     }
-    TempTree tree;
+    ScratchDir tree;
 };
 
 TEST_F(OpenDlgTest, OpensOnTheGivenFolderWithTheDummyNameAndTheRecurseState) {
@@ -277,29 +276,14 @@ TEST_F(OpenDlgTest, TheFolderPathBoxStaysAsWideAsThePanel) {
     EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
 }
 
-TEST(FolderPathTest, TrailingSeparatorsGoTheRootStays) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/music", "/music"},
-        {"/music/", "/music"},
-        {"/music///", "/music"},
-        {"/a/b/", "/a/b"},
-        {"/", "/"},
-        {"///", "/"},
-        {"", ""},
-        {"a/", "a"},
-    };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(WithoutTrailingSeparators(in), out) << in;
-}
-
 // ---- The Directory button ----
 
 class DirectoryTest : public twtest::GuiTest {
 protected:
     DirectoryTest() {
-        tree.File("top.wma", twtest::kSampleUntagged);
-        tree.File("sub/mid.wma", twtest::kSampleUntagged);
-        tree.File("sub/deeper/low.wma", twtest::kSampleUntagged);
+        tree.Sample("top.wma", twtest::kSampleUntagged);
+        tree.Sample("sub/mid.wma", twtest::kSampleUntagged);
+        tree.Sample("sub/deeper/low.wma", twtest::kSampleUntagged);
     }
     void Run(CTagEditorDlg& dlg, const std::function<void()>& body) {
         twtest::RunModal(dlg, [&](ui::Dialog&) {
@@ -307,7 +291,7 @@ protected:
             dlg.EndDialog(ui::IDCANCEL);
         });
     }
-    TempTree tree;
+    ScratchDir tree;
 };
 
 TEST_F(DirectoryTest, OpenEmptiesTheListAndFieldsAndScansTheChosenFolder) {

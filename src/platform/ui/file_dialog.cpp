@@ -2,7 +2,6 @@
 // panel) with the panel template built below its standard controls.
 #include "platform/ui/file_dialog.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -49,17 +48,6 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter) {
         entries.push_back({parts[i], patterns});
     }
     return entries;
-}
-
-// The window a new modal dialog belongs to: its parent, else the main window, else whatever
-// modal window is showing.
-QWidget* OwnerWidget(const Dialog& dialog) {
-    if (dialog.Parent() && dialog.Parent()->Impl()->widget)
-        return dialog.Parent()->Impl()->widget;
-    if (Application* app = Application::Instance();
-        app && app->m_pMainWnd && app->m_pMainWnd->Impl()->widget)
-        return app->m_pMainWnd->Impl()->widget;
-    return QApplication::activeModalWidget();
 }
 
 // Open, and Enter in the name box, go by what the name box says, as in the platform's own
@@ -117,7 +105,7 @@ int FileDialog::DoModal() {
     // cannot be written, and nothing is read back either.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 
-    StandardDialog dialog(OwnerWidget(*this));
+    StandardDialog dialog(detail::OwnerWidget(*this));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // Any name is accepted, so the dialog can end in a folder with a name that is not there.
@@ -162,7 +150,7 @@ int FileDialog::DoModal() {
     state_->folder = model ? model->rootPath() : dialog.directory().absolutePath();
 
     if ((m_ofn.Flags & OFN_ENABLETEMPLATE) && Create(standard)) {
-        QWidget* panel = Impl()->widget;
+        QWidget* panel = detail::ImplOf(*this)->widget;
         panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
@@ -209,7 +197,7 @@ int FileDialog::DoModal() {
     for (const QMetaObject::Connection& c : state_->connections)
         QObject::disconnect(c);
     state_->connections.clear();
-    Impl()->Destroy();
+    detail::ImplOf(*this)->Destroy();
     w_ = nullptr;
     state_->dialog = nullptr;
     state_->folder.clear();
