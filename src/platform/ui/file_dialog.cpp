@@ -42,7 +42,7 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter) {
         QStringList patterns;
         for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString p = pattern.trimmed();
-            // The platform's "*.*" matches every name; Qt's own reading of it wants a dot.
+            // In a filter, "*.*" matches every name; Qt's own reading of it wants a dot.
             patterns << (p == QLatin1String("*.*") ? QStringLiteral("*") : p);
         }
         entries.push_back({parts[i], patterns});
@@ -50,8 +50,8 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter) {
     return entries;
 }
 
-// Open, and Enter in the name box, go by what the name box says, as in the platform's own
-// dialog. Qt's would go by an entry still selected in its list (a folder clicked once, or the one
+// Open, and Enter in the name box, go by what the name box says, as in the Windows Open dialog.
+// Qt's would go by an entry still selected in its list (a folder clicked once, or the one that
 // Back selects again) and move into it instead of ending.
 class StandardDialog : public QFileDialog {
 public:
