@@ -114,9 +114,15 @@ TEST_F(WindowManagerTest, MaximiseMovesTheControlsByTheIncreaseAndRestorePutsThe
         const int height = dlg.m_resizer.m_nDesignHeight;
         const int firstColumn = dlg.m_listFiles.GetColumnWidth(0);
 
-        for (int round = 0; round < 2; ++round) {
+        // Twice through the window manager (a user's title bar), then through the window's own
+        // Maximize and Restore commands, which ask the window manager too.
+        for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
-            Wm({"-b", "add,maximized_vert,maximized_horz"});
+            const bool own = round == 2;
+            if (own)
+                dlg.DefaultSysCommand(ui::SC_MAXIMIZE);
+            else
+                Wm({"-b", "add,maximized_vert,maximized_horz"});
             ASSERT_TRUE(LaidOutAt(dlg, [&](int cx, int cy) { return cx > width && cy > height; }));
             EXPECT_TRUE(dlg.IsZoomed());
             const int dx = dlg.GetClientRect().Width() - width;
@@ -125,9 +131,13 @@ TEST_F(WindowManagerTest, MaximiseMovesTheControlsByTheIncreaseAndRestorePutsThe
             // The list has grown with the window, its columns have not.
             EXPECT_EQ(dlg.m_listFiles.GetColumnWidth(0), firstColumn);
 
-            Wm({"-b", "remove,maximized_vert,maximized_horz"});
+            if (own)
+                dlg.DefaultSysCommand(ui::SC_RESTORE);
+            else
+                Wm({"-b", "remove,maximized_vert,maximized_horz"});
             ASSERT_TRUE(
                 LaidOutAt(dlg, [&](int cx, int cy) { return cx == width && cy == height; }));
+            EXPECT_FALSE(dlg.IsZoomed());
             EXPECT_EQ(Controls(dlg), design);
         }
     });
