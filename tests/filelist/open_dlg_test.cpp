@@ -430,4 +430,28 @@ TEST_F(DirectoryTest, TheRootIsKeptWhole) {
     });
 }
 
+TEST_F(DirectoryTest, DirectoryDuringAReadPassOpensNoChooserAndStartsNoSecondScan) {
+    twtest::ObservedDlg dlg(tree.Path());
+    Run(dlg, [&] {
+        ChooserDriver driver([](QFileDialog& d, const ui::Window&) { twtest::PressOpen(d); });
+        bool clicked = false;
+        int readyAfterClick = -1;
+        dlg.onPump = [&](twtest::ObservedDlg& d) {
+            if (d.m_nFilesRead == 1 && !clicked) {
+                clicked = true;
+                twtest::Click(d, IDC_DIRECTORY);
+                readyAfterClick = d.m_bListReady;
+            }
+        };
+        dlg.m_bRecurse = 1;
+        twtest::Click(dlg, IDC_REFRESH_LIST);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(driver.shown, 0);
+        EXPECT_EQ(readyAfterClick, 0); // the scan's own refill is still running
+        EXPECT_EQ(Column(dlg.m_listFiles, 0), (Strings{"low.wma", "mid.wma", "top.wma"}));
+        EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Status: 3 Files");
+        EXPECT_EQ(dlg.m_bListReady, 1);
+    });
+}
+
 } // namespace
