@@ -57,7 +57,7 @@ void ShowComputer(QFileDialog& dialog) {
     ASSERT_NE(places, nullptr);
     for (int row = 0; row < places->model()->rowCount(); ++row) {
         const QModelIndex index = places->model()->index(row, 0);
-        const QUrl url = index.data(Qt::UserRole + 1).toUrl();
+        const QUrl url = index.data(Qt::UserRole + 1).toUrl(); // the places list's URL role
         if (url.isValid() && url.toLocalFile().isEmpty()) {
             QTest::mouseClick(places->viewport(), Qt::LeftButton, Qt::NoModifier,
                               places->visualRect(index).center());
