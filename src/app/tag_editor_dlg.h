@@ -127,6 +127,7 @@ public:
     void OnColumnClick(ui::Notification& n);
 
     // The folder chooser and Directory (filelist/).
+    void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
 
     // Write Tags and the field check boxes (operations/).
     // All seven field check boxes ticked, as at start-up.
