@@ -106,8 +106,6 @@ public:
     // Fields and genre box (filelist/selection.cpp).
     void SelectGenreInBox();
     void ResetFields();
-    // Write-tags subsystem: all seven field check boxes ticked, as at start-up.
-    void CheckAllFieldBoxes();
 
     // The scan (filelist/scan.cpp).
     void CountMatchingFiles();
@@ -115,18 +113,85 @@ public:
     void AddFileRow(const std::string& strPath);
 
     // Selection, edit fields and keys of the file list (filelist/selection.cpp).
+    // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath; a row
+    // that is not there gives empty texts. The controls are not touched.
+    void FillFieldsFromRow(int nItem);
+    void OnGenreSelChange();
+    void OnListItemChanged(ui::Notification& n);
+    void OnListClick(ui::Notification& n);
+    void OnListKeyDown(ui::Notification& n);
+    void OnSelectAllItems();
+    void OnEmptyFields();
 
     // Header-click sorting (filelist/list_sorter.cpp).
+    void OnColumnClick(ui::Notification& n);
 
     // The folder chooser and Directory (filelist/).
+    void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
 
     // Write Tags and the field check boxes (operations/).
+    // All seven field check boxes ticked, as at start-up.
+    void CheckAllFieldBoxes();
+    void OnCheckTitle();
+    void OnCheckArtist();
+    void OnCheckAlbum();
+    void OnCheckYear();
+    void OnCheckGenre();
+    void OnCheckComment();
+    void OnCheckTrack();
+    // Each writes its field's string to the file when the field's check box is enabled and
+    // ticked; a failed write is added to m_arrWriteFailures.
+    void WriteTitleField(const std::string& strPath);
+    void WriteArtistField(const std::string& strPath);
+    void WriteAlbumField(const std::string& strPath);
+    void WriteYearField(const std::string& strPath);
+    void WriteCommentField(const std::string& strPath);
+    void WriteGenreField(const std::string& strPath);
+    void WriteTrackField(const std::string& strPath);
+    // Takes the controls' texts, then writes Title, Artist, Album, Year, Comment, Genre, Track.
+    void WriteCheckedFields(const std::string& strPath);
+    // Reads cells 1 to 7 of the row from the file again, trailing white space removed.
+    void RefreshRowTags(int nItem, const std::string& strPath);
+    // The row's FilePath cell; "" for a row that is not there.
+    std::string GetRowPath(int nItem);
+    void WriteFieldsToSelection();
+    void OnWriteTags();
+    void OnListDblClk(ui::Notification& n);
+    // Files a command could not write to, with the reason, in the order met; one entry per file.
+    // Write Tags and the double click empty it before they route (to WriteFieldsToSelection or
+    // TagSelectedFromNames) and report it afterwards; another command that writes through the
+    // per-field writers does the same.
+    std::vector<std::pair<std::string, std::string>> m_arrWriteFailures;
+    // One message box naming the files of m_arrWriteFailures (if any), which it then empties.
+    void ReportWriteFailures();
 
     // Correct Case and Clean Filenames (operations/).
 
     // Context menu, playing and the player link (operations/).
 
     // Naming rules: the rule controls, tagging from names, renaming (naming/).
+    // Tags every selected file from its own name by the rule, then refreshes its row.
+    void TagSelectedFromNames();
+    // The fields outside the rule from the edit fields, then the name's pieces.
+    void TagFileFromName(const std::string& strPath);
+    void OnCustomFormat();
+    void OnFormatOptions();
+    // The field of a rule token: disabled and unchecked, or enabled and checked, with its box.
+    void DisableTagWindows(const std::string& strToken);
+    void EnableTagWindows(const std::string& strToken);
+    void OnRenameFiles();
+    void RenameSelected();
+    // The new full path, or "" when the file was not renamed (a row that builds no usable name
+    // is added to m_arrNotRenamed). A failed status change or rename throws fs::FileException,
+    // which ends the pass.
+    std::string RenameFile(const std::string& strPath, int nItem);
+    // Files of the current Rename Files pass left as they were, with the reason; OnRenameFiles
+    // names them in one message at the end, once the wait cursor is off.
+    std::vector<std::pair<std::string, std::string>> m_arrNotRenamed;
+    // Fills m_recRename from the row's cells and returns a copy.
+    TagRecord BuildTagRecord(int nItem);
+    // Shows the new name and path in the row; "" leaves it as it is.
+    void UpdateRenamedRow(int nItem, const std::string& strNewPath);
 
     // (end of the subsystem sections)
 

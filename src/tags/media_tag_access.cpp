@@ -1,9 +1,9 @@
 #include "tags/media_tag_access.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/asf/text.h"
-#include "resources/resource.h"
 
 namespace {
 
@@ -31,22 +31,22 @@ std::string LowerHex(std::uint64_t v) {
 std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t length) {
     // A fixed-size value shorter than its type reads as absent rather than past its end.
     auto has = [&](std::size_t n) { return data != nullptr && length >= n; };
-    switch (type) {
-    case WMT_TYPE_DWORD:
+    switch (static_cast<asf::Type>(type)) {
+    case asf::Type::Dword:
         return has(4) ? Decimal(LittleEndian(data, 4)) : std::string();
-    case WMT_TYPE_STRING:
+    case asf::Type::String:
         return has(1) ? asf::Utf16LeToUtf8(data, length) : std::string();
-    case WMT_TYPE_BOOL:
+    case asf::Type::Bool:
         return has(4) ? (LittleEndian(data, 4) != 0 ? "true" : "false") : std::string();
-    case WMT_TYPE_QWORD:
+    case asf::Type::Qword:
         return has(8) ? Decimal(LittleEndian(data, 8)) : std::string();
-    case WMT_TYPE_WORD:
+    case asf::Type::Word:
         return has(2) ? Decimal(LittleEndian(data, 2)) : std::string();
-    case WMT_TYPE_GUID:
+    case asf::Type::Guid:
         // Two little-endian 64-bit halves in lower-case hex, without leading zeros.
         return has(16) ? LowerHex(LittleEndian(data, 8)) + LowerHex(LittleEndian(data + 8, 8))
                        : std::string();
-    case WMT_TYPE_BINARY:
+    case asf::Type::Binary:
     default:
         return std::string();
     }
@@ -97,21 +97,22 @@ std::string CMediaTagAccess::GetAttributeText(const std::string& path, const std
     return text;
 }
 
-void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
-                                       const std::string& value) {
-    WriteAttributeText(path, name, value);
+namespace {
+thread_local std::string t_lastWriteError;
+} // namespace
+
+const std::string& LastTagWriteError() {
+    return t_lastWriteError;
 }
 
-const TagField kTagFields[kTagFieldCount] = {
-    {"Title", IDC_TITLE, "Title", &CMediaTagAccess::GetTitle, &CMediaTagAccess::SetTitle, 1},
-    {"Artist", IDC_ARTIST, "Author", &CMediaTagAccess::GetArtist, &CMediaTagAccess::SetArtist, 2},
-    {"Album", IDC_ALBUM, "WM/AlbumTitle", &CMediaTagAccess::GetAlbum, &CMediaTagAccess::SetAlbum,
-     3},
-    {"Year", IDC_YEAR, "WM/Year", &CMediaTagAccess::GetYear, &CMediaTagAccess::SetYear, 4},
-    {"Comment", IDC_COMMENT, "Description", &CMediaTagAccess::GetComment,
-     &CMediaTagAccess::SetComment, 5},
-    {"Track", IDC_TRACK, "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack, 6},
-    {"Genre", IDC_GENRE, "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre, 7},
-    {"Length", 0, "Duration", &CMediaTagAccess::GetDuration, nullptr, 12},
-    {"Bitrate", 0, "Bitrate", &CMediaTagAccess::GetBitrate, nullptr, 14},
-};
+void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
+                                       const std::string& value) {
+    int error = 0;
+    const asf::Result r = WriteAttributeText(path, name, value, &error);
+    t_lastWriteError.clear();
+    if (r != asf::Result::Ok) {
+        t_lastWriteError = asf::ResultText(r);
+        if (error != 0)
+            t_lastWriteError += std::string(" (") + std::strerror(error) + ")";
+    }
+}

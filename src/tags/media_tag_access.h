@@ -3,22 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "platform/asf/metadata_editor.h"
 
-// Type codes of attribute values, as the metadata editor reports them.
-enum WMT_ATTR_DATATYPE {
-    WMT_TYPE_DWORD = 0,
-    WMT_TYPE_STRING = 1,
-    WMT_TYPE_BINARY = 2,
-    WMT_TYPE_BOOL = 3,
-    WMT_TYPE_QWORD = 4,
-    WMT_TYPE_WORD = 5,
-    WMT_TYPE_GUID = 6,
-};
-
-// The text form of a typed value. Unknown types and binary values give "".
+// The text form of a typed value; type is an asf::Type code. Unknown types and binary values
+// give "".
 std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t length);
 
 // The reading and writing behind GetAttributeText and SetAttributeText, with the editor's
@@ -29,6 +20,10 @@ asf::Result ReadAttributeText(const std::string& path, const std::string& name, 
                               int* systemError = nullptr);
 asf::Result WriteAttributeText(const std::string& path, const std::string& name,
                                const std::string& value, int* systemError = nullptr);
+
+// Why the last SetAttributeText of this thread failed, for the message that names the files a
+// command could not write; "" when it succeeded.
+const std::string& LastTagWriteError();
 
 // Every call is one complete open-to-close cycle on the file. Paths and texts are UTF-8 (paths
 // may hold any bytes). A failed open or an absent attribute reads as ""; a failed write changes
@@ -78,16 +73,25 @@ public:
     }
 };
 
-// The tag fields: the edit control of the main window, the attribute, the accessor functions
-// and the file-list column. Length and Bitrate are read only (no control, no setter).
+// The tag fields: the attribute behind each and its accessor functions, in the order of the
+// file list's columns. Length and Bitrate are read only (no setter). Where each field shows in
+// the main window (column, edit control) is app/tag_field_columns.h.
 struct TagField {
-    const char* field;
-    int editControl; // 0: none
+    const char* field; // also the heading of its file-list column
     const char* attribute;
     std::string (CMediaTagAccess::*getter)(const std::string& path);
     void (CMediaTagAccess::*setter)(const std::string& path, const std::string& value); // or null
-    int column;
 };
 
-inline constexpr int kTagFieldCount = 9;
-extern const TagField kTagFields[kTagFieldCount];
+inline constexpr TagField kTagFields[] = {
+    {"Title", "Title", &CMediaTagAccess::GetTitle, &CMediaTagAccess::SetTitle},
+    {"Artist", "Author", &CMediaTagAccess::GetArtist, &CMediaTagAccess::SetArtist},
+    {"Album", "WM/AlbumTitle", &CMediaTagAccess::GetAlbum, &CMediaTagAccess::SetAlbum},
+    {"Year", "WM/Year", &CMediaTagAccess::GetYear, &CMediaTagAccess::SetYear},
+    {"Comment", "Description", &CMediaTagAccess::GetComment, &CMediaTagAccess::SetComment},
+    {"Track", "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack},
+    {"Genre", "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre},
+    {"Length", "Duration", &CMediaTagAccess::GetDuration, nullptr},
+    {"Bitrate", "Bitrate", &CMediaTagAccess::GetBitrate, nullptr},
+};
+inline constexpr int kTagFieldCount = static_cast<int>(std::size(kTagFields));

@@ -24,7 +24,8 @@
 #include <thread>
 
 #include "platform/asf/metadata_editor.h"
-#include "test_files.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ using asf::Result;
 using asf::Type;
 using twtest::Bytes;
 using twtest::Fixture;
+using twtest::ScratchDir;
 using twtest::Stored;
-using twtest::TempDir;
 
 Result WriteString(const std::string& path, std::u16string_view name, std::u16string_view value,
                    asf::FileIo* io = nullptr) {
@@ -141,7 +142,7 @@ class TwoWriters : public testing::TestWithParam<OverlapCase> {};
 
 TEST_P(TwoWriters, TheSecondWaitsForTheFirstAndBothValuesAreKept) {
     const OverlapCase& c = GetParam();
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy(c.file);
     const Bytes data = twtest::FromDataObject(twtest::ReadBytes(path));
 
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OverlapCase{"a growing write, then an in-place one", "plain.wma", true}));
 
 TEST(Lock, IsHeldFromOpenToCloseAndSeenByOtherProgramsThatLock) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     const Bytes before = twtest::ReadBytes(path);
     auto lockSeen = [&] {
@@ -209,7 +210,7 @@ TEST(Lock, IsHeldFromOpenToCloseAndSeenByOtherProgramsThatLock) {
 
 struct ChangeCase {
     const char* what;
-    std::function<void(const std::string& path, const TempDir& dir)> change;
+    std::function<void(const std::string& path, const ScratchDir& dir)> change;
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* os) {
@@ -218,22 +219,22 @@ void PrintTo(const ChangeCase& c, std::ostream* os) {
 
 const ChangeCase kChanges[] = {
     {"replaced by a renamed copy",
-     [](const std::string& path, const TempDir& dir) {
+     [](const std::string& path, const ScratchDir& dir) {
          Bytes copy = twtest::ReadBytes(path);
          copy.back() ^= 1;
-         const std::string temp = dir.File("other-program.tmp");
+         const std::string temp = dir.PathOf("other-program.tmp");
          twtest::WriteBytes(temp, copy);
          ASSERT_EQ(::rename(temp.c_str(), path.c_str()), 0);
      }},
     {"appended to",
-     [](const std::string& path, const TempDir&) { PWriteAt(path, "appended", 0, O_APPEND); }},
+     [](const std::string& path, const ScratchDir&) { PWriteAt(path, "appended", 0, O_APPEND); }},
     {"overwritten in its data",
-     [](const std::string& path, const TempDir&) {
+     [](const std::string& path, const ScratchDir&) {
          PWriteAt(path, "overwritten", static_cast<off_t>(twtest::ReadBytes(path).size() - 100));
      }},
     {"overwritten in its header",
-     [](const std::string& path, const TempDir&) { PWriteAt(path, "x", 200); }},
-    {"truncated", [](const std::string& path, const TempDir&) {
+     [](const std::string& path, const ScratchDir&) { PWriteAt(path, "x", 200); }},
+    {"truncated", [](const std::string& path, const ScratchDir&) {
          ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(twtest::ReadBytes(path).size() - 1)),
                    0);
      }}};
@@ -244,7 +245,7 @@ class ChangedByAnotherProgram : public testing::TestWithParam<ChangeCase> {};
 TEST_P(ChangedByAnotherProgram, BeforeTheWriteWritesNothing) {
     for (const char* file : {"mutagen-tagged.wma", "plain.wma"}) {
         SCOPED_TRACE(file);
-        TempDir dir;
+        ScratchDir dir;
         const std::string path = dir.Copy(file);
         asf::MetadataEditor editor;
         ASSERT_EQ(editor.Open(path, asf::Access::ReadWrite), Result::Ok);
@@ -260,7 +261,7 @@ TEST_P(ChangedByAnotherProgram, BeforeTheWriteWritesNothing) {
 
 // During the copy of a growing write: the copy is dropped, the other program's bytes stay.
 TEST_P(ChangedByAnotherProgram, DuringAGrowingCopyKeepsTheOtherProgramsChange) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     HookIo io;
     Bytes changed;
@@ -313,7 +314,7 @@ Bytes AccessAcl() {
 TEST(GrowingWrite, KeepsOwnerModeAclExtendedAttributesAndFlags) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give the file to another user";
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     const std::string origin = "made by the test";
@@ -357,9 +358,9 @@ TEST(GrowingWrite, NeverSplitsHardLinks) {
     for (const Case& c :
          {Case{"plain.wma", Result::HardLinked}, Case{"mutagen-tagged.wma", Result::Ok}}) {
         SCOPED_TRACE(c.file);
-        TempDir dir;
+        ScratchDir dir;
         const std::string path = dir.Copy(c.file);
-        const std::string other = dir.File("other name.wma");
+        const std::string other = dir.PathOf("other name.wma");
         ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
         const Bytes before = twtest::ReadBytes(path);
         EXPECT_EQ(WriteString(path, u"Title", u"Linked"), c.result);
@@ -374,7 +375,7 @@ TEST(GrowingWrite, NeverSplitsHardLinks) {
 }
 
 TEST(GrowingWrite, KeepsTheHolesOfASparseFile) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     const Bytes original = twtest::ReadBytes(path);
     const off_t size = off_t{5} << 30;
@@ -423,7 +424,7 @@ constexpr std::uint64_t kHugePadding = 500ull << 20;
 
 // plain.wma with a Padding Object of kHugePadding bytes at the end of the header or of its
 // Header Extension; the padding's body is a hole.
-std::string HugePaddingFile(const TempDir& dir, bool nested) {
+std::string HugePaddingFile(const ScratchDir& dir, bool nested) {
     const Bytes plain = twtest::ReadBytes(Fixture("plain.wma"));
     const std::size_t size = twtest::HeaderSize(plain);
     // plain.wma's children: File Properties, Header Extension, Stream Properties, Codec List.
@@ -444,7 +445,7 @@ std::string HugePaddingFile(const TempDir& dir, bool nested) {
     } else {
         twtest::SetLe(head, 24, 4, twtest::Le(plain, 24, 4) + 1);
     }
-    const std::string path = dir.File(nested ? "nested.wma" : "top.wma");
+    const std::string path = dir.PathOf(nested ? "nested.wma" : "top.wma");
     twtest::WriteBytes(path, head);
     const Bytes rest(plain.begin() + static_cast<std::ptrdiff_t>(at), plain.end());
     PWriteAt(path, std::string(rest.begin(), rest.end()), static_cast<off_t>(at + kHugePadding));
@@ -454,7 +455,7 @@ std::string HugePaddingFile(const TempDir& dir, bool nested) {
 class HugePadding : public testing::TestWithParam<bool> {};
 
 TEST_P(HugePadding, IsNeitherReadNorWritten) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = HugePaddingFile(dir, GetParam());
     const std::uint64_t header = 394 + kHugePadding;
     const Bytes data = twtest::FromDataObject(twtest::ReadBytes(Fixture("plain.wma")));
@@ -507,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(TopLevelOrNested, HugePadding, testing::Bool());
 // One editor, several flushes: each starts from the header the last one wrote, whose padding
 // body is not held either.
 TEST(Flush, AgainOnTheSameEditorWritesOnFromWhatItWrote) {
-    TempDir dir;
+    ScratchDir dir;
     for (const std::string& path :
          {dir.Copy("plain.wma"), dir.Copy("typed.wma"), HugePaddingFile(dir, false)}) {
         SCOPED_TRACE(path);
@@ -544,12 +545,12 @@ TEST(Flush, AgainOnTheSameEditorWritesOnFromWhatItWrote) {
 // ---- what is not a regular file ----
 
 TEST(Open, NeverOpensWhatIsNotARegularFile) {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<std::string> odd;
-    const std::string fifo = dir.File("pipe.wma");
+    const std::string fifo = dir.PathOf("pipe.wma");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     odd.push_back(fifo);
-    const std::string socketPath = dir.File("socket.wma");
+    const std::string socketPath = dir.PathOf("socket.wma");
     const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -558,11 +559,11 @@ TEST(Open, NeverOpensWhatIsNotARegularFile) {
     odd.push_back(socketPath);
     if (::geteuid() == 0) {
         // A device of the test's own, so that no other process's opens are seen.
-        const std::string device = dir.File("null.wma");
+        const std::string device = dir.PathOf("null.wma");
         ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
         odd.push_back(device);
     }
-    const std::string folder = dir.File("folder.wma");
+    const std::string folder = dir.PathOf("folder.wma");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     odd.push_back(folder);
 
@@ -570,7 +571,7 @@ TEST(Open, NeverOpensWhatIsNotARegularFile) {
     ASSERT_GE(watch, 0);
     for (const std::string& path : odd)
         ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0) << path;
-    const std::string link = dir.File("link to pipe.wma");
+    const std::string link = dir.PathOf("link to pipe.wma");
     ASSERT_EQ(::symlink("pipe.wma", link.c_str()), 0);
     odd.push_back(link);
 

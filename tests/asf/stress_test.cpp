@@ -13,12 +13,13 @@
 
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/text.h"
-#include "test_files.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using asf::Result;
-using twtest::TempDir;
+using twtest::ScratchDir;
 
 constexpr const char* kFields[] = {"Title",  "Author",        "Copyright", "Description",
                                    "Rating", "WM/AlbumTitle", "WM/Genre",  "WM/Year"};
@@ -97,7 +98,7 @@ std::map<std::string, std::string> MutagenValues(const std::string& path, int* s
 }
 
 TEST(Stress, EightWritersOfOneFileLoseNothing) {
-    TempDir dir;
+    ScratchDir dir;
     // No padding at first: the first writes must grow the header.
     const std::string path = dir.Copy("plain.wma");
     const twtest::Bytes data = twtest::FromDataObject(twtest::ReadBytes(path));

@@ -5,32 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "filelist/list_sorter.h"
+#include "filelist/sort_compare.h"
 
 namespace {
-
-struct CompareCase {
-    const char* a;
-    const char* b;
-    int expected; // the exact difference returned
-};
-
-TEST(CompareNoCase, FoldsAsciiLettersOnlyAndReturnsTheByteDifference) {
-    const CompareCase cases[] = {
-        {"Beta.wma", "beta.WMA", 0},
-        {"alpha.wma", "Beta.wma", 'a' - 'b'},
-        {"a_b.wma", "ab.wma", '_' - 'b'},      // "_" sorts before the letters
-        {"10 Songs", "9 Songs", '1' - '9'},    // numbers compare by characters
-        {"[x]", "Ax", '[' - 'a'},              // A folds to a, which is above "["
-        {"z", "\xC3\xA9", 'z' - 0xC3},         // a non-ASCII letter sorts after z
-        {"\xC3\x89", "\xC3\xA9", 0x89 - 0xA9}, // multi-byte characters are not folded
-        {"abc", "ab", 'c'},
-        {"ab", "ABC", -'c'},
-        {"", "", 0},
-    };
-    for (const CompareCase& c : cases)
-        EXPECT_EQ(CompareNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
-}
 
 TEST(ParseLeadingInt, ReadsLikeAtoi) {
     const std::pair<const char*, std::int32_t> cases[] = {
@@ -68,11 +45,11 @@ std::vector<std::string> SortTexts(const std::vector<std::string>& texts, bool n
             rows.push_back(reinterpret_cast<std::uintptr_t>(&textRecords.back()));
         }
     }
-    ui::ListView::CompareFunc compare = numeric
-                                            ? (ascending ? &CListSorter::CompareNumberAscending
-                                                         : &CListSorter::CompareNumberDescending)
-                                            : (ascending ? &CListSorter::CompareTextAscending
-                                                         : &CListSorter::CompareTextDescending);
+    SortCallbacks::CompareFunc compare = numeric
+                                             ? (ascending ? &SortCallbacks::CompareNumberAscending
+                                                          : &SortCallbacks::CompareNumberDescending)
+                                             : (ascending ? &SortCallbacks::CompareTextAscending
+                                                          : &SortCallbacks::CompareTextDescending);
     std::stable_sort(rows.begin(), rows.end(),
                      [&](std::uintptr_t a, std::uintptr_t b) { return compare(a, b, 0) < 0; });
     std::vector<std::string> sorted;

@@ -7,13 +7,14 @@
 
 #include <functional>
 
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
-#include "test_files.h"
 
 namespace {
 
+using twtest::ScratchDir;
 using twtest::ShellQuote;
-using twtest::TempDir;
 
 struct Outcome {
     int status;
@@ -21,13 +22,13 @@ struct Outcome {
     std::string err;
 };
 
-Outcome Tool(const TempDir& dir, const std::vector<std::string>& args) {
+Outcome Tool(const ScratchDir& dir, const std::vector<std::string>& args) {
     std::string command = ShellQuote(TW_TAG_TOOL);
     for (const std::string& a : args) {
         command += ' ';
         command += ShellQuote(a);
     }
-    const std::string errFile = dir.File("stderr.txt");
+    const std::string errFile = dir.PathOf("stderr.txt");
     Outcome o;
     o.out = twtest::Run(command + " 2>" + ShellQuote(errFile), &o.status);
     const twtest::Bytes err = twtest::ReadBytes(errFile);
@@ -37,7 +38,7 @@ Outcome Tool(const TempDir& dir, const std::vector<std::string>& args) {
 }
 
 TEST(TagTool, GetPrintsWhatGetAttributeTextReturns) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("typed.wma");
     for (const char* name :
          {"Title", "WM/Track", "Test/Guid", "Test/True", "Duration", "Bitrate", "WM/Absent"}) {
@@ -49,7 +50,7 @@ TEST(TagTool, GetPrintsWhatGetAttributeTextReturns) {
 }
 
 TEST(TagTool, SetStoresAString) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("typed.wma");
     EXPECT_EQ(Tool(dir, {"set", path, "WM/Track", "9"}).status, 0);
     EXPECT_EQ(Tool(dir, {"get", path, "WM/Track"}).out, "9\n");
@@ -58,7 +59,7 @@ TEST(TagTool, SetStoresAString) {
 }
 
 TEST(TagTool, ListShowsEveryPlaceAndStream) {
-    TempDir dir;
+    ScratchDir dir;
     const Outcome o = Tool(dir, {"list", twtest::Fixture("typed.wma")});
     EXPECT_EQ(o.status, 0);
     for (const char* line :
@@ -74,7 +75,7 @@ TEST(TagTool, ListShowsEveryPlaceAndStream) {
 }
 
 TEST(TagTool, InfoShowsLengthBitrateAndHeader) {
-    TempDir dir;
+    ScratchDir dir;
     const Outcome o = Tool(dir, {"info", twtest::Fixture("mutagen-tagged.wma")});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "Duration: 20420000\n"
@@ -87,8 +88,8 @@ TEST(TagTool, InfoShowsLengthBitrateAndHeader) {
 }
 
 TEST(TagTool, FailuresSayWhyOnStandardError) {
-    TempDir dir;
-    const std::string missing = dir.File("missing.wma");
+    ScratchDir dir;
+    const std::string missing = dir.PathOf("missing.wma");
     const std::string signedFile = dir.Copy("signed.wma");
     struct Case {
         std::vector<std::string> args;
@@ -115,7 +116,7 @@ TEST(TagTool, FailuresSayWhyOnStandardError) {
 }
 
 TEST(TagTool, SetRefusesTextThatIsNotUtf8) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     const twtest::Bytes before = twtest::ReadBytes(path);
     struct Case {
@@ -176,12 +177,12 @@ TEST(TagTool, AnotherUserWhoMayWriteNeverTakesTheFileOver) {
                            }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        ScratchDir dir;
         // The other user may make files in the folder: only the owner check stops them.
-        const std::string folder = dir.File("shared");
+        const std::string folder = dir.PathOf("shared");
         ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
         ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
         const std::string grows = folder + "/plain.wma";
         const std::string fits = folder + "/padded.wma";
         twtest::WriteBytes(grows, twtest::ReadBytes(twtest::Fixture("plain.wma")));
@@ -219,7 +220,7 @@ TEST(TagTool, AnotherUserWhoMayWriteNeverTakesTheFileOver) {
 }
 
 TEST(TagTool, UsageErrors) {
-    TempDir dir;
+    ScratchDir dir;
     for (const auto& args : std::vector<std::vector<std::string>>{{},
                                                                   {"get"},
                                                                   {"get", "f"},

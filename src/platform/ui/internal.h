@@ -113,7 +113,6 @@ struct DialogImpl {
     QFont font;
     int baseX = 0;
     int baseY = 0;
-    QSize normalSize;
     std::vector<QWidget*> controls; // template order
     int exchanging = 0;
     bool running = false; // its modal loop runs
@@ -148,13 +147,28 @@ struct DialogImpl {
 
     void FocusFirstTabStop();
     void ShowSystemMenu();
-    void SetFixedSize(bool fixed);
+
+    // The window's size in the normal state (neither maximised nor minimised), which is also its
+    // minimum size. The only writer of that size.
+    void SetNormalSize(QSize size);
+    const QSize& NormalSize() const { return normalSize_; }
 
 private:
+    QSize normalSize_;
     QWidget* CreateControl(const ControlTemplate& t, QWidget* parent);
     void WidenClippedTexts();
     void Enter(QObject* target);
 };
+
+// The implementation behind a dialog, for the framework's sources.
+DialogImpl* ImplOf(const Dialog& dialog);
+
+// The window a new modal dialog belongs to: its parent, else the main window, else whatever
+// modal window is showing.
+QWidget* OwnerWidget(const Dialog& dialog);
+
+// Cuts a host widget loose from its dialog: none of its events reach the dialog any more.
+void DetachHost(QWidget* host);
 
 // Runs f; a file exception that escapes it ends the command and is shown with a stop icon.
 void Guarded(const std::function<void()>& f);
