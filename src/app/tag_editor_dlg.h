@@ -123,8 +123,25 @@ public:
     // Write Tags and the field check boxes (operations/).
 
     // Correct Case and Clean Filenames (operations/).
+    void OnCorrectCase();
+    void OnCleanFilenames();
+    void CleanSelectedFileNames();
+    // Renames the file to its name put through CorrectCase, in the same folder, after setting its
+    // attributes to archive alone; returns the new path. Throws fs::FileException when the file
+    // cannot be changed, when the cleaned name is empty or names a folder, or when another file
+    // has that name; nothing is overwritten.
+    std::string CleanFileName(const std::string& strPath);
 
     // Context menu, playing and the player link (operations/).
+    void OnListRightClick(ui::Notification& n);
+    void OnPlay();
+    void OnOpenFileDirectory();
+    void OnEnqueueInWinamp();
+    // Row helpers that the selection and renaming code provide; defined in
+    // operations/row_helpers_pending.cpp until that code is part of the build.
+    void FillFieldsFromRow(int nItem);
+    std::string GetRowPath(int nItem) const;
+    void UpdateRenamedRow(int nItem, const std::string& strNewPath);
 
     // Naming rules: the rule controls, tagging from names, renaming (naming/).
 

@@ -1,26 +1,19 @@
 // The shell hand-overs: the copy-data record, the recorder, the desktop's open through a URL
 // handler, and the player link against a stand-in player on a private session bus.
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
-#include <QDBusConnection>
-#include <QDBusObjectPath>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include "platform/shell/shell.h"
+#include "support/fake_player.h"
 
 namespace {
 
@@ -33,92 +26,8 @@ public slots:
     void open(const QUrl& url) { urls.push_back(url.toEncoded()); }
 };
 
-// The part of a media player's TrackList interface that the link uses.
-class TrackListAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.TrackList")
-    Q_PROPERTY(bool CanEditTracks READ canEditTracks)
-public:
-    TrackListAdaptor(QObject* parent, bool canEdit)
-        : QDBusAbstractAdaptor(parent), canEdit_(canEdit) {}
-    bool canEditTracks() const { return canEdit_; }
-
-    struct Added {
-        QString uri;
-        QString after;
-        bool setAsCurrent;
-    };
-    std::vector<Added> Take() {
-        QMutexLocker lock(&mutex_);
-        return std::exchange(added_, {});
-    }
-
-public slots:
-    void AddTrack(const QString& uri, const QDBusObjectPath& after, bool setAsCurrent) {
-        QMutexLocker lock(&mutex_);
-        added_.push_back({uri, after.path(), setAsCurrent});
-    }
-
-private:
-    bool canEdit_;
-    QMutex mutex_;
-    std::vector<Added> added_;
-};
-
-// A private bus daemon for the whole program, set as the session bus before first use.
-class PrivateBus : public ::testing::Environment {
-public:
-    void SetUp() override {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
-            return;
-        address_ = daemon_.readLine().trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
-    }
-    void TearDown() override {
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    static const QByteArray& Address() { return address_; }
-
-private:
-    QProcess daemon_;
-    static inline QByteArray address_;
-};
-
-// A player living in its own thread with its own bus connection, so that the link's blocking
-// calls from the test thread are answered.
-class FakePlayer {
-public:
-    FakePlayer(const QString& service, bool canEdit) : service_(service) {
-        root_ = new QObject;
-        adaptor_ = new TrackListAdaptor(root_, canEdit);
-        root_->moveToThread(&thread_);
-        thread_.start();
-        connection_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromLatin1(PrivateBus::Address()), service));
-        connection_->registerObject("/org/mpris/MediaPlayer2", root_);
-        ok_ = connection_->registerService(service);
-    }
-    ~FakePlayer() {
-        connection_->unregisterService(service_);
-        connection_->unregisterObject("/org/mpris/MediaPlayer2");
-        QDBusConnection::disconnectFromBus(service_);
-        QMetaObject::invokeMethod(root_, "deleteLater");
-        thread_.quit();
-        thread_.wait();
-    }
-    bool ok() const { return ok_; }
-    std::vector<TrackListAdaptor::Added> Added() { return adaptor_->Take(); }
-
-private:
-    QString service_;
-    QThread thread_;
-    QObject* root_ = nullptr;
-    TrackListAdaptor* adaptor_ = nullptr;
-    std::unique_ptr<QDBusConnection> connection_;
-    bool ok_ = false;
-};
+using twtest::FakePlayer;
+using twtest::PrivateBus;
 
 class ShellTest : public ::testing::Test {
 protected:
