@@ -10,13 +10,14 @@ endfunction()
 
 # tw_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT seconds])
 # A GoogleTest program registered with CTest. GUI programs bring their own main() through
-# tw_gui_test_main (offscreen platform, QApplication); others use gtest_main.
+# tw_test_support (offscreen platform, QApplication) and have AUTOMOC on; others use gtest_main.
 function(tw_add_test name)
     cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     tw_warnings(${name})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} tw_test_support GTest::gtest)
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
     else()
         target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     endif()

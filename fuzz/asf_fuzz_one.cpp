@@ -42,10 +42,14 @@ void RemoveScratch() {
     rmdir(g_scratchDir.c_str());
 }
 
-// A scratch file on tmpfs when there is one, removed when the process ends.
+// A scratch file in a folder of its own, removed when the process ends. The folder is made in
+// $TW_FUZZ_SCRATCH_DIR when set (the test command's own temporary folder), else on tmpfs when
+// there is one.
 const std::string& ScratchPath() {
     static const std::string path = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        const char* base = std::getenv("TW_FUZZ_SCRATCH_DIR");
+        if (!base || !*base)
+            base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string dir = std::string(base) + "/tw-asf-fuzz-XXXXXX";
         if (!mkdtemp(dir.data()))
             Fail("no scratch folder");

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs what the tests need, checks the code format, builds from scratch with warnings as
-# errors and runs every test; then does the same with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and fuzzes the ASF header code for a minute.
+# Installs what the tests need, checks the code format and the layers (scripts/check-includes.py),
+# builds from scratch with warnings as errors and runs every test; then does the same with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the ASF header code for a minute.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-export XDG_RUNTIME_DIR=$(mktemp -d /tmp/tagwright-xdg.XXXXXX)
-chmod 700 "$XDG_RUNTIME_DIR"
+# The run's own temporary folder (on tmpfs when there is one), removed at the end; nothing else
+# is removed.
+shm=/dev/shm
+[ -w "$shm" ] || shm=${TMPDIR:-/tmp}
+run_tmp=$(mktemp -d "$shm/tagwright-test.XXXXXX")
+trap 'rm -rf "$run_tmp"' EXIT
+export XDG_RUNTIME_DIR=$run_tmp/xdg
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 
 "$top/scripts/setup.sh" build test fuzz
 "$top/scripts/check-format.sh"
+echo "== Layers: includes and target graph =="
+python3 "$top/scripts/check-includes.py"
 
 run_suite() {
     local dir=$1 options=$2
@@ -20,6 +28,9 @@ run_suite() {
 
 echo "== Tests =="
 run_suite "$top/build" ""
+mkdir "$run_tmp/graph"
+cmake --graphviz="$run_tmp/graph/targets.dot" "$top/build" >/dev/null
+python3 "$top/scripts/check-includes.py" --graphviz "$run_tmp/graph/targets.dot"
 if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -32,12 +43,13 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
     cmake -S "$top" -B "$fuzz" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DTW_FUZZ=ON -DTW_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$fuzz" --target asf_fuzzer
-    work=$(mktemp -d /tmp/tagwright-fuzz.XXXXXX)
-    mkdir -p "$work/corpus" "$work/artifacts"
-    (cd "$work" && "$fuzz/bin/asf_fuzzer" -max_total_time="${TW_FUZZ_SECONDS:-60}" \
-        -artifact_prefix="$work/artifacts/" -print_final_stats=1 corpus "$top/fuzz/corpus" \
-        2>"$work/fuzz.log") || { tail -n 60 "$work/fuzz.log"; exit 1; }
+    work=$run_tmp/fuzz
+    mkdir -p "$work/corpus" "$work/artifacts" "$work/scratch"
+    # The fuzzer makes its scratch folder in ours, so it goes with the run's folder.
+    (cd "$work" && TW_FUZZ_SCRATCH_DIR="$work/scratch" "$fuzz/bin/asf_fuzzer" \
+        -max_total_time="${TW_FUZZ_SECONDS:-60}" -artifact_prefix="$work/artifacts/" \
+        -print_final_stats=1 corpus "$top/fuzz/corpus" 2>"$work/fuzz.log") ||
+        { tail -n 60 "$work/fuzz.log"; exit 1; }
     grep -E "stat::number_of_executed_units" "$work/fuzz.log" || true
-    rm -rf "$work" /dev/shm/tw-asf-fuzz-* 2>/dev/null || true
 fi
 echo "All tests passed."

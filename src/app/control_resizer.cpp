@@ -33,9 +33,10 @@ void CControlResizer::ResizeAll() {
     for (const auto& entry : m_arrControls) {
         const ui::Rect screen = entry->hWnd.GetWindowRect();
         const ui::Rect client = m_pParent.GetClientRect();
-        const int dx = Delta(m_nMode, client.right, m_nPrevWidth, m_nDesignWidth);
-        const int dy = Delta(m_nMode, client.bottom, m_nPrevHeight, m_nDesignHeight);
-        const ui::Rect moved = m_pParent.ScreenToClient(ApplyFlags(screen, entry->nFlags, dx, dy));
+        const int dx = ResizeDelta(m_nMode, client.right, m_nPrevWidth, m_nDesignWidth);
+        const int dy = ResizeDelta(m_nMode, client.bottom, m_nPrevHeight, m_nDesignHeight);
+        const ui::Rect moved =
+            m_pParent.ScreenToClient(ApplyAnchorFlags(screen, entry->nFlags, dx, dy));
         entry->hWnd.MoveWindow(moved, true);
     }
     TakeCurrentSize();

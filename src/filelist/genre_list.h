@@ -1,11 +1,8 @@
-// The genre names (ID3 numbering, 0 to 144) and the filling of the genre box.
+// The filling of the genre box from the genre table.
 #pragma once
 
+#include "filelist/genre_table.h"
 #include "platform/ui/window.h"
-
-inline constexpr int kGenreCount = 145;
-// The names in number order, then a null entry.
-extern const char* const kGenreTable[kGenreCount + 1];
 
 class CGenreList {
 public:
@@ -16,6 +13,3 @@ public:
     // selection failed.
     int FillComboBox(ui::ComboBox& box);
 };
-
-// Position of "Other" in the sorted box.
-inline constexpr int kOtherGenrePosition = 93;

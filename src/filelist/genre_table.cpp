@@ -1,4 +1,4 @@
-#include "filelist/genre_list.h"
+#include "filelist/genre_table.h"
 
 const char* const kGenreTable[kGenreCount + 1] = {
     "Blues",

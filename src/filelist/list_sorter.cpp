@@ -1,5 +1,10 @@
 #include "filelist/list_sorter.h"
 
+#include <type_traits>
+
+// The callbacks of sort_compare.h are the list's own callback type.
+static_assert(std::is_same_v<SortCallbacks::CompareFunc, ui::ListView::CompareFunc>);
+
 CListSorter::CListSorter(ui::ListView& list, int column, bool numeric)
     : m_nColumn(column), m_pList(list), m_bNumeric(numeric) {
     const int count = m_pList.GetItemCount();

@@ -1,7 +1,6 @@
-// The sort keys and comparison callbacks; plain functions, free of the window.
-#include <climits>
+#include "filelist/sort_compare.h"
 
-#include "filelist/list_sorter.h"
+#include <climits>
 
 namespace {
 
@@ -52,20 +51,20 @@ std::int32_t ParseLeadingInt(const std::string& text) {
     return static_cast<std::int32_t>(value > INT_MAX ? INT_MAX : value);
 }
 
-int CListSorter::CompareTextAscending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
+int SortCallbacks::CompareTextAscending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
     return CompareNoCase(Text(lhs).m_strText, Text(rhs).m_strText);
 }
 
-int CListSorter::CompareTextDescending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
+int SortCallbacks::CompareTextDescending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
     return CompareNoCase(Text(rhs).m_strText, Text(lhs).m_strText);
 }
 
-int CListSorter::CompareNumberAscending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
+int SortCallbacks::CompareNumberAscending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
     const std::int32_t a = Number(lhs), b = Number(rhs);
     return a < b ? -1 : (a == b ? 0 : 1);
 }
 
-int CListSorter::CompareNumberDescending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
+int SortCallbacks::CompareNumberDescending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
     const std::int32_t a = Number(lhs), b = Number(rhs);
     return a > b ? -1 : (a == b ? 0 : 1);
 }

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "platform/asf/text.h"
-#include "resources/resource.h"
 
 namespace {
 
@@ -103,15 +102,13 @@ void CMediaTagAccess::SetAttributeText(const std::string& path, const std::strin
 }
 
 const TagField kTagFields[kTagFieldCount] = {
-    {"Title", IDC_TITLE, "Title", &CMediaTagAccess::GetTitle, &CMediaTagAccess::SetTitle, 1},
-    {"Artist", IDC_ARTIST, "Author", &CMediaTagAccess::GetArtist, &CMediaTagAccess::SetArtist, 2},
-    {"Album", IDC_ALBUM, "WM/AlbumTitle", &CMediaTagAccess::GetAlbum, &CMediaTagAccess::SetAlbum,
-     3},
-    {"Year", IDC_YEAR, "WM/Year", &CMediaTagAccess::GetYear, &CMediaTagAccess::SetYear, 4},
-    {"Comment", IDC_COMMENT, "Description", &CMediaTagAccess::GetComment,
-     &CMediaTagAccess::SetComment, 5},
-    {"Track", IDC_TRACK, "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack, 6},
-    {"Genre", IDC_GENRE, "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre, 7},
-    {"Length", 0, "Duration", &CMediaTagAccess::GetDuration, nullptr, 12},
-    {"Bitrate", 0, "Bitrate", &CMediaTagAccess::GetBitrate, nullptr, 14},
+    {"Title", "Title", &CMediaTagAccess::GetTitle, &CMediaTagAccess::SetTitle},
+    {"Artist", "Author", &CMediaTagAccess::GetArtist, &CMediaTagAccess::SetArtist},
+    {"Album", "WM/AlbumTitle", &CMediaTagAccess::GetAlbum, &CMediaTagAccess::SetAlbum},
+    {"Year", "WM/Year", &CMediaTagAccess::GetYear, &CMediaTagAccess::SetYear},
+    {"Comment", "Description", &CMediaTagAccess::GetComment, &CMediaTagAccess::SetComment},
+    {"Track", "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack},
+    {"Genre", "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre},
+    {"Length", "Duration", &CMediaTagAccess::GetDuration, nullptr},
+    {"Bitrate", "Bitrate", &CMediaTagAccess::GetBitrate, nullptr},
 };

@@ -78,15 +78,13 @@ public:
     }
 };
 
-// The tag fields: the edit control of the main window, the attribute, the accessor functions
-// and the file-list column. Length and Bitrate are read only (no control, no setter).
+// The tag fields: the attribute behind each and its accessor functions, in the order of the
+// file list's columns. Length and Bitrate are read only (no setter).
 struct TagField {
     const char* field;
-    int editControl; // 0: none
     const char* attribute;
     std::string (CMediaTagAccess::*getter)(const std::string& path);
     void (CMediaTagAccess::*setter)(const std::string& path, const std::string& value); // or null
-    int column;
 };
 
 inline constexpr int kTagFieldCount = 9;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/control_resizer.h"
+#include "app/resizer_arithmetic.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(ControlResizerDelta, FollowsTheChangeButNeverGoesBelowTheDesignSizeWhenClam
         {-1, 0, 600, 600, -600}, // any value but 0 is free mode
     };
     for (const DeltaCase& c : cases)
-        EXPECT_EQ(CControlResizer::Delta(c.mode, c.newSize, c.prevSize, c.designSize), c.expected)
+        EXPECT_EQ(ResizeDelta(c.mode, c.newSize, c.prevSize, c.designSize), c.expected)
             << "mode " << c.mode << " new " << c.newSize << " prev " << c.prevSize;
 }
 
@@ -52,8 +52,7 @@ TEST(ControlResizerFlags, MoveTheEdgesTheyName) {
         {RZ_SIZE_Y | RZ_MOVE_Y, {10, 25, 110, 80}},
     };
     for (const FlagsCase& c : cases) {
-        EXPECT_EQ(CControlResizer::ApplyFlags(r, c.flags, dx, dy), c.expected)
-            << "flags " << c.flags;
+        EXPECT_EQ(ApplyAnchorFlags(r, c.flags, dx, dy), c.expected) << "flags " << c.flags;
     }
 }
 
@@ -64,8 +63,8 @@ std::vector<int> Walk(int mode, const std::vector<int>& widths) {
     int prev = design, left = 100;
     std::vector<int> lefts;
     for (int width : widths) {
-        left = CControlResizer::ApplyFlags({left, 0, left + 10, 10}, RZ_MOVE_X,
-                                           CControlResizer::Delta(mode, width, prev, design), 0)
+        left = ApplyAnchorFlags({left, 0, left + 10, 10}, RZ_MOVE_X,
+                                ResizeDelta(mode, width, prev, design), 0)
                    .left;
         prev = width;
         lefts.push_back(left);

@@ -59,7 +59,7 @@ protected:
     static void ExpectMovedBy(const std::map<int, ui::Rect>& design,
                               const std::map<int, ui::Rect>& now, int dx, int dy) {
         for (const Registration& r : ExpectedRegistrations())
-            EXPECT_EQ(now.at(r.id), CControlResizer::ApplyFlags(design.at(r.id), r.flags, dx, dy))
+            EXPECT_EQ(now.at(r.id), ApplyAnchorFlags(design.at(r.id), r.flags, dx, dy))
                 << "control " << r.id << " flags " << r.flags << " dx " << dx << " dy " << dy;
     }
     // Waits until the layout pass has seen the new size, then lets the window system's pending
@@ -142,8 +142,8 @@ TEST_F(ResizerTest, FreeModeMovesControlsPastTheirDesignPosition) {
         ASSERT_TRUE(Settled([&] { return dlg.m_resizer.m_nPrevWidth == 0; }));
         free.ResizeAll();
         EXPECT_EQ(dlg.ScreenToClient(about.GetWindowRect()),
-                  CControlResizer::ApplyFlags(design, RZ_MOVE_X | RZ_MOVE_Y, -free.m_nDesignWidth,
-                                              -free.m_nDesignHeight));
+                  ApplyAnchorFlags(design, RZ_MOVE_X | RZ_MOVE_Y, -free.m_nDesignWidth,
+                                   -free.m_nDesignHeight));
         EXPECT_EQ(free.m_nPrevWidth, 0);
 
         dlg.ShowNormal();

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "filelist/genre_list.h"
-#include "filelist/list_sorter.h"
+#include "filelist/genre_table.h"
+#include "filelist/sort_compare.h"
 
 namespace {
 

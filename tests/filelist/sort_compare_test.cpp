@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filelist/list_sorter.h"
+#include "filelist/sort_compare.h"
 
 namespace {
 
@@ -68,11 +68,11 @@ std::vector<std::string> SortTexts(const std::vector<std::string>& texts, bool n
             rows.push_back(reinterpret_cast<std::uintptr_t>(&textRecords.back()));
         }
     }
-    ui::ListView::CompareFunc compare = numeric
-                                            ? (ascending ? &CListSorter::CompareNumberAscending
-                                                         : &CListSorter::CompareNumberDescending)
-                                            : (ascending ? &CListSorter::CompareTextAscending
-                                                         : &CListSorter::CompareTextDescending);
+    SortCallbacks::CompareFunc compare = numeric
+                                             ? (ascending ? &SortCallbacks::CompareNumberAscending
+                                                          : &SortCallbacks::CompareNumberDescending)
+                                             : (ascending ? &SortCallbacks::CompareTextAscending
+                                                          : &SortCallbacks::CompareTextDescending);
     std::stable_sort(rows.begin(), rows.end(),
                      [&](std::uintptr_t a, std::uintptr_t b) { return compare(a, b, 0) < 0; });
     std::vector<std::string> sorted;

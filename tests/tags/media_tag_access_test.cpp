@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "resources/resource.h"
 #include "test_files.h"
 
 namespace {
@@ -240,32 +239,24 @@ TEST(TagAccess, ReportsResultsBehindTheTextCalls) {
 
 // ---- the field table ----
 
-TEST(TagFields, NameTheAttributesControlsAndColumns) {
+TEST(TagFields, NameTheirAttributes) {
     struct Row {
         const char* field;
-        int control;
         const char* attribute;
-        int column;
         bool writable;
     };
     const Row rows[] = {
-        {"Title", IDC_TITLE, "Title", 1, true},
-        {"Artist", IDC_ARTIST, "Author", 2, true},
-        {"Album", IDC_ALBUM, "WM/AlbumTitle", 3, true},
-        {"Year", IDC_YEAR, "WM/Year", 4, true},
-        {"Comment", IDC_COMMENT, "Description", 5, true},
-        {"Track", IDC_TRACK, "WM/Track", 6, true},
-        {"Genre", IDC_GENRE, "WM/Genre", 7, true},
-        {"Length", 0, "Duration", 12, false},
-        {"Bitrate", 0, "Bitrate", 14, false},
+        {"Title", "Title", true},         {"Artist", "Author", true},
+        {"Album", "WM/AlbumTitle", true}, {"Year", "WM/Year", true},
+        {"Comment", "Description", true}, {"Track", "WM/Track", true},
+        {"Genre", "WM/Genre", true},      {"Length", "Duration", false},
+        {"Bitrate", "Bitrate", false},
     };
     ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kTagFieldCount));
     for (int i = 0; i < kTagFieldCount; ++i) {
         SCOPED_TRACE(rows[i].field);
         EXPECT_STREQ(kTagFields[i].field, rows[i].field);
-        EXPECT_EQ(kTagFields[i].editControl, rows[i].control);
         EXPECT_STREQ(kTagFields[i].attribute, rows[i].attribute);
-        EXPECT_EQ(kTagFields[i].column, rows[i].column);
         EXPECT_EQ(kTagFields[i].setter != nullptr, rows[i].writable);
     }
 }

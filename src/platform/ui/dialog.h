@@ -101,6 +101,7 @@ template <auto Method> void Invoke(Dialog& dialog, Notification& n) {
     }
 }
 struct DialogImpl;
+DialogImpl* ImplOf(const Dialog& dialog); // for the framework's own sources
 } // namespace detail
 
 // One message-map entry: On<&CMyDlg::OnThing>(IDC_THING, Event::Command). The handler takes
@@ -191,8 +192,6 @@ public:
     void DefaultSysCommand(unsigned command);
     void DefaultPaint();
 
-    detail::DialogImpl* Impl() const { return impl_.get(); }
-
 protected:
     virtual bool OnInitDialog(); // UpdateData(false); returns true (focus to first tab stop)
     virtual void OnOK();         // UpdateData(true), then EndDialog(IDOK) on success
@@ -202,6 +201,7 @@ protected:
 
 private:
     friend struct detail::DialogImpl;
+    friend detail::DialogImpl* detail::ImplOf(const Dialog& dialog);
     const DialogTemplate& tpl_;
     Dialog* parent_;
     std::unique_ptr<detail::DialogImpl> impl_;

@@ -113,7 +113,6 @@ struct DialogImpl {
     QFont font;
     int baseX = 0;
     int baseY = 0;
-    QSize normalSize;
     std::vector<QWidget*> controls; // template order
     int exchanging = 0;
     bool running = false; // its modal loop runs
@@ -148,13 +147,26 @@ struct DialogImpl {
 
     void FocusFirstTabStop();
     void ShowSystemMenu();
+
+    // The window's size in the normal state (neither maximised nor minimised): a panel's minimum
+    // size, a top-level window's fixed size. The only writer of that size.
+    void SetNormalSize(QSize size);
+    const QSize& NormalSize() const { return normalSize_; }
+    // Fixes a top-level window at its normal size, or lets it take any size (maximised).
     void SetFixedSize(bool fixed);
 
 private:
+    QSize normalSize_;
     QWidget* CreateControl(const ControlTemplate& t, QWidget* parent);
     void WidenClippedTexts();
     void Enter(QObject* target);
 };
+
+// The implementation behind a dialog, for the framework's sources.
+DialogImpl* ImplOf(const Dialog& dialog);
+
+// Cuts a host widget loose from its dialog: none of its events reach the dialog any more.
+void DetachHost(QWidget* host);
 
 // Runs f; a file exception that escapes it ends the command and is shown with a stop icon.
 void Guarded(const std::function<void()>& f);

@@ -50,7 +50,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
         section >= static_cast<int>(columns_.size()))
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromUtf8(columns_[section].heading.c_str());
+        return FromUtf8(columns_[section].heading);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};

@@ -257,8 +257,8 @@ int MessageBox(const std::string& text, MessageIcon icon) {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
-    QMessageBox box(qtIcon, QString::fromUtf8(AppName().c_str()), detail::FromUtf8(text),
-                    QMessageBox::Ok, owner);
+    QMessageBox box(qtIcon, detail::FromUtf8(AppName()), detail::FromUtf8(text), QMessageBox::Ok,
+                    owner);
     box.setTextFormat(Qt::PlainText);
     detail::ModalLoopScope loop([&box] { box.done(QMessageBox::Ok); });
     box.exec();
@@ -309,7 +309,7 @@ void SetPopupMenuRecorder(
 // ---- event pump and quit ----
 
 bool PumpPendingEvents(Dialog& window, const std::function<void()>& onEscape) {
-    detail::PumpFilter filter(window.Impl()->widget, onEscape);
+    detail::PumpFilter filter(detail::ImplOf(window)->widget, onEscape);
     qApp->installEventFilter(&filter);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(&filter);

@@ -280,8 +280,7 @@ void Window::MoveWindow(const Rect& r, bool /*repaint*/) const {
     const QSize size(std::max(width - extraW, 0), std::max(height - extraH, 0));
     detail::WidgetInfo* info = InfoOf(q);
     if (info && info->type == detail::WidgetType::Dialog && info->dialog && !q->isMaximized()) {
-        info->dialog->normalSize = size;
-        info->dialog->SetFixedSize(true);
+        info->dialog->SetNormalSize(size);
     }
     q->resize(size);
     q->move(r.left, r.top);

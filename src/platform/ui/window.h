@@ -6,24 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/geometry.h"
+
 namespace ui {
-
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-// Edges, as Win32 rectangles: right and bottom are one past the last pixel.
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 namespace detail {
 struct Widget; // opaque: the framework's widget behind a handle

@@ -1,0 +1,238 @@
+// The controls of a template: one widget per entry, its notifications, and the lookup by ID.
+#include "platform/ui/dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/ui/edit_widget.h"
+#include "platform/ui/internal.h"
+#include "platform/ui/list_view.h"
+
+namespace ui {
+
+namespace detail {
+
+namespace {
+
+Qt::FocusPolicy FocusFor(ControlKind kind, std::uint32_t style) {
+    switch (kind) {
+    case ControlKind::Edit:
+    case ControlKind::CheckBox:
+    case ControlKind::PushButton:
+    case ControlKind::ComboBox:
+    case ControlKind::ListBox:
+    case ControlKind::ListView:
+        return (style & kNoTabStop) ? Qt::ClickFocus : Qt::StrongFocus;
+    default:
+        return Qt::NoFocus;
+    }
+}
+
+// A slot that sends the control's notification of one event.
+auto Notifier(DialogImpl* impl, int id, Event event) {
+    return [impl, id, event] {
+        Notification n;
+        n.id = id;
+        n.event = event;
+        impl->Dispatch(n, true);
+    };
+}
+
+} // namespace
+
+QIcon LoadQIcon(int resourceId) {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        const QString path = QStringLiteral(":/icons/%1/%2.png").arg(resourceId).arg(size);
+        if (QFile::exists(path))
+            icon.addFile(path, QSize(size, size));
+    }
+    return icon;
+}
+
+ProgressWidget::ProgressWidget(QWidget* parent) : QProgressBar(parent) {
+    setTextVisible(false);
+    Show();
+}
+
+void ProgressWidget::Show() {
+    if (upper > lower) {
+        setRange(0, upper - lower);
+        setValue(std::clamp(pos, lower, upper) - lower);
+    } else {
+        setRange(0, 1);
+        setValue(0);
+    }
+}
+
+QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
+    const QString text = QString::fromUtf8(t.text ? t.text : "");
+    const int id = t.id;
+    QWidget* w = nullptr;
+    switch (t.kind) {
+    case ControlKind::Edit: {
+        auto* e = new EditWidget(parent);
+        e->setReadOnly(t.style & kReadOnly);
+        e->digitsOnly = t.style & kDigitsOnly;
+        e->autoScroll = t.style & kAutoHScroll;
+        e->setText(text);
+        e->setCursorPosition(0);
+        QObject::connect(e, &QLineEdit::textChanged, e, Notifier(this, id, Event::EditChange));
+        w = e;
+        break;
+    }
+    case ControlKind::CheckBox:
+    case ControlKind::PushButton: {
+        QAbstractButton* b;
+        if (t.kind == ControlKind::CheckBox) {
+            b = new QCheckBox(text, parent);
+        } else {
+            auto* p = new QPushButton(text, parent);
+            p->setAutoDefault(false);
+            p->setDefault(t.style & kDefaultButton);
+            b = p;
+        }
+        QObject::connect(b, &QAbstractButton::clicked, b, Notifier(this, id, Event::Command));
+        w = b;
+        break;
+    }
+    case ControlKind::GroupBox:
+        w = new QGroupBox(text, parent);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        break;
+    case ControlKind::StaticText: {
+        auto* l = new QLabel(text, parent);
+        // Like the platform's statics, labels let the mouse through to what lies below.
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setWordWrap(true);
+        w = l;
+        break;
+    }
+    case ControlKind::StaticIcon: {
+        auto* l = new QLabel(parent);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QIcon qi = LoadQIcon(t.iconId);
+        if (!qi.isNull())
+            l->setPixmap(qi.pixmap(32, 32));
+        w = l;
+        break;
+    }
+    case ControlKind::ComboBox: {
+        auto* c = new QComboBox(parent);
+        QObject::connect(c, &QComboBox::activated, c, Notifier(this, id, Event::SelChange));
+        w = c;
+        break;
+    }
+    case ControlKind::ListBox: {
+        auto* l = new ListBoxWidget(parent);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        l->setVerticalScrollBarPolicy((t.style & kVScroll) ? Qt::ScrollBarAsNeeded
+                                                           : Qt::ScrollBarAlwaysOff);
+        if (t.style & kNotify)
+            QObject::connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, l,
+                             [l, send = Notifier(this, id, Event::SelChange)] {
+                                 if (!l->programmatic)
+                                     send();
+                             });
+        w = l;
+        break;
+    }
+    case ControlKind::ListView: {
+        auto* l = new ListViewWidget(parent);
+        l->controlId = id;
+        l->notify = [this](Notification& n) { Dispatch(n, true); };
+        w = l;
+        break;
+    }
+    case ControlKind::ProgressBar:
+        w = new ProgressWidget(parent);
+        break;
+    }
+
+    int x = MulDiv(t.x, baseX, 4);
+    int y = MulDiv(t.y, baseY, 8);
+    int cx = MulDiv(t.cx, baseX, 4);
+    int cy = MulDiv(t.cy, baseY, 8);
+    if (t.kind == ControlKind::ComboBox) {
+        // The template's height includes the drop-down list; the box itself is one line.
+        auto* c = static_cast<QComboBox*>(w);
+        const int boxHeight = c->sizeHint().height();
+        const int itemHeight = std::max(c->fontMetrics().height(), 1);
+        c->setMaxVisibleItems(std::max((cy - boxHeight) / itemHeight, 1));
+        cy = boxHeight;
+    } else if (t.kind == ControlKind::StaticIcon) {
+        cx = cy = 32;
+    }
+    w->setGeometry(x, y, cx, cy);
+    w->setFocusPolicy((t.style & kTabStop) && FocusFor(t.kind, 0) != Qt::NoFocus
+                          ? Qt::StrongFocus
+                          : FocusFor(t.kind, t.style));
+    if (auto* l = qobject_cast<ListViewWidget*>(w))
+        l->verticalHeader()->setDefaultSectionSize(l->fontMetrics().height() + 3);
+
+    WidgetInfo info;
+    info.type = WidgetType::Control;
+    info.kind = t.kind;
+    info.id = id;
+    info.style = t.style;
+    info.dialog = this;
+    info.raw = t.text ? t.text : "";
+    info.shown = text;
+    Register(w, info);
+    w->installEventFilter(widget);
+    return w;
+}
+
+void DialogImpl::WidenClippedTexts() {
+    // The fallback font may draw a label wider than the template's font did. Such a label or
+    // check box grows to the right, as far as its text needs and no other control is in the way,
+    // rather than cutting its text off.
+    const std::span<const ControlTemplate> t = owner.Template().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const ControlKind kind = t[i].kind;
+        if (kind != ControlKind::StaticText && kind != ControlKind::CheckBox)
+            continue;
+        QWidget* w = controls[i];
+        const QString text = kind == ControlKind::StaticText
+                                 ? static_cast<QLabel*>(w)->text()
+                                 : static_cast<QAbstractButton*>(w)->text();
+        if (text.isEmpty() || text.contains(QLatin1Char('\n')))
+            continue;
+        const int needed = kind == ControlKind::StaticText
+                               ? w->fontMetrics().horizontalAdvance(text) + 1
+                               : w->sizeHint().width();
+        if (needed <= w->width())
+            continue;
+        QRect wanted = w->geometry();
+        wanted.setWidth(needed);
+        int right = wanted.right();
+        for (std::size_t j = 0; j < controls.size(); ++j) {
+            const QRect other = controls[j]->geometry();
+            if (j == i || t[j].kind == ControlKind::GroupBox || !other.intersects(wanted) ||
+                other.left() <= w->geometry().left())
+                continue;
+            right = std::min(right, other.left() - 1);
+        }
+        if (right > w->geometry().right())
+            w->setGeometry(w->x(), w->y(), right - w->x() + 1, w->height());
+    }
+}
+
+QWidget* DialogImpl::Control(int id) const {
+    const std::span<const ControlTemplate> t = owner.Template().controls;
+    for (std::size_t i = 0; i < controls.size() && i < t.size(); ++i)
+        if (t[i].id == id)
+            return controls[i];
+    return nullptr;
+}
+
+} // namespace detail
+
+} // namespace ui
