@@ -154,7 +154,7 @@ TEST_F(ContextMenuTest, RightClickOnTheEmptyAreaEmptiesTheFieldsAndPlayDoesNothi
     });
 }
 
-TEST_F(ContextMenuTest, PlayOpensOnlyTheClickedFile) {
+TEST_F(ContextMenuTest, PlayTakesTheClickedRowEnqueueTheRowsSelectedAfterTheClick) {
     for (const char* name : {"a.wma", "b.wma", "c.wma"})
         tree.File(name);
     RecordShell(true);
@@ -168,6 +168,21 @@ TEST_F(ContextMenuTest, PlayOpensOnlyTheClickedFile) {
             EXPECT_EQ(c.kind, shell::Call::Kind::Open);
         EXPECT_EQ(calls[0].path, tree.PathOf("b.wma"));
         EXPECT_EQ(calls[1].path, tree.PathOf("c.wma"));
+
+        // A click on a selected row and one on another row: Enqueue takes what the list then
+        // shows as selected.
+        for (const int clicked : {2, 1}) {
+            calls.clear();
+            SelectOnly(dlg, {0, 2});
+            RightClickAndChoose(dlg, clicked, ID_FILE_ENQUEUE);
+            Strings selected, sent;
+            for (int row = -1; (row = dlg.m_listFiles.GetNextItem(row, ui::LVNI_SELECTED)) != -1;)
+                selected.push_back(dlg.m_listFiles.GetItemText(row, kColFilePath));
+            for (const shell::Call& c : calls)
+                sent.push_back(c.path);
+            EXPECT_FALSE(sent.empty()) << "clicked row " << clicked;
+            EXPECT_EQ(sent, selected) << "clicked row " << clicked;
+        }
     });
 }
 
