@@ -229,16 +229,6 @@ bool CTagEditorDlg::OnInitDialog() {
     return true;
 }
 
-void CTagEditorDlg::CheckAllFieldBoxes() {
-    m_checkTitle.SetCheck(ui::Button::kChecked);
-    m_checkArtist.SetCheck(ui::Button::kChecked);
-    m_checkAlbum.SetCheck(ui::Button::kChecked);
-    m_checkYear.SetCheck(ui::Button::kChecked);
-    m_checkGenre.SetCheck(ui::Button::kChecked);
-    m_checkComment.SetCheck(ui::Button::kChecked);
-    m_checkTrack.SetCheck(ui::Button::kChecked);
-}
-
 void CTagEditorDlg::OnSysCommand(ui::Notification& n) {
     if ((n.command & 0xFFF0u) == IDM_ABOUTBOX) {
         CAboutDlg about(this);

@@ -115,12 +115,52 @@ public:
     void AddFileRow(const std::string& strPath);
 
     // Selection, edit fields and keys of the file list (filelist/selection.cpp).
+    // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath; a row
+    // that is not there gives empty texts. The controls are not touched.
+    void FillFieldsFromRow(int nItem);
+    void OnGenreSelChange();
+    void OnListItemChanged(ui::Notification& n);
+    void OnListClick(ui::Notification& n);
+    void OnListKeyDown(ui::Notification& n);
+    void OnSelectAllItems();
+    void OnEmptyFields();
 
     // Header-click sorting (filelist/list_sorter.cpp).
+    void OnColumnClick(ui::Notification& n);
 
     // The folder chooser and Directory (filelist/).
 
     // Write Tags and the field check boxes (operations/).
+    void OnCheckTitle();
+    void OnCheckArtist();
+    void OnCheckAlbum();
+    void OnCheckYear();
+    void OnCheckGenre();
+    void OnCheckComment();
+    void OnCheckTrack();
+    // Each writes its field's string to the file when the field's check box is enabled and
+    // ticked; a failed write is added to m_arrWriteFailures.
+    void WriteTitleField(const std::string& strPath);
+    void WriteArtistField(const std::string& strPath);
+    void WriteAlbumField(const std::string& strPath);
+    void WriteYearField(const std::string& strPath);
+    void WriteCommentField(const std::string& strPath);
+    void WriteGenreField(const std::string& strPath);
+    void WriteTrackField(const std::string& strPath);
+    // Takes the controls' texts, then writes Title, Artist, Album, Year, Comment, Genre, Track.
+    void WriteCheckedFields(const std::string& strPath);
+    // Reads cells 1 to 7 of the row from the file again, trailing white space removed.
+    void RefreshRowTags(int nItem, const std::string& strPath);
+    // The row's FilePath cell; "" for a row that is not there.
+    std::string GetRowPath(int nItem);
+    void WriteFieldsToSelection();
+    void OnWriteTags();
+    void OnListDblClk(ui::Notification& n);
+    // Files a command could not write to, with the reason, in the order met; one entry per file.
+    // A command that writes through the per-field writers ends with ReportWriteFailures.
+    std::vector<std::pair<std::string, std::string>> m_arrWriteFailures;
+    // One message box naming the files of m_arrWriteFailures (if any), which it then empties.
+    void ReportWriteFailures();
 
     // Correct Case and Clean Filenames (operations/).
     void OnCorrectCase();
@@ -137,13 +177,12 @@ public:
     void OnPlay();
     void OnOpenFileDirectory();
     void OnEnqueueInWinamp();
-    // Row helpers that the selection and renaming code provide; defined in
+    // A row helper that the renaming code provides; defined in
     // operations/row_helpers_pending.cpp until that code is part of the build.
-    void FillFieldsFromRow(int nItem);
-    std::string GetRowPath(int nItem) const;
     void UpdateRenamedRow(int nItem, const std::string& strNewPath);
 
     // Naming rules: the rule controls, tagging from names, renaming (naming/).
+    void TagSelectedFromNames();
 
     // (end of the subsystem sections)
 

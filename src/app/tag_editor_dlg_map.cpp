@@ -19,12 +19,29 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnRefreshList>(IDC_REFRESH_LIST, Event::Command),   // "Refresh List"
         On<&CTagEditorDlg::OnRefreshList>(ID_FILE_REFRESH_LIST, Event::Command), // menu
         // Selection, edit fields and keys (filelist/)
+        On<&CTagEditorDlg::OnGenreSelChange>(IDC_GENRE, Event::SelChange),
+        On<&CTagEditorDlg::OnEmptyFields>(IDC_EMPTY_FIELDS, Event::Command), // "Empty Fields"
+        On<&CTagEditorDlg::OnListItemChanged>(IDC_FILE_LIST, Event::ItemChanged),
+        On<&CTagEditorDlg::OnListClick>(IDC_FILE_LIST, Event::Click),
+        On<&CTagEditorDlg::OnListKeyDown>(IDC_FILE_LIST, Event::KeyDown),
+        On<&CTagEditorDlg::OnSelectAllItems>(ID_FILE_SELECT_ALL, Event::Command), // menu
 
         // Sorting (filelist/)
+        On<&CTagEditorDlg::OnColumnClick>(0, Event::HeaderItemClick), // list header
 
         // Directory (filelist/)
 
         // Write Tags (operations/)
+        On<&CTagEditorDlg::OnCheckTitle>(IDC_CHECK_TITLE, Event::Command),
+        On<&CTagEditorDlg::OnCheckArtist>(IDC_CHECK_ARTIST, Event::Command),
+        On<&CTagEditorDlg::OnCheckAlbum>(IDC_CHECK_ALBUM, Event::Command),
+        On<&CTagEditorDlg::OnCheckYear>(IDC_CHECK_YEAR, Event::Command),
+        On<&CTagEditorDlg::OnCheckGenre>(IDC_CHECK_GENRE, Event::Command),
+        On<&CTagEditorDlg::OnCheckComment>(IDC_CHECK_COMMENT, Event::Command),
+        On<&CTagEditorDlg::OnCheckTrack>(IDC_CHECK_TRACK, Event::Command),
+        On<&CTagEditorDlg::OnWriteTags>(IDC_WRITE_TAGS, Event::Command),     // "Write Tags"
+        On<&CTagEditorDlg::OnWriteTags>(ID_FILE_WRITE_TAGS, Event::Command), // menu
+        On<&CTagEditorDlg::OnListDblClk>(IDC_FILE_LIST, Event::DblClk),
 
         // Correct Case and Clean Filenames (operations/)
         On<&CTagEditorDlg::OnCorrectCase>(IDC_CORRECT_CASE, Event::Command), // "Correct Case"

@@ -1,4 +1,6 @@
-// The tag fields and the genre box of the main window.
+// The tag fields and the genre box of the main window, and how a row of the file list gets into
+// them: a changed selection, a click, the keys of the list and Select All.
+#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 
 namespace {
@@ -21,4 +23,61 @@ void CTagEditorDlg::ResetFields() {
     // "Other" is shown while m_strGenre keeps its text.
     m_comboGenre.SelectString(0, kOtherGenre);
     UpdateData(false);
+}
+
+void CTagEditorDlg::FillFieldsFromRow(int nItem) {
+    m_strTitle = m_listFiles.GetItemText(nItem, kColTitle);
+    m_strArtist = m_listFiles.GetItemText(nItem, kColArtist);
+    m_strAlbum = m_listFiles.GetItemText(nItem, kColAlbum);
+    m_strYear = m_listFiles.GetItemText(nItem, kColYear);
+    m_strComment = m_listFiles.GetItemText(nItem, kColComment);
+    m_strTrack = m_listFiles.GetItemText(nItem, kColTrack);
+    m_strGenre = m_listFiles.GetItemText(nItem, kColGenre);
+    m_strPath = m_listFiles.GetItemText(nItem, kColFilePath);
+}
+
+void CTagEditorDlg::OnGenreSelChange() {
+    m_strGenre = m_comboGenre.GetLBText(m_comboGenre.GetCurSel());
+}
+
+namespace {
+
+// A changed row and a click show the row they name, unless the list is being filled, sorted or
+// all selected.
+void ShowRow(CTagEditorDlg& dlg, ui::Notification& n) {
+    n.result = 0;
+    if (!dlg.m_bListReady)
+        return;
+    dlg.m_nCurrentItem = n.item;
+    dlg.FillFieldsFromRow(n.item);
+    dlg.SelectGenreInBox();
+    dlg.UpdateData(false);
+}
+
+} // namespace
+
+void CTagEditorDlg::OnListItemChanged(ui::Notification& n) {
+    ShowRow(*this, n);
+}
+
+void CTagEditorDlg::OnListClick(ui::Notification& n) {
+    ShowRow(*this, n);
+}
+
+void CTagEditorDlg::OnListKeyDown(ui::Notification& n) {
+    n.result = 0;
+    if ((n.key & 0xFF) == 'A' && n.ctrl)
+        OnSelectAllItems();
+    if (n.key == ui::VK_F5)
+        OnRefreshList();
+}
+
+void CTagEditorDlg::OnSelectAllItems() {
+    m_bListReady = 0;
+    m_listFiles.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    m_bListReady = 1;
+}
+
+void CTagEditorDlg::OnEmptyFields() {
+    ResetFields();
 }

@@ -1,6 +1,7 @@
 #include "tags/media_tag_access.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/asf/text.h"
 
@@ -96,9 +97,24 @@ std::string CMediaTagAccess::GetAttributeText(const std::string& path, const std
     return text;
 }
 
+namespace {
+thread_local std::string t_lastWriteError;
+} // namespace
+
+const std::string& LastTagWriteError() {
+    return t_lastWriteError;
+}
+
 void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
                                        const std::string& value) {
-    WriteAttributeText(path, name, value);
+    int error = 0;
+    const asf::Result r = WriteAttributeText(path, name, value, &error);
+    t_lastWriteError.clear();
+    if (r != asf::Result::Ok) {
+        t_lastWriteError = asf::ResultText(r);
+        if (error != 0)
+            t_lastWriteError += std::string(" (") + std::strerror(error) + ")";
+    }
 }
 
 const TagField kTagFields[kTagFieldCount] = {

@@ -30,6 +30,10 @@ asf::Result ReadAttributeText(const std::string& path, const std::string& name, 
 asf::Result WriteAttributeText(const std::string& path, const std::string& name,
                                const std::string& value, int* systemError = nullptr);
 
+// Why the last SetAttributeText of this thread failed, for the message that names the files a
+// command could not write; "" when it succeeded.
+const std::string& LastTagWriteError();
+
 // Every call is one complete open-to-close cycle on the file. Paths and texts are UTF-8 (paths
 // may hold any bytes). A failed open or an absent attribute reads as ""; a failed write changes
 // nothing.

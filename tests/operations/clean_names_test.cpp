@@ -153,14 +153,15 @@ TEST_F(CleanNamesTest, RenamesEachSelectedFileAndUpdatesItsRow) {
     MakeFile("left_ALONE.wma"); // not selected
     Run([&](CTagEditorDlg& dlg) {
         const Strings before = Column(dlg, kColFileName);
-        dlg.m_nCurrentItem = 1;
-        dlg.m_strPath = "the path box";
-        dlg.UpdateData(false);
         dlg.m_listFiles.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
         dlg.m_listFiles.SetItemState(
             static_cast<int>(std::find(before.begin(), before.end(), "left_ALONE.wma") -
                              before.begin()),
             0, ui::LVIS_SELECTED);
+        // After the selection changes, which show their rows in the fields.
+        dlg.m_nCurrentItem = 1;
+        dlg.m_strPath = "the path box";
+        dlg.UpdateData(false);
 
         twtest::Click(dlg, IDC_CLEAN_FILENAMES);
         EXPECT_TRUE(boxes.records.empty());

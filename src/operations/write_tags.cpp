@@ -1,0 +1,204 @@
+// Write Tags: the field check boxes, the per-field writers, writing the fields to every selected
+// file and reading the written rows back.
+#include "app/file_list_columns.h"
+#include "app/tag_editor_dlg.h"
+#include "operations/write_failures.h"
+#include "platform/ui/services.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+using Setter = void (CMediaTagAccess::*)(const std::string& path, const std::string& value);
+
+// A field takes part only when its check box is both enabled and ticked.
+void WriteField(const ui::Button& check, Setter setter, const std::string& path,
+                const std::string& value,
+                std::vector<std::pair<std::string, std::string>>& failures) {
+    if (!check.IsWindowEnabled())
+        return;
+    if (check.GetCheck() != ui::Button::kChecked)
+        return;
+    CMediaTagAccess access;
+    (access.*setter)(path, value);
+    if (!LastTagWriteError().empty())
+        AddWriteFailure(failures, path, LastTagWriteError());
+}
+
+// The check box's own tick has flipped already; the field follows it.
+void ToggleEnabled(const ui::Window& field) {
+    if (field.EnableWindow(false))
+        field.EnableWindow(true);
+}
+
+// Trailing white space as the C library's isspace sees it.
+std::string TrimRight(std::string text) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r')))
+        --end;
+    text.resize(end);
+    return text;
+}
+
+} // namespace
+
+void CTagEditorDlg::CheckAllFieldBoxes() {
+    m_checkTitle.SetCheck(ui::Button::kChecked);
+    m_checkArtist.SetCheck(ui::Button::kChecked);
+    m_checkAlbum.SetCheck(ui::Button::kChecked);
+    m_checkYear.SetCheck(ui::Button::kChecked);
+    m_checkGenre.SetCheck(ui::Button::kChecked);
+    m_checkComment.SetCheck(ui::Button::kChecked);
+    m_checkTrack.SetCheck(ui::Button::kChecked);
+}
+
+void CTagEditorDlg::OnCheckTitle() {
+    ToggleEnabled(m_editTitle);
+}
+
+void CTagEditorDlg::OnCheckArtist() {
+    ToggleEnabled(m_editArtist);
+}
+
+void CTagEditorDlg::OnCheckAlbum() {
+    ToggleEnabled(m_editAlbum);
+}
+
+void CTagEditorDlg::OnCheckYear() {
+    ToggleEnabled(m_editYear);
+}
+
+void CTagEditorDlg::OnCheckGenre() {
+    ToggleEnabled(m_comboGenre);
+}
+
+void CTagEditorDlg::OnCheckComment() {
+    ToggleEnabled(m_editComment);
+}
+
+void CTagEditorDlg::OnCheckTrack() {
+    ToggleEnabled(m_editTrack);
+}
+
+void CTagEditorDlg::WriteTitleField(const std::string& strPath) {
+    WriteField(m_checkTitle, &CMediaTagAccess::SetTitle, strPath, m_strTitle, m_arrWriteFailures);
+}
+
+void CTagEditorDlg::WriteArtistField(const std::string& strPath) {
+    WriteField(m_checkArtist, &CMediaTagAccess::SetArtist, strPath, m_strArtist,
+               m_arrWriteFailures);
+}
+
+void CTagEditorDlg::WriteAlbumField(const std::string& strPath) {
+    WriteField(m_checkAlbum, &CMediaTagAccess::SetAlbum, strPath, m_strAlbum, m_arrWriteFailures);
+}
+
+void CTagEditorDlg::WriteYearField(const std::string& strPath) {
+    WriteField(m_checkYear, &CMediaTagAccess::SetYear, strPath, m_strYear, m_arrWriteFailures);
+}
+
+void CTagEditorDlg::WriteCommentField(const std::string& strPath) {
+    WriteField(m_checkComment, &CMediaTagAccess::SetComment, strPath, m_strComment,
+               m_arrWriteFailures);
+}
+
+void CTagEditorDlg::WriteGenreField(const std::string& strPath) {
+    // The genre written is m_strGenre, which can differ from the text the box shows.
+    WriteField(m_checkGenre, &CMediaTagAccess::SetGenre, strPath, m_strGenre, m_arrWriteFailures);
+}
+
+void CTagEditorDlg::WriteTrackField(const std::string& strPath) {
+    WriteField(m_checkTrack, &CMediaTagAccess::SetTrack, strPath, m_strTrack, m_arrWriteFailures);
+}
+
+void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
+    // A field over its maximum has been reported by the exchange; the members would then hold
+    // a mix of new and old texts, so nothing is written.
+    if (!UpdateData(true))
+        return;
+    WriteTitleField(strPath);
+    WriteArtistField(strPath);
+    WriteAlbumField(strPath);
+    WriteYearField(strPath);
+    WriteCommentField(strPath);
+    WriteGenreField(strPath);
+    WriteTrackField(strPath);
+}
+
+void CTagEditorDlg::RefreshRowTags(int nItem, const std::string& strPath) {
+    const std::string strTitle = TrimRight(CMediaTagAccess().GetTitle(strPath));
+    const std::string strArtist = TrimRight(CMediaTagAccess().GetArtist(strPath));
+    const std::string strAlbum = TrimRight(CMediaTagAccess().GetAlbum(strPath));
+    const std::string strYear = TrimRight(CMediaTagAccess().GetYear(strPath));
+    const std::string strComment = TrimRight(CMediaTagAccess().GetComment(strPath));
+    const std::string strTrack = TrimRight(CMediaTagAccess().GetTrack(strPath));
+    const std::string strGenre = TrimRight(CMediaTagAccess().GetGenre(strPath));
+    m_listFiles.SetItemText(nItem, kColTitle, strTitle);
+    m_listFiles.SetItemText(nItem, kColArtist, strArtist);
+    m_listFiles.SetItemText(nItem, kColAlbum, strAlbum);
+    m_listFiles.SetItemText(nItem, kColYear, strYear);
+    m_listFiles.SetItemText(nItem, kColComment, strComment);
+    m_listFiles.SetItemText(nItem, kColTrack, strTrack);
+    m_listFiles.SetItemText(nItem, kColGenre, strGenre);
+}
+
+std::string CTagEditorDlg::GetRowPath(int nItem) {
+    return m_listFiles.GetItemText(nItem, kColFilePath);
+}
+
+void CTagEditorDlg::WriteFieldsToSelection() {
+    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
+    if (nItem == -1) {
+        ui::MessageBox("No items were selected!\n");
+        return;
+    }
+    m_arrWriteFailures.clear();
+    while (nItem != -1) {
+        // The next selected row is found before this one is handled.
+        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+        const std::string strPath = GetRowPath(nItem);
+        WriteCheckedFields(strPath);
+        RefreshRowTags(nItem, strPath);
+        nItem = nNext;
+    }
+    FillFieldsFromRow(m_nCurrentItem);
+    UpdateData(false);
+    ReportWriteFailures();
+}
+
+void CTagEditorDlg::ReportWriteFailures() {
+    if (m_arrWriteFailures.empty())
+        return;
+    const std::string text = WriteFailureMessage(m_arrWriteFailures);
+    m_arrWriteFailures.clear();
+    ui::MessageBox(text);
+}
+
+namespace {
+
+// Write Tags and the double click go the same way: from the names when "Custom Format" is
+// ticked, from the fields when it is not. The state is read once, so a command never does both.
+void RouteWrite(CTagEditorDlg& dlg) {
+    ui::WaitCursor wait;
+    const int state = dlg.m_checkCustomFormat.GetCheck();
+    if (state == ui::Button::kChecked)
+        dlg.TagSelectedFromNames();
+    else if (state == ui::Button::kUnchecked)
+        dlg.WriteFieldsToSelection();
+}
+
+} // namespace
+
+void CTagEditorDlg::OnWriteTags() {
+    // A field over its maximum has been reported by the exchange; nothing is written.
+    if (!UpdateData(true))
+        return;
+    RouteWrite(*this);
+}
+
+void CTagEditorDlg::OnListDblClk(ui::Notification& n) {
+    m_nCurrentItem = n.item;
+    n.result = 0;
+    if (!UpdateData(true))
+        return;
+    RouteWrite(*this);
+}
