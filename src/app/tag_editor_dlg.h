@@ -177,12 +177,26 @@ public:
     void OnPlay();
     void OnOpenFileDirectory();
     void OnEnqueueInWinamp();
-    // A row helper that the renaming code provides; defined in
-    // operations/row_helpers_pending.cpp until that code is part of the build.
-    void UpdateRenamedRow(int nItem, const std::string& strNewPath);
 
     // Naming rules: the rule controls, tagging from names, renaming (naming/).
+    // Tags every selected file from its own name by the rule, then refreshes its row.
     void TagSelectedFromNames();
+    // The fields outside the rule from the edit fields, then the name's pieces.
+    void TagFileFromName(const std::string& strPath);
+    void OnCustomFormat();
+    void OnFormatOptions();
+    // The field of a rule token: disabled and unchecked, or enabled and checked, with its box.
+    void DisableTagWindows(const std::string& strToken);
+    void EnableTagWindows(const std::string& strToken);
+    void OnRenameFiles();
+    void RenameSelected();
+    // The new full path, or "" when the file was not renamed. A failed status change or rename
+    // throws fs::FileException, which ends the pass.
+    std::string RenameFile(const std::string& strPath, int nItem);
+    // Fills m_recRename from the row's cells and returns a copy.
+    TagRecord BuildTagRecord(int nItem);
+    // Shows the new name and path in the row; "" leaves it as it is.
+    void UpdateRenamedRow(int nItem, const std::string& strNewPath);
 
     // (end of the subsystem sections)
 
