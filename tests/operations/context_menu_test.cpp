@@ -17,6 +17,7 @@
 #include "resources/resource.h"
 #include "support/fake_player.h"
 #include "support/gui_helpers.h"
+#include "tags/media_tag_access.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ protected:
     }
     // Right-clicks the row (-1: the empty area) and chooses the command (0: dismisses the menu);
     // returns once the command has been handled.
-    void RightClickAndChoose(CTagEditorDlg& dlg, int row, int command) {
+    // beforeCommand runs after the menu has closed, before the chosen command arrives.
+    void RightClickAndChoose(CTagEditorDlg& dlg, int row, int command,
+                             const std::function<void()>& beforeCommand = {}) {
         menus.answer = command;
         const std::size_t shown = menus.calls.size();
         if (row >= 0)
@@ -65,6 +68,8 @@ protected:
         else
             ASSERT_TRUE(twtest::ClickListEmptyArea(dlg, IDC_FILE_LIST, Qt::RightButton));
         ASSERT_EQ(menus.calls.size(), shown + 1) << "no menu for row " << row;
+        if (beforeCommand)
+            beforeCommand();
         // The chosen command is posted; let it arrive.
         QTest::qWait(20);
     }
@@ -279,55 +284,91 @@ TEST_F(ContextMenuTest, EnqueueHandsTheFilesToARunningPlayerInRowOrder) {
 TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
     struct Command {
         int id;
-        std::function<void(CTagEditorDlg&)> check; // after choosing it on a right-click on row 0
+        // Runs after the menu has closed and before the command arrives.
+        std::function<void(CTagEditorDlg&)> beforeCommand;
+        // Runs once the command has been handled; row 0 was right-clicked.
+        std::function<void(CTagEditorDlg&)> check;
     };
+    const std::string song = "my_song.WMA";
     const Command commands[] = {
         {ID_FILE_PLAY,
+         {},
          [&](CTagEditorDlg&) {
              ASSERT_EQ(calls.size(), 1u);
              EXPECT_EQ(calls[0].kind, shell::Call::Kind::Open);
-             EXPECT_EQ(calls[0].path, tree.PathOf("my_song.WMA"));
+             EXPECT_EQ(calls[0].path, tree.PathOf(song));
          }},
         {ID_FILE_ENQUEUE,
+         {},
          [&](CTagEditorDlg&) {
              ASSERT_EQ(calls.size(), 1u);
              EXPECT_EQ(calls[0].kind, shell::Call::Kind::PlayerSend);
-             EXPECT_EQ(calls[0].path, tree.PathOf("my_song.WMA"));
+             EXPECT_EQ(calls[0].path, tree.PathOf(song));
          }},
         {ID_FILE_OPEN_DIRECTORY,
+         {},
          [&](CTagEditorDlg&) {
              ASSERT_EQ(calls.size(), 1u);
              EXPECT_EQ(calls[0].kind, shell::Call::Kind::Open);
              EXPECT_EQ(calls[0].path, tree.Path() + "/");
          }},
-        {ID_FILE_CLEAN_FILENAMES,
+        {ID_FILE_WRITE_TAGS,
+         [&](CTagEditorDlg& dlg) { dlg.m_editTitle.SetWindowText("Written From The Menu"); },
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColFileName), "My Song.wma");
-             EXPECT_TRUE(std::filesystem::exists(tree.PathOf("My Song.wma")));
+             EXPECT_EQ(CMediaTagAccess().GetTitle(tree.PathOf(song)), "Written From The Menu");
+             EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColTitle), "Written From The Menu");
+         }},
+        {ID_FILE_RENAME_FILES,
+         {},
+         [&](CTagEditorDlg& dlg) {
+             // Custom Format is not ticked: the command says so and renames nothing.
+             EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColFileName), song);
+             ASSERT_EQ(boxes.records.size(), 1u);
+             EXPECT_EQ(boxes.records[0].text, "Please specify and check the custom format box");
+             boxes.records.clear();
          }},
         {ID_FILE_REMOVE_TAGS,
+         {},
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(Column(dlg, kColFileName), Strings{"my_song.WMA"});
+             EXPECT_EQ(Column(dlg, kColFileName), (Strings{song, "other.wma"}));
              EXPECT_TRUE(calls.empty());
          }},
-        {ID_FILE_REFRESH_LIST,
+        {ID_FILE_CLEAN_FILENAMES,
+         {},
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(Column(dlg, kColFileName), (Strings{"late.wma", "my_song.WMA"}));
+             EXPECT_EQ(Column(dlg, kColFileName), (Strings{"My Song.wma", "other.wma"}));
+             EXPECT_TRUE(std::filesystem::exists(tree.PathOf("My Song.wma")));
+         }},
+        {ID_FILE_SELECT_ALL,
+         {},
+         [&](CTagEditorDlg& dlg) {
+             EXPECT_EQ(dlg.m_listFiles.GetSelectedCount(), 2);
+             EXPECT_EQ(dlg.m_nCurrentItem, 0);
+         }},
+        {ID_FILE_REFRESH_LIST,
+         {},
+         [&](CTagEditorDlg& dlg) {
+             EXPECT_EQ(Column(dlg, kColFileName), (Strings{"late.wma", song, "other.wma"}));
          }},
     };
     for (const Command& command : commands) {
-        const std::string path = tree.File("my_song.WMA");
+        tree.File(song, twtest::kSampleMorningLight);
+        tree.File("other.wma");
         calls.clear();
         RecordShell(true);
         SCOPED_TRACE(command.id);
         Run([&](CTagEditorDlg& dlg) {
-            ASSERT_EQ(Column(dlg, kColFileName), Strings{"my_song.WMA"});
+            ASSERT_EQ(Column(dlg, kColFileName), (Strings{song, "other.wma"}));
             tree.File("late.wma"); // seen only by a new scan
-            RightClickAndChoose(dlg, 0, command.id);
+            RightClickAndChoose(dlg, 0, command.id, [&] {
+                if (command.beforeCommand)
+                    command.beforeCommand(dlg);
+            });
             command.check(dlg);
         });
         EXPECT_TRUE(boxes.records.empty());
-        for (const char* name : {"my_song.WMA", "My Song.wma", "late.wma"})
+        for (const std::string& name :
+             {song, std::string("My Song.wma"), std::string("late.wma"), std::string("other.wma")})
             std::filesystem::remove(tree.PathOf(name));
     }
 }
