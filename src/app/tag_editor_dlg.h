@@ -106,8 +106,6 @@ public:
     // Fields and genre box (filelist/selection.cpp).
     void SelectGenreInBox();
     void ResetFields();
-    // Write-tags subsystem: all seven field check boxes ticked, as at start-up.
-    void CheckAllFieldBoxes();
 
     // The scan (filelist/scan.cpp).
     void CountMatchingFiles();
@@ -131,6 +129,8 @@ public:
     // The folder chooser and Directory (filelist/).
 
     // Write Tags and the field check boxes (operations/).
+    // All seven field check boxes ticked, as at start-up.
+    void CheckAllFieldBoxes();
     void OnCheckTitle();
     void OnCheckArtist();
     void OnCheckAlbum();
