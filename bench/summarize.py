@@ -205,6 +205,16 @@ if clean_small:
             out('| %s | %s | %s | %.2f | %.1f us |' % (
                 rows[0]['files'], fmt(med(rows, 'clean_s')), fmt(med(rows, 'floor_s')),
                 med(rows, 'ratio'), med(rows, 'per_file_us')))
+    floor_path = os.path.join(results, 'clean-floor-rename.txt')
+    if os.path.exists(floor_path):
+        with open(floor_path) as f:
+            fr = [float(line.split()[3]) for line in f if line.startswith('renames ')]
+        if fr:
+            t = statistics.median(fr)
+            out('')
+            out('- bench/floor_rename.c on %d files of the same names (renameat2 relative to the '
+                'open folder): %s, %.1f us per file; Clean Filenames / that floor = %.2f.' % (
+                    n, fmt(t), t * 1e6 / n, med(clean_small, 'clean_s') / t))
     out('')
     r = med(clean_small, 'ratio')
     out('- Target: within 3 x the floor of %d renameat2 calls: %s (%.2f x).' % (
