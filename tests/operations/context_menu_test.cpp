@@ -269,9 +269,7 @@ TEST_F(ContextMenuTest, EnqueueHandsTheFilesToARunningPlayerInRowOrder) {
         twtest::FakePlayer player("org.mpris.MediaPlayer2.tagwrighttest", true);
         ASSERT_TRUE(player.ok());
         dlg.OnEnqueueInWinamp();
-        std::vector<QString> uris;
-        for (const auto& added : player.Added())
-            uris.push_back(added.uri);
+        const std::vector<QString> uris = player.TrackUris();
         const QString folder =
             QString::fromUtf8(QUrl::fromLocalFile(QString::fromStdString(tree.Path())).toEncoded());
         EXPECT_EQ(uris, (std::vector<QString>{folder + "/a.wma", folder + "/b.wma",

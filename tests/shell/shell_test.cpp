@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -110,24 +111,57 @@ TEST_F(ShellTest, APlayerThatCannotTakeTracksDoesNotCount) {
     EXPECT_TRUE(shell::PlayerLink::Find().IsNull());
 }
 
-TEST_F(ShellTest, AddsTheFileToARunningPlayersTrackList) {
+// Files sent one after the other end up at the end of the player's list in the order sent, also
+// when the list already holds tracks and when the player adds a track only after its reply.
+TEST_F(ShellTest, AppendsTheFilesToARunningPlayersTrackListInOrder) {
     if (PrivateBus::Address().isEmpty())
         GTEST_SKIP() << "dbus-daemon could not be started";
-    FakePlayer player("org.mpris.MediaPlayer2.fake", true);
-    ASSERT_TRUE(player.ok());
-    const shell::PlayerLink link = shell::PlayerLink::Find();
-    ASSERT_FALSE(link.IsNull());
+    using Uris = std::vector<std::string>;
+    struct Case {
+        Uris seeded;
+        int addDelayMs;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{"file:///music/earlier.wma", "file:///music/later.wma"}, 0},
+        {{}, 10},
+        {{"file:///music/earlier.wma"}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seeded.size() << " tracks, delay " << c.addDelayMs);
+        FakePlayer player("org.mpris.MediaPlayer2.fake", true, c.addDelayMs);
+        ASSERT_TRUE(player.ok());
+        for (const std::string& uri : c.seeded)
+            player.Seed(QString::fromStdString(uri));
+        const shell::PlayerLink link = shell::PlayerLink::Find();
+        ASSERT_FALSE(link.IsNull());
 
-    link.Send(shell::MakeCopyDataRecord(100, "/music/first.wma"));
-    link.Send(shell::MakeCopyDataRecord(100, "/music/\xff odd.wma"));
-    link.Send(shell::MakeCopyDataRecord(101, "/music/not-a-playlist-command.wma"));
-    const auto added = player.Added();
-    ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[0].uri, "file:///music/first.wma");
-    EXPECT_EQ(added[1].uri, "file:///music/%FF%20odd.wma");
-    for (const auto& a : added) {
-        EXPECT_EQ(a.after, "/org/mpris/MediaPlayer2/TrackList/NoTrack");
-        EXPECT_FALSE(a.setAsCurrent);
+        link.Send(shell::MakeCopyDataRecord(100, "/music/first.wma"));
+        link.Send(shell::MakeCopyDataRecord(100, "/music/\xff odd.wma"));
+        link.Send(shell::MakeCopyDataRecord(101, "/music/not-a-playlist-command.wma"));
+        link.Send(shell::MakeCopyDataRecord(100, "/music/third.wma"));
+
+        const auto added = player.Added();
+        ASSERT_EQ(added.size(), 3u);
+        for (const auto& a : added)
+            EXPECT_FALSE(a.setAsCurrent);
+        EXPECT_EQ(added[0].after.toStdString(),
+                  c.seeded.empty()
+                      ? "/org/mpris/MediaPlayer2/TrackList/NoTrack"
+                      : "/org/tagwright/test/track/" + std::to_string(c.seeded.size() - 1));
+        Uris expected = c.seeded;
+        for (const char* uri :
+             {"file:///music/first.wma", "file:///music/%FF%20odd.wma", "file:///music/third.wma"})
+            expected.push_back(uri);
+        Uris listed;
+        for (int tries = 0; tries < 500 && listed.size() < expected.size(); ++tries) {
+            if (!listed.empty() || tries > 0)
+                QThread::msleep(10);
+            listed.clear();
+            for (const QString& uri : player.TrackUris())
+                listed.push_back(uri.toStdString());
+        }
+        EXPECT_EQ(listed, expected);
     }
 }
 

@@ -1,12 +1,16 @@
 #include "support/fake_player.h"
 
+#include <algorithm>
 #include <utility>
+
+#include <QTimer>
 
 namespace twtest {
 
 namespace {
 constexpr char kPlayerPath[] = "/org/mpris/MediaPlayer2";
-}
+constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+} // namespace
 
 void PrivateBus::SetUp() {
     daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
@@ -22,20 +26,62 @@ void PrivateBus::TearDown() {
     daemon_.waitForFinished(5000);
 }
 
+QList<QDBusObjectPath> TrackListAdaptor::tracks() {
+    std::lock_guard lock(mutex_);
+    QList<QDBusObjectPath> ids;
+    for (const auto& [id, uri] : list_)
+        ids << QDBusObjectPath(id);
+    return ids;
+}
+
 std::vector<TrackListAdaptor::Added> TrackListAdaptor::Take() {
     std::lock_guard lock(mutex_);
     return std::exchange(added_, {});
 }
 
-void TrackListAdaptor::AddTrack(const QString& uri, const QDBusObjectPath& after,
-                                bool setAsCurrent) {
+std::vector<QString> TrackListAdaptor::Uris() {
     std::lock_guard lock(mutex_);
-    added_.push_back({uri, after.path(), setAsCurrent});
+    std::vector<QString> uris;
+    for (const auto& [id, uri] : list_)
+        uris.push_back(uri);
+    return uris;
 }
 
-FakePlayer::FakePlayer(const QString& service, bool canEdit) : service_(service) {
+void TrackListAdaptor::Seed(const QString& uri) {
+    std::lock_guard lock(mutex_);
+    list_.emplace_back(QStringLiteral("/org/tagwright/test/track/%1").arg(nextId_++), uri);
+}
+
+void TrackListAdaptor::AddTrack(const QString& uri, const QDBusObjectPath& after,
+                                bool setAsCurrent) {
+    {
+        std::lock_guard lock(mutex_);
+        added_.push_back({uri, after.path(), setAsCurrent});
+    }
+    if (!canEdit_)
+        return;
+    if (addDelayMs_ <= 0)
+        Insert(uri, after.path());
+    else
+        QTimer::singleShot(addDelayMs_, this,
+                           [this, uri, path = after.path()] { Insert(uri, path); });
+}
+
+void TrackListAdaptor::Insert(const QString& uri, const QString& after) {
+    std::lock_guard lock(mutex_);
+    auto at = list_.begin();
+    if (after != QLatin1String(kNoTrack)) {
+        at = std::find_if(list_.begin(), list_.end(),
+                          [&](const auto& track) { return track.first == after; });
+        if (at != list_.end())
+            ++at;
+    }
+    list_.emplace(at, QStringLiteral("/org/tagwright/test/track/%1").arg(nextId_++), uri);
+}
+
+FakePlayer::FakePlayer(const QString& service, bool canEdit, int addDelayMs) : service_(service) {
     root_ = new QObject;
-    adaptor_ = new TrackListAdaptor(root_, canEdit);
+    adaptor_ = new TrackListAdaptor(root_, canEdit, addDelayMs);
     root_->moveToThread(&thread_);
     thread_.start();
     connection_ = std::make_unique<QDBusConnection>(
