@@ -21,6 +21,8 @@ function(tw_add_test name)
     else()
         target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     endif()
+    # Test helpers are included as "support/..." (tests/support).
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE
         TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     if(NOT T_TIMEOUT)

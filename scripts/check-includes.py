@@ -7,7 +7,9 @@ Fails (exit status 1, one line per fault) when
   - a folder includes from a folder that is not below it in LAYERS (up or sideways),
   - a file includes a header of a target that its own target does not link (directly or through
     other targets), or a target links a target of a folder that is not below its own,
-  - a file outside platform/ui and platform/shell includes a Qt header,
+  - a tool folder's pure logic (tw_<folder>_logic) links a target that is not Qt-free,
+  - a file outside platform/ui and platform/shell includes a Qt header, itself or through a
+    header of src/ (such as platform/ui's private headers),
   - a source or header of src/ belongs to no target, or the target graph has a cycle.
 Targets and their files come from the CMakeLists.txt files of src/: add_library, add_executable,
 target_sources and target_link_libraries. A file not listed in any target belongs to the only
@@ -35,6 +37,9 @@ LAYERS = {
     "platform/fs": [],
 }
 QT_FOLDERS = {"platform/ui", "platform/shell"}
+# What a tool folder's pure logic (tw_<folder>_logic) may link besides other logic targets.
+LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
+QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_asf", "tw_tags"}
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -60,7 +65,7 @@ def read_targets():
             target, rest = words[0], words[1:]
             links.setdefault(target, set())
             if command == "target_link_libraries":
-                links[target].update(w for w in rest if w.startswith("tw_"))
+                links[target].update(w for w in rest if w.startswith(("tw_", "Qt")))
                 continue
             for name in rest:
                 if SOURCE.match(name):
@@ -131,6 +136,13 @@ def main(argv):
                 faults.append(f"{path.relative_to(TOP)}: listed in no target (add it to one in "
                               f"its folder's CMakeLists.txt)")
 
+    # The tool's pure logic links only Qt-free targets of the project.
+    for target in sorted(t for t in links if LOGIC_TARGET.match(t)):
+        for linked in sorted(links[target]):
+            if not (LOGIC_TARGET.match(linked) or linked in QT_FREE_TARGETS):
+                faults.append(f"target {target} links {linked}: pure logic links only other "
+                              f"logic targets and {', '.join(sorted(QT_FREE_TARGETS))}")
+
     target_folders = {}
     for path, target in owner.items():
         target_folders.setdefault(target, set()).add(folder_of(path))
@@ -142,25 +154,49 @@ def main(argv):
                         faults.append(f"target {target} ({mine or 'src'}/) links {linked} "
                                       f"({theirs}/), which is not below it")
 
+    # Every file's includes: (line number, line, "<" or '"', system name or resolved header).
+    includes = {}
+    for path in files:
+        found = []
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            name = m.group(2)
+            if m.group(1) == '"':
+                name = (path.parent / m.group(2)).resolve()
+                if not name.exists():
+                    name = (SRC / m.group(2)).resolve()
+            found.append((number, line.strip(), m.group(1), name))
+        includes[path] = found
+
+    uses_qt = {}
+
+    def includes_qt(path):
+        """True when the file includes a Qt header, itself or through headers of src/."""
+        if path not in uses_qt:
+            uses_qt[path] = False  # an include cycle ends here
+            uses_qt[path] = any(
+                bool(QT_HEADER.match(name)) if kind == "<" else name in includes and includes_qt(name)
+                for _, _, kind, name in includes[path])
+        return uses_qt[path]
+
     for path in files:
         rel = path.relative_to(TOP)
         folder = folder_of(path)
         target = owner.get(path)
         reach = closure(target, links) | {target}
-        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-            m = INCLUDE.match(line)
-            if not m:
-                continue
-            where = f"{rel}:{number}: {line.strip()}"
-            if m.group(1) == "<":
-                if QT_HEADER.match(m.group(2)) and folder not in QT_FOLDERS:
+        for number, line, kind, header in includes[path]:
+            where = f"{rel}:{number}: {line}"
+            if kind == "<":
+                if QT_HEADER.match(header) and folder not in QT_FOLDERS:
                     faults.append(f"{where}: Qt header outside platform/ui and platform/shell")
                 continue
-            header = (path.parent / m.group(2)).resolve()
-            if not header.exists():
-                header = (SRC / m.group(2)).resolve()
             if not header.exists() or SRC not in header.parents:
                 faults.append(f"{where}: not a header of src/")
+                continue
+            if folder not in QT_FOLDERS and includes_qt(header):
+                faults.append(f"{where}: brings Qt headers outside platform/ui and platform/shell")
                 continue
             theirs = folder_of(header)
             if theirs != folder and theirs not in LAYERS.get(folder, []):

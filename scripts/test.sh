@@ -13,6 +13,10 @@ trap 'rm -rf "$run_tmp"' EXIT
 export XDG_RUNTIME_DIR=$run_tmp/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+# The fuzz checks (the replay test and the fuzzer) make their scratch folders in here, so one that
+# a crash leaves behind goes with the run's folder.
+export TW_FUZZ_SCRATCH_DIR=$run_tmp/scratch
+mkdir "$TW_FUZZ_SCRATCH_DIR"
 
 "$top/scripts/setup.sh" build test fuzz
 "$top/scripts/check-format.sh"
@@ -44,12 +48,15 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
         -DTW_FUZZ=ON -DTW_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$fuzz" --target asf_fuzzer
     work=$run_tmp/fuzz
-    mkdir -p "$work/corpus" "$work/artifacts" "$work/scratch"
-    # The fuzzer makes its scratch folder in ours, so it goes with the run's folder.
-    (cd "$work" && TW_FUZZ_SCRATCH_DIR="$work/scratch" "$fuzz/bin/asf_fuzzer" \
-        -max_total_time="${TW_FUZZ_SECONDS:-60}" -artifact_prefix="$work/artifacts/" \
-        -print_final_stats=1 corpus "$top/fuzz/corpus" 2>"$work/fuzz.log") ||
-        { tail -n 60 "$work/fuzz.log"; exit 1; }
+    mkdir -p "$work/corpus" "$work/artifacts"
+    (cd "$work" && "$fuzz/bin/asf_fuzzer" -max_total_time="${TW_FUZZ_SECONDS:-60}" \
+        -artifact_prefix="$work/artifacts/" -print_final_stats=1 corpus "$top/fuzz/corpus" \
+        2>"$work/fuzz.log") || {
+        tail -n 60 "$work/fuzz.log"
+        cp -r "$work/artifacts" "$fuzz/artifacts"
+        echo "The failing inputs are in $fuzz/artifacts" >&2
+        exit 1
+    }
     grep -E "stat::number_of_executed_units" "$work/fuzz.log" || true
 fi
 echo "All tests passed."

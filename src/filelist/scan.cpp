@@ -5,7 +5,9 @@
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "app/tag_field_columns.h"
 #include "filelist/list_sorter.h"
+#include "platform/ui/ascii.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
@@ -30,8 +32,8 @@ bool IsListedFile(const std::string& path) {
         return false;
     char tail[4];
     for (int i = 0; i < 4; ++i) {
-        const char c = path[path.size() - 4 + i];
-        tail[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        tail[i] = static_cast<char>(
+            ui::AsciiLower(static_cast<unsigned char>(path[path.size() - 4 + i])));
     }
     const std::string_view ext(tail, 4);
     return ext == ".mp3" || ext == ".asx" || ext == ".wma";
@@ -182,16 +184,10 @@ void CTagEditorDlg::AddFileRow(const std::string& strPath) {
         m_lvItem.strText = std::move(text);
         m_listFiles.SetItemText(m_lvItem.iItem, m_lvItem.iSubItem, m_lvItem.strText);
     };
-    setCell(kColTitle, CMediaTagAccess().GetTitle(strPath));
-    setCell(kColArtist, CMediaTagAccess().GetArtist(strPath));
-    setCell(kColAlbum, CMediaTagAccess().GetAlbum(strPath));
-    setCell(kColYear, CMediaTagAccess().GetYear(strPath));
-    setCell(kColComment, CMediaTagAccess().GetComment(strPath));
-    setCell(kColTrack, CMediaTagAccess().GetTrack(strPath));
-    setCell(kColGenre, CMediaTagAccess().GetGenre(strPath));
     setCell(kColFilePath, strPath);
-    setCell(kColLength, CMediaTagAccess().GetDuration(strPath));
-    setCell(kColBitrate, CMediaTagAccess().GetBitrate(strPath));
+    // The tag cells, each read by an accessor of its own: the header is opened once per cell.
+    for (const TagFieldColumn& cell : kTagFieldColumns)
+        setCell(cell.column, (CMediaTagAccess().*cell.field->getter)(strPath));
 }
 
 void CTagEditorDlg::OnRefreshList() {

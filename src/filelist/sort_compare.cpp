@@ -2,11 +2,9 @@
 
 #include <climits>
 
-namespace {
+#include "platform/ui/ascii.h"
 
-unsigned char FoldAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+namespace {
 
 const TextSortRecord& Text(std::uintptr_t data) {
     return *reinterpret_cast<const TextSortRecord*>(data);
@@ -17,21 +15,6 @@ std::int32_t Number(std::uintptr_t data) {
 }
 
 } // namespace
-
-int CompareNoCase(const std::string& a, const std::string& b) {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const int ca = FoldAscii(static_cast<unsigned char>(a[i]));
-        const int cb = FoldAscii(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca - cb;
-    }
-    // The shorter text ends with its terminator, which compares lower than any byte.
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -FoldAscii(static_cast<unsigned char>(b[n]))
-                               : FoldAscii(static_cast<unsigned char>(a[n]));
-}
 
 std::int32_t ParseLeadingInt(const std::string& text) {
     std::size_t i = 0;
@@ -52,11 +35,11 @@ std::int32_t ParseLeadingInt(const std::string& text) {
 }
 
 int SortCallbacks::CompareTextAscending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
-    return CompareNoCase(Text(lhs).m_strText, Text(rhs).m_strText);
+    return ui::CompareNoCase(Text(lhs).m_strText, Text(rhs).m_strText);
 }
 
 int SortCallbacks::CompareTextDescending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {
-    return CompareNoCase(Text(rhs).m_strText, Text(lhs).m_strText);
+    return ui::CompareNoCase(Text(rhs).m_strText, Text(lhs).m_strText);
 }
 
 int SortCallbacks::CompareNumberAscending(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t) {

@@ -31,22 +31,22 @@ std::string LowerHex(std::uint64_t v) {
 std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t length) {
     // A fixed-size value shorter than its type reads as absent rather than past its end.
     auto has = [&](std::size_t n) { return data != nullptr && length >= n; };
-    switch (type) {
-    case WMT_TYPE_DWORD:
+    switch (static_cast<asf::Type>(type)) {
+    case asf::Type::Dword:
         return has(4) ? Decimal(LittleEndian(data, 4)) : std::string();
-    case WMT_TYPE_STRING:
+    case asf::Type::String:
         return has(1) ? asf::Utf16LeToUtf8(data, length) : std::string();
-    case WMT_TYPE_BOOL:
+    case asf::Type::Bool:
         return has(4) ? (LittleEndian(data, 4) != 0 ? "true" : "false") : std::string();
-    case WMT_TYPE_QWORD:
+    case asf::Type::Qword:
         return has(8) ? Decimal(LittleEndian(data, 8)) : std::string();
-    case WMT_TYPE_WORD:
+    case asf::Type::Word:
         return has(2) ? Decimal(LittleEndian(data, 2)) : std::string();
-    case WMT_TYPE_GUID:
+    case asf::Type::Guid:
         // Two little-endian 64-bit halves in lower-case hex, without leading zeros.
         return has(16) ? LowerHex(LittleEndian(data, 8)) + LowerHex(LittleEndian(data + 8, 8))
                        : std::string();
-    case WMT_TYPE_BINARY:
+    case asf::Type::Binary:
     default:
         return std::string();
     }
@@ -116,15 +116,3 @@ void CMediaTagAccess::SetAttributeText(const std::string& path, const std::strin
             t_lastWriteError += std::string(" (") + std::strerror(error) + ")";
     }
 }
-
-const TagField kTagFields[kTagFieldCount] = {
-    {"Title", "Title", &CMediaTagAccess::GetTitle, &CMediaTagAccess::SetTitle},
-    {"Artist", "Author", &CMediaTagAccess::GetArtist, &CMediaTagAccess::SetArtist},
-    {"Album", "WM/AlbumTitle", &CMediaTagAccess::GetAlbum, &CMediaTagAccess::SetAlbum},
-    {"Year", "WM/Year", &CMediaTagAccess::GetYear, &CMediaTagAccess::SetYear},
-    {"Comment", "Description", &CMediaTagAccess::GetComment, &CMediaTagAccess::SetComment},
-    {"Track", "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack},
-    {"Genre", "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre},
-    {"Length", "Duration", &CMediaTagAccess::GetDuration, nullptr},
-    {"Bitrate", "Bitrate", &CMediaTagAccess::GetBitrate, nullptr},
-};

@@ -3,22 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "platform/asf/metadata_editor.h"
 
-// Type codes of attribute values, as the metadata editor reports them.
-enum WMT_ATTR_DATATYPE {
-    WMT_TYPE_DWORD = 0,
-    WMT_TYPE_STRING = 1,
-    WMT_TYPE_BINARY = 2,
-    WMT_TYPE_BOOL = 3,
-    WMT_TYPE_QWORD = 4,
-    WMT_TYPE_WORD = 5,
-    WMT_TYPE_GUID = 6,
-};
-
-// The text form of a typed value. Unknown types and binary values give "".
+// The text form of a typed value; type is an asf::Type code. Unknown types and binary values
+// give "".
 std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t length);
 
 // The reading and writing behind GetAttributeText and SetAttributeText, with the editor's
@@ -83,13 +74,24 @@ public:
 };
 
 // The tag fields: the attribute behind each and its accessor functions, in the order of the
-// file list's columns. Length and Bitrate are read only (no setter).
+// file list's columns. Length and Bitrate are read only (no setter). Where each field shows in
+// the main window (column, edit control) is app/tag_field_columns.h.
 struct TagField {
-    const char* field;
+    const char* field; // also the heading of its file-list column
     const char* attribute;
     std::string (CMediaTagAccess::*getter)(const std::string& path);
     void (CMediaTagAccess::*setter)(const std::string& path, const std::string& value); // or null
 };
 
-inline constexpr int kTagFieldCount = 9;
-extern const TagField kTagFields[kTagFieldCount];
+inline constexpr TagField kTagFields[] = {
+    {"Title", "Title", &CMediaTagAccess::GetTitle, &CMediaTagAccess::SetTitle},
+    {"Artist", "Author", &CMediaTagAccess::GetArtist, &CMediaTagAccess::SetArtist},
+    {"Album", "WM/AlbumTitle", &CMediaTagAccess::GetAlbum, &CMediaTagAccess::SetAlbum},
+    {"Year", "WM/Year", &CMediaTagAccess::GetYear, &CMediaTagAccess::SetYear},
+    {"Comment", "Description", &CMediaTagAccess::GetComment, &CMediaTagAccess::SetComment},
+    {"Track", "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack},
+    {"Genre", "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre},
+    {"Length", "Duration", &CMediaTagAccess::GetDuration, nullptr},
+    {"Bitrate", "Bitrate", &CMediaTagAccess::GetBitrate, nullptr},
+};
+inline constexpr int kTagFieldCount = static_cast<int>(std::size(kTagFields));

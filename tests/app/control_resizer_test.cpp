@@ -7,10 +7,10 @@
 
 #include "app/control_resizer.h"
 #include "app/tag_editor_dlg.h"
-#include "filelist/temp_tree.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ protected:
         QCoreApplication::processEvents();
         return ok;
     }
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
 };
 
 TEST_F(ResizerTest, MainWindowRegistersItsSixtyOneControlsInOrder) {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
-#include "filelist/temp_tree.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
     }
 
     std::vector<shell::Call> calls;
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
 };
 
 TEST_F(HelpTest, F1OpensTheHelpFileBesideTheExecutable) {

@@ -15,15 +15,15 @@
 
 #include "app/tag_editor_dlg.h"
 #include "filelist/genre_list.h"
-#include "filelist/temp_tree.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
-using twtest::TempTree;
+using twtest::ScratchDir;
 
 class MainWindowTest : public twtest::GuiTest {
 protected:
@@ -33,7 +33,7 @@ protected:
             dlg.EndDialog(ui::IDCANCEL);
         });
     }
-    TempTree tree;
+    ScratchDir tree;
 };
 
 // Clicks OK of the next modal box that shows and notes its caption and texts.
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, EscapeWhileIdleCloses) {
 }
 
 TEST_F(MainWindowTest, EnterDoesNothing) {
-    tree.File("a.wma", twtest::kSampleUntagged);
+    tree.Sample("a.wma", twtest::kSampleUntagged);
     CTagEditorDlg dlg(tree.Path());
     Run(dlg, [&] {
         twtest::Type(dlg, IDC_TITLE, "typed");
@@ -262,7 +262,7 @@ TEST_F(MainWindowTest, ExitPostsTheQuitRequestWithCodeZero) {
 }
 
 TEST_F(MainWindowTest, RemoveTagsDoesNothing) {
-    const std::string path = tree.File("a.wma", twtest::kSampleMorningLight);
+    const std::string path = tree.Sample("a.wma", twtest::kSampleMorningLight);
     CTagEditorDlg dlg(tree.Path());
     Run(dlg, [&] {
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "asf_fuzz_one.h"
-#include "test_files.h"
+#include "support/files.h"
 
 TEST(FuzzCorpus, EveryInputPassesTheChecks) {
     std::vector<std::filesystem::path> inputs;

@@ -13,7 +13,8 @@
 #include <functional>
 #include <optional>
 
-#include "test_files.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ using asf::Result;
 using asf::Type;
 using twtest::Bytes;
 using twtest::Fixture;
+using twtest::ScratchDir;
 using twtest::Stored;
-using twtest::TempDir;
 
 using Guid = std::array<std::uint8_t, 16>;
 constexpr Guid kFileProperties = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
@@ -226,8 +227,8 @@ TEST(Open, ReportsTheSystemError) {
 }
 
 TEST(Open, DoesNotHangOnAFifo) {
-    TempDir dir;
-    const std::string fifo = dir.File("pipe.wma");
+    ScratchDir dir;
+    const std::string fifo = dir.PathOf("pipe.wma");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     asf::MetadataEditor editor;
     EXPECT_NE(editor.Open(fifo), Result::Ok);
@@ -250,10 +251,10 @@ class HostileHeaders : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileHeaders, AreRejectedOrReadSafely) {
     const HostileCase& c = GetParam();
-    TempDir dir;
+    ScratchDir dir;
     Bytes bytes = twtest::ReadBytes(Fixture(c.file));
     c.damage(bytes);
-    const std::string path = dir.File("hostile.wma");
+    const std::string path = dir.PathOf("hostile.wma");
     twtest::WriteBytes(path, bytes);
     asf::MetadataEditor editor;
     ASSERT_EQ(editor.Open(path, asf::Access::ReadWrite), c.result);
@@ -359,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- writing ----
 
 TEST(Write, InPlaceWhenThePaddingAbsorbsIt) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     const Bytes before = twtest::ReadBytes(path);
     const struct stat st = twtest::Stat(path);
@@ -382,7 +383,7 @@ TEST(Write, InPlaceWhenThePaddingAbsorbsIt) {
 }
 
 TEST(Write, GrowingHeaderMakesANewFileWithPaddingAndKeepsPermissions) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const Bytes before = twtest::ReadBytes(path);
@@ -413,7 +414,7 @@ TEST(Write, GrowingHeaderMakesANewFileWithPaddingAndKeepsPermissions) {
 
 TEST(Write, AGapTooSmallForPaddingMeansANewFile) {
     // ffmpeg writes no padding: two bytes shorter cannot be filled by a Padding Object.
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("ffmpeg-tagged.wma");
     const ino_t inode = twtest::Stat(path).st_ino;
     ASSERT_EQ(WriteString(path, u"WM/Genre", u"Roc"), Result::Ok);
@@ -423,7 +424,7 @@ TEST(Write, AGapTooSmallForPaddingMeansANewFile) {
 }
 
 TEST(Write, SameSizeNeedsNoPadding) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("ffmpeg-tagged.wma");
     const Bytes before = twtest::ReadBytes(path);
     const ino_t inode = twtest::Stat(path).st_ino;
@@ -456,7 +457,7 @@ class Placement : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(Placement, LeavesOneCopyInTheRightPlace) {
     const PlacementCase& c = GetParam();
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy(c.file);
     const auto before = List(path);
     ASSERT_EQ(WriteString(path, c.name, c.value), Result::Ok);
@@ -521,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::u16string(32766, u'a'), Place::ExtendedContentDescription}));
 
 TEST(Write, ComputedAttributesAreReadOnly) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     EXPECT_EQ(WriteString(path, u"Duration", u"1"), Result::ReadOnly);
     EXPECT_EQ(WriteString(path, u"Bitrate", u"1"), Result::ReadOnly);
@@ -529,7 +530,7 @@ TEST(Write, ComputedAttributesAreReadOnly) {
 }
 
 TEST(Write, FieldsAboveTheirLimitAreRefused) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     EXPECT_EQ(WriteString(path, u"Title", std::u16string(32768, u't')), Result::TooLarge);
     EXPECT_EQ(WriteString(path, std::u16string(32767, u'n'), u"v"), Result::TooLarge);
@@ -537,7 +538,7 @@ TEST(Write, FieldsAboveTheirLimitAreRefused) {
 }
 
 TEST(Write, ASignedHeaderIsNotChanged) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("signed.wma");
     asf::MetadataEditor editor;
     ASSERT_EQ(editor.Open(path, asf::Access::ReadWrite), Result::Ok);
@@ -550,7 +551,7 @@ TEST(Write, ASignedHeaderIsNotChanged) {
 }
 
 TEST(Write, UnknownAndProtectionObjectsAreKeptByteForByte) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("unknown-objects.wma");
     const Bytes before = twtest::ReadBytes(path);
     const std::size_t hs = twtest::HeaderSize(before);
@@ -575,7 +576,7 @@ TEST(Write, UnknownAndProtectionObjectsAreKeptByteForByte) {
 }
 
 TEST(Write, BroadcastFileGetsItsRealFileSize) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("broadcast.wma");
     ASSERT_EQ(WriteString(path, u"WM/AlbumTitle", u"On Air"), Result::Ok);
     const Bytes after = twtest::ReadBytes(path);
@@ -586,9 +587,9 @@ TEST(Write, BroadcastFileGetsItsRealFileSize) {
 }
 
 TEST(Write, ThroughASymbolicLinkReplacesTheTarget) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string target = dir.Copy("plain.wma");
-    const std::string link = dir.File("link.wma");
+    const std::string link = dir.PathOf("link.wma");
     ASSERT_EQ(::symlink("plain.wma", link.c_str()), 0);
     ASSERT_EQ(WriteString(link, u"Title", u"Linked"), Result::Ok);
     struct stat st;
@@ -598,7 +599,7 @@ TEST(Write, ThroughASymbolicLinkReplacesTheTarget) {
 }
 
 TEST(Write, NeedsReadWriteAccessAStringAndStreamZero) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     const Bytes v = Stored(u"x");
     asf::MetadataEditor editor;
@@ -615,7 +616,7 @@ TEST(Write, NeedsReadWriteAccessAStringAndStreamZero) {
 }
 
 TEST(Write, CloseWithoutFlushWritesNothing) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     {
         asf::MetadataEditor editor;
@@ -627,7 +628,7 @@ TEST(Write, CloseWithoutFlushWritesNothing) {
 }
 
 TEST(Write, SeveralChangesInOneFlush) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("typed.wma");
     asf::MetadataEditor editor;
     ASSERT_EQ(editor.Open(path, asf::Access::ReadWrite), Result::Ok);
@@ -646,7 +647,7 @@ TEST(Write, SeveralChangesInOneFlush) {
 }
 
 TEST(Write, AFileChangedSinceOpenIsNotWritten) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     asf::MetadataEditor editor;
     ASSERT_EQ(editor.Open(path, asf::Access::ReadWrite), Result::Ok);
@@ -714,7 +715,7 @@ private:
 class GrowingWriteFails : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(GrowingWriteFails, LeavesTheOriginalAsItWas) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     const Bytes before = twtest::ReadBytes(path);
     const ino_t inode = twtest::Stat(path).st_ino;
@@ -732,7 +733,7 @@ INSTANTIATE_TEST_SUITE_P(AfterBytes, GrowingWriteFails,
 
 TEST(GrowingWrite, FailedSyncOrRenameLeavesTheOriginal) {
     for (const bool sync : {true, false}) {
-        TempDir dir;
+        ScratchDir dir;
         const std::string path = dir.Copy("plain.wma");
         FailingIo io(SIZE_MAX, 0, false);
         io.failSync = sync;
@@ -746,7 +747,7 @@ TEST(GrowingWrite, FailedSyncOrRenameLeavesTheOriginal) {
 class InPlaceWriteFails : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(InPlaceWriteFails, PutsTheOriginalBytesBack) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     const Bytes before = twtest::ReadBytes(path);
     FailingIo io(GetParam(), EIO, false);
@@ -760,14 +761,14 @@ INSTANTIATE_TEST_SUITE_P(AfterBytes, InPlaceWriteFails, testing::Values(0, 1, 10
 TEST(InPlaceWrite, ADeviceThatStopsWritingIsReportedAsDamage) {
     // No overwrite can undo itself when the device accepts nothing more; the editor says so
     // rather than claiming the file is as it was.
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     FailingIo io(10, EIO, true);
     EXPECT_EQ(WriteString(path, u"WM/AlbumTitle", u"Never written", &io), Result::Damaged);
 }
 
 TEST(InPlaceWrite, IsOneWriteOfTheChangedBytes) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     FailingIo io(SIZE_MAX, 0, false);
     ASSERT_EQ(WriteString(path, u"WM/Year", u"2000", &io), Result::Ok);

@@ -5,8 +5,9 @@
 #include "app/tag_editor_dlg.h"
 #include "filelist/genre_list.h"
 #include "filelist/list_sorter.h"
-#include "filelist/temp_tree.h"
+#include "platform/ui/ascii.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
     static std::string Shown(const CTagEditorDlg& dlg) {
         return dlg.m_comboGenre.GetLBText(dlg.m_comboGenre.GetCurSel());
     }
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
 };
 
 TEST_F(GenreBoxTest, HoldsEveryNameWithItsNumberInSortedOrder) {
@@ -37,7 +38,8 @@ TEST_F(GenreBoxTest, HoldsEveryNameWithItsNumberInSortedOrder) {
             EXPECT_FALSE(seen[number]) << number;
             seen[number] = true;
             if (position > 0) {
-                EXPECT_LT(CompareNoCase(box.GetLBText(position - 1), box.GetLBText(position)), 0);
+                EXPECT_LT(ui::CompareNoCase(box.GetLBText(position - 1), box.GetLBText(position)),
+                          0);
             }
         }
         EXPECT_EQ(box.GetCurSel(), 93);

@@ -6,8 +6,8 @@
 #include "app/tag_editor_dlg.h"
 #include "filelist/list_sorter.h"
 #include "filelist/observed_dlg.h" // Column
-#include "filelist/temp_tree.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
                 list.SetItemText(row, column, cells[i]);
         }
     }
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
 };
 
 TEST_F(ListSorterTest, SortsByTextIgnoringCaseAndRestoresTheItemData) {

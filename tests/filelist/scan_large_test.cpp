@@ -6,8 +6,8 @@
 #include <string>
 
 #include "filelist/observed_dlg.h"
-#include "filelist/temp_tree.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ class ScanLargeTest : public twtest::GuiTest {};
 
 TEST_F(ScanLargeTest, HundredThousandFilesInOneFolder) {
     constexpr int kFiles = 100000;
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
     // Empty files: their headers can't be read, so each row costs only the failed opens.
     for (int i = kFiles - 1; i >= 0; --i) {
         char name[32];

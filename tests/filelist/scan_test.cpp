@@ -14,10 +14,11 @@
 
 #include "filelist/list_sorter.h"
 #include "filelist/observed_dlg.h"
-#include "filelist/temp_tree.h"
+#include "platform/ui/ascii.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
@@ -25,7 +26,7 @@ namespace {
 using twtest::Column;
 using twtest::ObservedDlg;
 using twtest::ScanState;
-using twtest::TempTree;
+using twtest::ScratchDir;
 
 using Strings = std::vector<std::string>;
 
@@ -53,13 +54,13 @@ protected:
         return names;
     }
 
-    TempTree tree;
+    ScratchDir tree;
 };
 
 TEST_F(ScanTest, RowsHoldTheGettersTextsSortedByFileName) {
-    tree.File("b.wma", twtest::kSampleMorningLight);
-    tree.File("A.wma", twtest::kSampleSeventh);
-    tree.File("c.wma", twtest::kSampleChanson);
+    tree.Sample("b.wma", twtest::kSampleMorningLight);
+    tree.Sample("A.wma", twtest::kSampleSeventh);
+    tree.Sample("c.wma", twtest::kSampleChanson);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         const ui::ListView& list = dlg.m_listFiles;
@@ -92,7 +93,7 @@ TEST_F(ScanTest, RowsHoldTheGettersTextsSortedByFileName) {
 
 TEST_F(ScanTest, StatusCountsTheRowsAndThePercentRises) {
     for (const char* name : {"one.wma", "two.wma", "three.wma"})
-        tree.File(name, twtest::kSampleUntagged);
+        tree.Sample(name, twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     // The start-up scan runs before the window shows, without the wait cursor.
     bool shownDuringScan = true;
@@ -123,8 +124,8 @@ TEST_F(ScanTest, StatusCountsTheRowsAndThePercentRises) {
 }
 
 TEST_F(ScanTest, EmptyFolderShowsNoFilesAndLeavesThePercentAsItWas) {
-    tree.File("one.wma", twtest::kSampleUntagged);
-    tree.File("two.wma", twtest::kSampleUntagged);
+    tree.Sample("one.wma", twtest::kSampleUntagged);
+    tree.Sample("two.wma", twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         EXPECT_EQ(dlg.m_staticPercent.GetWindowText(), "100%");
@@ -168,7 +169,7 @@ TEST_F(ScanTest, EscapeDuringTheReadPassKeepsTheRowsReadSoFarSorted) {
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         for (const std::string& name : all)
-            tree.File(name, twtest::kSampleUntagged);
+            tree.Sample(name, twtest::kSampleUntagged);
         bool pressed = false;
         dlg.onPump = [&](ObservedDlg& d) {
             if (d.m_nFilesRead == 2 && !pressed) {
@@ -198,14 +199,14 @@ TEST_F(ScanTest, EscapeDuringTheReadPassKeepsTheRowsReadSoFarSorted) {
 }
 
 TEST_F(ScanTest, RefreshListEmptiesTheFieldsAndRescansUnderTheWaitCursor) {
-    tree.File("a.wma", twtest::kSampleUntagged);
+    tree.Sample("a.wma", twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         dlg.m_strTitle = "typed";
         dlg.m_strPath = "/some/path";
         dlg.m_strGenre = "Rock";
         dlg.UpdateData(false);
-        tree.File("b.wma", twtest::kSampleUntagged);
+        tree.Sample("b.wma", twtest::kSampleUntagged);
         int waitCount = -1;
         int listReady = -1;
         dlg.onPump = [&](ObservedDlg& d) {
@@ -228,7 +229,7 @@ TEST_F(ScanTest, RefreshListEmptiesTheFieldsAndRescansUnderTheWaitCursor) {
 TEST_F(ScanTest, RefreshMenuCommandRescans) {
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
-        tree.File("new.wma", twtest::kSampleUntagged);
+        tree.Sample("new.wma", twtest::kSampleUntagged);
         dlg.PostCommand(ID_FILE_REFRESH_LIST);
         EXPECT_TRUE(twtest::WaitFor([&] { return dlg.m_listFiles.GetItemCount() == 1; }));
     });
@@ -236,7 +237,7 @@ TEST_F(ScanTest, RefreshMenuCommandRescans) {
 
 TEST_F(ScanTest, RefreshDuringAReadPassDoesNotStartASecondScan) {
     for (const char* name : {"a.wma", "b.wma", "c.wma"})
-        tree.File(name, twtest::kSampleUntagged);
+        tree.Sample(name, twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         bool clicked = false;
@@ -255,7 +256,7 @@ TEST_F(ScanTest, RefreshDuringAReadPassDoesNotStartASecondScan) {
 
 TEST_F(ScanTest, ExitDuringAReadPassEndsTheToolAfterTheScan) {
     for (const char* name : {"a.wma", "b.wma", "c.wma"})
-        tree.File(name, twtest::kSampleUntagged);
+        tree.Sample(name, twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     bool clicked = false;
     int rows = -1;
@@ -278,21 +279,21 @@ TEST_F(ScanTest, ExitDuringAReadPassEndsTheToolAfterTheScan) {
 }
 
 TEST_F(ScanTest, ListsFilesByTheLastFourCharactersOfTheirPath) {
-    tree.File("Song.WMA", twtest::kSampleMorningLight);
-    tree.File("a.Mp3");
-    tree.File("list.asx");
-    tree.File(".hidden.wma");
-    tree.File("clip.wmv");
-    tree.File("notes.mp3.txt");
-    tree.File("wma");
-    tree.File("x.wma/inner.wma", twtest::kSampleUntagged);
+    tree.Sample("Song.WMA", twtest::kSampleMorningLight);
+    tree.Write("a.Mp3");
+    tree.Write("list.asx");
+    tree.Write(".hidden.wma");
+    tree.Write("clip.wmv");
+    tree.Write("notes.mp3.txt");
+    tree.Write("wma");
+    tree.Sample("x.wma/inner.wma", twtest::kSampleUntagged);
     EXPECT_EQ(ListedNames(false), (Strings{".hidden.wma", "a.Mp3", "list.asx", "Song.WMA"}));
     EXPECT_EQ(ListedNames(true),
               (Strings{".hidden.wma", "a.Mp3", "inner.wma", "list.asx", "Song.WMA"}));
 }
 
 TEST_F(ScanTest, FilesWithoutAMediaHeaderGetRowsWithEmptyTags) {
-    tree.File("list.asx");
+    tree.Write("list.asx");
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 1);
@@ -304,10 +305,10 @@ TEST_F(ScanTest, FilesWithoutAMediaHeaderGetRowsWithEmptyTags) {
 }
 
 TEST_F(ScanTest, SubfoldersAreReadDepthFirstAndTheWorkingFolderIsKept) {
-    tree.File("top.wma", twtest::kSampleUntagged);
-    tree.File("one/a.wma", twtest::kSampleUntagged);
-    tree.File("one/deeper/b.wma", twtest::kSampleUntagged);
-    tree.File("two/c.wma", twtest::kSampleUntagged);
+    tree.Sample("top.wma", twtest::kSampleUntagged);
+    tree.Sample("one/a.wma", twtest::kSampleUntagged);
+    tree.Sample("one/deeper/b.wma", twtest::kSampleUntagged);
+    tree.Sample("two/c.wma", twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         EXPECT_EQ(Column(dlg.m_listFiles, 0), (Strings{"top.wma"}));
@@ -326,8 +327,8 @@ TEST_F(ScanTest, SubfoldersAreReadDepthFirstAndTheWorkingFolderIsKept) {
 }
 
 TEST_F(ScanTest, FoldersReachedAgainThroughSymbolicLinksAreNotEnteredAgain) {
-    tree.File("f.wma", twtest::kSampleUntagged);
-    tree.File("sub/g.wma", twtest::kSampleUntagged);
+    tree.Sample("f.wma", twtest::kSampleUntagged);
+    tree.Sample("sub/g.wma", twtest::kSampleUntagged);
     tree.Link("sub/back", tree.Path());
     tree.Link("self", ".");
     tree.Folder("a");
@@ -343,12 +344,12 @@ TEST_F(ScanTest, OddFileNamesKeepTheirExactBytes) {
         "back\\slash.wma", "bad \xFF\xFE.wma", "tab\there.wma",
     };
     for (const std::string& name : names)
-        tree.File(name, twtest::kSampleMorningLight);
+        tree.Sample(name, twtest::kSampleMorningLight);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         Strings expected = names;
         std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-            return CompareNoCase(a, b) < 0;
+            return ui::CompareNoCase(a, b) < 0;
         });
         ASSERT_EQ(Column(dlg.m_listFiles, 0), expected);
         for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row) {
@@ -363,7 +364,7 @@ TEST_F(ScanTest, ATreeFiftyLevelsDeep) {
     std::string relative;
     for (int level = 0; level < 50; ++level)
         relative += "level" + std::to_string(level) + "/";
-    tree.File(relative + "deep.wma", twtest::kSampleUntagged);
+    tree.Sample(relative + "deep.wma", twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         dlg.m_bRecurse = 1;
@@ -373,8 +374,8 @@ TEST_F(ScanTest, ATreeFiftyLevelsDeep) {
 }
 
 TEST_F(ScanTest, UnreadableSubfolderIsPassedOver) {
-    tree.File("a.wma", twtest::kSampleUntagged);
-    tree.File("locked/b.wma", twtest::kSampleUntagged);
+    tree.Sample("a.wma", twtest::kSampleUntagged);
+    tree.Sample("locked/b.wma", twtest::kSampleUntagged);
     ::chmod(tree.PathOf("locked").c_str(), 0);
     const Strings names = ListedNames(true);
     if (::geteuid() == 0) // the superuser reads it all the same
@@ -385,7 +386,7 @@ TEST_F(ScanTest, UnreadableSubfolderIsPassedOver) {
 
 TEST_F(ScanTest, FolderRemovedDuringTheReadPass) {
     for (int i = 0; i < 20; ++i)
-        tree.File("sub/f" + std::to_string(i) + ".wma", twtest::kSampleUntagged);
+        tree.Sample("sub/f" + std::to_string(i) + ".wma", twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         dlg.m_bRecurse = 1;
@@ -403,7 +404,7 @@ TEST_F(ScanTest, FolderRemovedDuringTheReadPass) {
 
 TEST_F(ScanTest, FilesVanishingBetweenThePasses) {
     for (int i = 0; i < 4; ++i)
-        tree.File("f" + std::to_string(i) + ".wma", twtest::kSampleUntagged);
+        tree.Sample("f" + std::to_string(i) + ".wma", twtest::kSampleUntagged);
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         bool removed = false;
@@ -429,7 +430,7 @@ TEST_F(ScanTest, FileFoundByTheReadPassWhenTheCountPassFoundNone) {
         // Made before the read pass opens the subfolder, after the count pass has counted 0.
         dlg.onPump = [&](ObservedDlg& d) {
             if (d.m_nFileCount == 0 && !std::filesystem::exists(tree.PathOf("later/late.wma")))
-                tree.File("later/late.wma", twtest::kSampleUntagged);
+                tree.Sample("later/late.wma", twtest::kSampleUntagged);
         };
         twtest::Click(dlg, IDC_REFRESH_LIST);
         EXPECT_EQ(dlg.m_nFileCount, 0);

@@ -9,29 +9,6 @@
 
 namespace {
 
-struct CompareCase {
-    const char* a;
-    const char* b;
-    int expected; // the exact difference returned
-};
-
-TEST(CompareNoCase, FoldsAsciiLettersOnlyAndReturnsTheByteDifference) {
-    const CompareCase cases[] = {
-        {"Beta.wma", "beta.WMA", 0},
-        {"alpha.wma", "Beta.wma", 'a' - 'b'},
-        {"a_b.wma", "ab.wma", '_' - 'b'},      // "_" sorts before the letters
-        {"10 Songs", "9 Songs", '1' - '9'},    // numbers compare by characters
-        {"[x]", "Ax", '[' - 'a'},              // A folds to a, which is above "["
-        {"z", "\xC3\xA9", 'z' - 0xC3},         // a non-ASCII letter sorts after z
-        {"\xC3\x89", "\xC3\xA9", 0x89 - 0xA9}, // multi-byte characters are not folded
-        {"abc", "ab", 'c'},
-        {"ab", "ABC", -'c'},
-        {"", "", 0},
-    };
-    for (const CompareCase& c : cases)
-        EXPECT_EQ(CompareNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
-}
-
 TEST(ParseLeadingInt, ReadsLikeAtoi) {
     const std::pair<const char*, std::int32_t> cases[] = {
         {"2004", 2004},

@@ -7,12 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fs/temp_dir.h"
 #include "platform/fs/fs.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-using twtest::TempDir;
+using twtest::ScratchDir;
 
 struct Entry {
     std::string name;
@@ -51,26 +52,26 @@ std::vector<std::string> ReaddirOrder(const std::string& folder) {
 }
 
 TEST(DirectorySearch, ReportsEveryEntryInTheSystemsOrderWithDots) {
-    TempDir dir;
+    ScratchDir dir;
     for (int i = 0; i < 40; ++i)
-        dir.Write("file" + std::to_string(i) + ".wma");
-    dir.Mkdir("sub");
+        dir.Write("file" + std::to_string(i) + ".wma", "x");
+    dir.Folder("sub");
 
-    const std::vector<Entry> entries = Search(dir.path() + "/*.*");
-    EXPECT_EQ(Names(entries), ReaddirOrder(dir.path()));
+    const std::vector<Entry> entries = Search(dir.Path() + "/*.*");
+    EXPECT_EQ(Names(entries), ReaddirOrder(dir.Path()));
     EXPECT_EQ(entries.size(), 43u);
     for (const Entry& e : entries) {
         const bool dots = e.name == "." || e.name == "..";
         EXPECT_EQ(e.dots, dots) << e.name;
         EXPECT_EQ(e.directory, dots || e.name == "sub") << e.name;
-        EXPECT_EQ(e.path, dir.path() + "/" + e.name);
+        EXPECT_EQ(e.path, dir.Path() + "/" + e.name);
     }
 }
 
 TEST(DirectorySearch, StepSaysWhetherAFurtherEntryFollows) {
-    TempDir dir;
+    ScratchDir dir;
     fs::DirectorySearch search;
-    ASSERT_TRUE(search.FindFile(dir.path() + "/*.*"));
+    ASSERT_TRUE(search.FindFile(dir.Path() + "/*.*"));
     EXPECT_TRUE(search.FindNextFile());  // "." or "..", one more follows
     EXPECT_FALSE(search.FindNextFile()); // the other one, nothing after it
     EXPECT_TRUE(search.IsDots());        // the last entry stays current
@@ -80,13 +81,13 @@ TEST(DirectorySearch, StepSaysWhetherAFurtherEntryFollows) {
 }
 
 TEST(DirectorySearch, DoubledSeparatorCountsAsOne) {
-    TempDir dir;
-    dir.Write("a.wma");
-    for (const std::string& pattern : {dir.path() + "//*.*", dir.path() + "///*.*"}) {
+    ScratchDir dir;
+    dir.Write("a.wma", "x");
+    for (const std::string& pattern : {dir.Path() + "//*.*", dir.Path() + "///*.*"}) {
         const std::vector<Entry> entries = Search(pattern);
         ASSERT_EQ(entries.size(), 3u) << pattern;
         for (const Entry& e : entries)
-            EXPECT_EQ(e.path, dir.path() + "/" + e.name) << pattern;
+            EXPECT_EQ(e.path, dir.Path() + "/" + e.name) << pattern;
     }
 }
 
@@ -103,37 +104,37 @@ TEST(DirectorySearch, RootPathsHaveOneSeparator) {
 }
 
 TEST(DirectorySearch, KeepsNamesWithAnyBytes) {
-    TempDir dir;
+    ScratchDir dir;
     const std::vector<std::string> odd = {
         "\xff\xfe invalid.wma",  "line\nbreak.wma", "back\\slash.wma", "  spaced  .wma",
         "\xc3\xa9t\xc3\xa9.wma", "star*.wma",       "-dash.wma",       "\x01\x7f.wma"};
     for (const std::string& name : odd)
         dir.Write(name, name);
 
-    const std::vector<Entry> entries = Search(dir.path() + "/*.*");
+    const std::vector<Entry> entries = Search(dir.Path() + "/*.*");
     for (const std::string& name : odd) {
         const auto it = std::find_if(entries.begin(), entries.end(),
                                      [&](const Entry& e) { return e.name == name; });
         ASSERT_NE(it, entries.end()) << name;
-        EXPECT_EQ(it->path, dir.path() + "/" + name);
+        EXPECT_EQ(it->path, dir.Path() + "/" + name);
         EXPECT_EQ(twtest::ReadAll(it->path), name); // the path opens the very file
         EXPECT_FALSE(it->directory);
     }
 }
 
 TEST(DirectorySearch, FollowsSymbolicLinks) {
-    TempDir dir;
-    const std::string sub = dir.Mkdir("real");
-    const std::string file = dir.Write("file.wma");
-    ASSERT_EQ(::symlink(sub.c_str(), (dir / "to-dir").c_str()), 0);
-    ASSERT_EQ(::symlink(file.c_str(), (dir / "to-file").c_str()), 0);
-    ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+    ScratchDir dir;
+    const std::string sub = dir.Folder("real");
+    const std::string file = dir.Write("file.wma", "x");
+    ASSERT_EQ(::symlink(sub.c_str(), (dir.PathOf("to-dir")).c_str()), 0);
+    ASSERT_EQ(::symlink(file.c_str(), (dir.PathOf("to-file")).c_str()), 0);
+    ASSERT_EQ(::symlink((dir.PathOf("gone")).c_str(), (dir.PathOf("dangling")).c_str()), 0);
 
     std::uint64_t device = 0, inode = 0;
     ASSERT_TRUE(fs::GetFileId(sub, device, inode));
 
     fs::DirectorySearch search;
-    bool more = search.FindFile(dir.path() + "/*.*");
+    bool more = search.FindFile(dir.Path() + "/*.*");
     int seen = 0;
     while (more) {
         more = search.FindNextFile();
@@ -152,9 +153,9 @@ TEST(DirectorySearch, FollowsSymbolicLinks) {
 }
 
 TEST(DirectorySearch, FindsNothingWhereNoFolderCanBeRead) {
-    TempDir dir;
-    const std::string file = dir.Write("plain.wma");
-    for (const std::string& pattern : {dir / "missing/*.*", file + "/*.*", std::string("")}) {
+    ScratchDir dir;
+    const std::string file = dir.Write("plain.wma", "x");
+    for (const std::string& pattern : {dir.PathOf("missing/*.*"), file + "/*.*", std::string("")}) {
         fs::DirectorySearch search;
         EXPECT_FALSE(search.FindFile(pattern)) << pattern;
         EXPECT_FALSE(search.FindNextFile());
@@ -163,10 +164,10 @@ TEST(DirectorySearch, FindsNothingWhereNoFolderCanBeRead) {
 }
 
 TEST(DirectorySearch, FindsNothingInAFolderItMayNotRead) {
-    TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
-    const std::string locked = dir.Mkdir("locked");
-    dir.Write("locked/a.wma");
+    ScratchDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string locked = dir.Folder("locked");
+    dir.Write("locked/a.wma", "x");
     ::chmod(locked.c_str(), 0);
     // Root reads every folder; the search runs as an ordinary user in a child process.
     EXPECT_EXIT(
@@ -180,28 +181,28 @@ TEST(DirectorySearch, FindsNothingInAFolderItMayNotRead) {
 }
 
 TEST(DirectorySearch, OtherPatternsSelectByName) {
-    TempDir dir;
-    dir.Write("a.wma");
-    dir.Write("b.mp3");
-    EXPECT_EQ(Names(Search(dir.path() + "/*.wma")), std::vector<std::string>{"a.wma"});
-    EXPECT_TRUE(Search(dir.path() + "/*.ogg").empty());
+    ScratchDir dir;
+    dir.Write("a.wma", "x");
+    dir.Write("b.mp3", "x");
+    EXPECT_EQ(Names(Search(dir.Path() + "/*.wma")), std::vector<std::string>{"a.wma"});
+    EXPECT_TRUE(Search(dir.Path() + "/*.ogg").empty());
 }
 
 TEST(DirectorySearch, ASearchCanStartAgain) {
-    TempDir dir;
-    dir.Write("a.wma");
-    TempDir other;
+    ScratchDir dir;
+    dir.Write("a.wma", "x");
+    ScratchDir other;
     fs::DirectorySearch search;
-    ASSERT_TRUE(search.FindFile(dir.path() + "/*.*"));
+    ASSERT_TRUE(search.FindFile(dir.Path() + "/*.*"));
     search.FindNextFile();
-    ASSERT_TRUE(search.FindFile(other.path() + "/*.*"));
+    ASSERT_TRUE(search.FindFile(other.Path() + "/*.*"));
     std::vector<std::string> names;
     bool more = true;
     while (more) {
         more = search.FindNextFile();
         names.push_back(search.GetFileName());
     }
-    EXPECT_EQ(names, ReaddirOrder(other.path()));
+    EXPECT_EQ(names, ReaddirOrder(other.Path()));
 }
 
 } // namespace

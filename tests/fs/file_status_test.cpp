@@ -6,12 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fs/temp_dir.h"
 #include "platform/fs/fs.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-using twtest::TempDir;
+using twtest::ScratchDir;
 
 struct AttributeCase {
     const char* name;
@@ -31,9 +32,9 @@ TEST(FileStatus, AttributeByteFollowsKindNameAndOwnerWrite) {
         {".folder", true, 0755, fs::kAttrDirectory | fs::kAttrHidden},
         {"ro-folder", true, 0555, fs::kAttrDirectory | fs::kAttrReadOnly},
     };
-    TempDir dir;
+    ScratchDir dir;
     for (const AttributeCase& c : cases) {
-        const std::string path = c.folder ? dir.Mkdir(c.name) : dir.Write(c.name, "12345");
+        const std::string path = c.folder ? dir.Folder(c.name) : dir.Write(c.name, "12345");
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         fs::FileStatus status;
         ASSERT_TRUE(fs::GetStatus(path, status)) << c.name;
@@ -46,21 +47,21 @@ TEST(FileStatus, AttributeByteFollowsKindNameAndOwnerWrite) {
 }
 
 TEST(FileStatus, DotsAreNotHidden) {
-    TempDir dir;
+    ScratchDir dir;
     fs::FileStatus status;
-    ASSERT_TRUE(fs::GetStatus(dir / ".", status));
+    ASSERT_TRUE(fs::GetStatus(dir.PathOf("."), status));
     EXPECT_EQ(int(status.attribute), int(fs::kAttrDirectory));
 }
 
 TEST(FileStatus, ReportsTimesAndAnAbsoluteName) {
-    TempDir dir;
-    const std::string path = dir.Write("t.wma");
+    ScratchDir dir;
+    const std::string path = dir.Write("t.wma", "x");
     const timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
     fs::FileStatus status;
     const bool ok = fs::GetStatus("t.wma", status);
     ASSERT_EQ(::chdir(cwd), 0);
@@ -71,16 +72,16 @@ TEST(FileStatus, ReportsTimesAndAnAbsoluteName) {
 }
 
 TEST(FileStatus, MissingFileGivesFalseAndLeavesTheStatus) {
-    TempDir dir;
+    ScratchDir dir;
     fs::FileStatus status;
     status.size = 77;
-    EXPECT_FALSE(fs::GetStatus(dir / "missing.wma", status));
+    EXPECT_FALSE(fs::GetStatus(dir.PathOf("missing.wma"), status));
     EXPECT_FALSE(fs::GetStatus("", status));
     EXPECT_EQ(status.size, 77u);
 }
 
 TEST(FileStatus, ArchiveAloneGivesTheOwnerWriteAndKeepsTheTimes) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Write(".read-only.wma", "content");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     const timespec times[2] = {{1100000000, 123456789}, {1300000000, 987654321}};
@@ -105,8 +106,8 @@ TEST(FileStatus, ArchiveAloneGivesTheOwnerWriteAndKeepsTheTimes) {
 }
 
 TEST(FileStatus, ReadOnlyTakesAwayEveryWrite) {
-    TempDir dir;
-    const std::string path = dir.Write("w.wma");
+    ScratchDir dir;
+    const std::string path = dir.Write("w.wma", "x");
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     fs::FileStatus status;
     status.attribute = fs::kAttrArchive | fs::kAttrReadOnly;
@@ -117,8 +118,8 @@ TEST(FileStatus, ReadOnlyTakesAwayEveryWrite) {
 }
 
 TEST(FileStatus, SetStatusOnAMissingFileThrows) {
-    TempDir dir;
-    const std::string path = dir / "missing.wma";
+    ScratchDir dir;
+    const std::string path = dir.PathOf("missing.wma");
     try {
         fs::SetStatus(path, fs::FileStatus{});
         FAIL() << "no exception";
@@ -133,9 +134,9 @@ TEST(FileStatus, SetStatusOnAMissingFileThrows) {
 }
 
 TEST(FileStatus, SetStatusRefusedByTheSystemThrowsAccessDenied) {
-    TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
-    const std::string path = dir.Write("theirs.wma");
+    ScratchDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string path = dir.Write("theirs.wma", "x");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     EXPECT_EXIT(
         {
@@ -154,15 +155,15 @@ TEST(FileStatus, SetStatusRefusedByTheSystemThrowsAccessDenied) {
 }
 
 TEST(FileId, FollowsLinks) {
-    TempDir dir;
-    const std::string file = dir.Write("f.wma");
-    ASSERT_EQ(::symlink(file.c_str(), (dir / "link").c_str()), 0);
+    ScratchDir dir;
+    const std::string file = dir.Write("f.wma", "x");
+    ASSERT_EQ(::symlink(file.c_str(), (dir.PathOf("link")).c_str()), 0);
     std::uint64_t d1 = 0, i1 = 0, d2 = 0, i2 = 0;
     ASSERT_TRUE(fs::GetFileId(file, d1, i1));
-    ASSERT_TRUE(fs::GetFileId(dir / "link", d2, i2));
+    ASSERT_TRUE(fs::GetFileId(dir.PathOf("link"), d2, i2));
     EXPECT_EQ(d1, d2);
     EXPECT_EQ(i1, i2);
-    EXPECT_FALSE(fs::GetFileId(dir / "missing", d1, i1));
+    EXPECT_FALSE(fs::GetFileId(dir.PathOf("missing"), d1, i1));
 }
 
 } // namespace

@@ -5,14 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fs/temp_dir.h"
 #include "platform/fs/fs.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 using twtest::Exists;
 using twtest::ReadAll;
-using twtest::TempDir;
+using twtest::ScratchDir;
 using Kind = fs::FileException::Kind;
 
 // Runs a rename that must fail and returns its exception.
@@ -27,23 +28,23 @@ fs::FileException RenameFailure(const std::string& from, const std::string& to) 
 }
 
 TEST(Rename, MovesTheFile) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string from = dir.Write("old.wma", "audio");
-    fs::Rename(from, dir / "New Name.wma");
+    fs::Rename(from, dir.PathOf("New Name.wma"));
     EXPECT_FALSE(Exists(from));
-    EXPECT_EQ(ReadAll(dir / "New Name.wma"), "audio");
+    EXPECT_EQ(ReadAll(dir.PathOf("New Name.wma")), "audio");
 }
 
 TEST(Rename, ChangesTheLetterCaseOnly) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string from = dir.Write("my_song.WMA", "audio");
-    fs::Rename(from, dir / "My Song.wma");
+    fs::Rename(from, dir.PathOf("My Song.wma"));
     EXPECT_FALSE(Exists(from));
-    EXPECT_EQ(ReadAll(dir / "My Song.wma"), "audio");
+    EXPECT_EQ(ReadAll(dir.PathOf("My Song.wma")), "audio");
 }
 
 TEST(Rename, RefusesAnExistingTargetAndKeepsBothFiles) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string from = dir.Write("a.wma", "first");
     const std::string to = dir.Write("b.wma", "second");
     const fs::FileException e = RenameFailure(from, to);
@@ -59,13 +60,13 @@ TEST(Rename, RefusesAnExistingTargetAndKeepsBothFiles) {
 }
 
 TEST(Rename, RefusesAnExistingFolderOrLinkAsTarget) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string from = dir.Write("a.wma", "first");
-    const std::string folder = dir.Mkdir("b.wma");
+    const std::string folder = dir.Folder("b.wma");
     const std::string other = dir.Write("other.wma", "other");
-    ASSERT_EQ(::symlink(other.c_str(), (dir / "link.wma").c_str()), 0);
-    ASSERT_EQ(::symlink((dir / "gone").c_str(), (dir / "dangling.wma").c_str()), 0);
-    for (const std::string& to : {folder, dir / "link.wma", dir / "dangling.wma"}) {
+    ASSERT_EQ(::symlink(other.c_str(), (dir.PathOf("link.wma")).c_str()), 0);
+    ASSERT_EQ(::symlink((dir.PathOf("gone")).c_str(), (dir.PathOf("dangling.wma")).c_str()), 0);
+    for (const std::string& to : {folder, dir.PathOf("link.wma"), dir.PathOf("dangling.wma")}) {
         EXPECT_EQ(RenameFailure(from, to).kind(), Kind::AlreadyExists) << to;
         EXPECT_EQ(ReadAll(from), "first");
     }
@@ -74,9 +75,9 @@ TEST(Rename, RefusesAnExistingFolderOrLinkAsTarget) {
 
 TEST(Rename, RefusesAnotherHardLinkOfTheSameFile) {
     // POSIX rename between two links of one file succeeds and does nothing; ours must say no.
-    TempDir dir;
+    ScratchDir dir;
     const std::string from = dir.Write("a.wma", "shared");
-    const std::string to = dir / "b.wma";
+    const std::string to = dir.PathOf("b.wma");
     ASSERT_EQ(::link(from.c_str(), to.c_str()), 0);
     EXPECT_EQ(RenameFailure(from, to).kind(), Kind::AlreadyExists);
     EXPECT_TRUE(Exists(from));
@@ -84,7 +85,7 @@ TEST(Rename, RefusesAnotherHardLinkOfTheSameFile) {
 }
 
 TEST(Rename, OntoTheIdenticalPathChangesNothing) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Write("same.wma", "audio");
     struct stat before, after;
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
@@ -97,29 +98,30 @@ TEST(Rename, OntoTheIdenticalPathChangesNothing) {
 }
 
 TEST(Rename, OntoAnotherSpellingOfTheSamePathSucceeds) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Write("same.wma", "audio");
-    fs::Rename(dir.path() + "//same.wma", path);
+    fs::Rename(dir.Path() + "//same.wma", path);
     EXPECT_EQ(ReadAll(path), "audio");
 }
 
 TEST(Rename, IdenticalPathOfAMissingFileThrows) {
-    TempDir dir;
-    EXPECT_EQ(RenameFailure(dir / "gone.wma", dir / "gone.wma").kind(), Kind::FileNotFound);
+    ScratchDir dir;
+    EXPECT_EQ(RenameFailure(dir.PathOf("gone.wma"), dir.PathOf("gone.wma")).kind(),
+              Kind::FileNotFound);
 }
 
 TEST(Rename, MissingSourceIsFileNotFound) {
-    TempDir dir;
-    const fs::FileException e = RenameFailure(dir / "gone.wma", dir / "new.wma");
+    ScratchDir dir;
+    const fs::FileException e = RenameFailure(dir.PathOf("gone.wma"), dir.PathOf("new.wma"));
     EXPECT_EQ(e.kind(), Kind::FileNotFound);
-    EXPECT_EQ(e.path(), dir / "gone.wma");
-    EXPECT_FALSE(Exists(dir / "new.wma"));
+    EXPECT_EQ(e.path(), dir.PathOf("gone.wma"));
+    EXPECT_FALSE(Exists(dir.PathOf("new.wma")));
 }
 
 TEST(Rename, MissingTargetFolderIsBadPath) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string from = dir.Write("a.wma", "audio");
-    const std::string to = dir / "no such folder/a.wma";
+    const std::string to = dir.PathOf("no such folder/a.wma");
     const fs::FileException e = RenameFailure(from, to);
     EXPECT_EQ(e.kind(), Kind::BadPath);
     EXPECT_EQ(e.systemError(), ENOENT);
@@ -131,16 +133,16 @@ TEST(Rename, MissingTargetFolderIsBadPath) {
 
 TEST(Rename, NameWithTheFolderItselfFails) {
     // A cleaned name that came out empty leaves the folder part alone as the new path.
-    TempDir dir;
+    ScratchDir dir;
     const std::string from = dir.Write("a.wma", "audio");
-    EXPECT_THROW(fs::Rename(from, dir.path() + "/"), fs::FileException);
+    EXPECT_THROW(fs::Rename(from, dir.Path() + "/"), fs::FileException);
     EXPECT_EQ(ReadAll(from), "audio");
 }
 
 TEST(Rename, KeepsNamesWithAnyBytes) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string from = dir.Write("\xff\xfe.wma", "audio");
-    const std::string to = dir / "line\nbreak \\ \x80.wma";
+    const std::string to = dir.PathOf("line\nbreak \\ \x80.wma");
     fs::Rename(from, to);
     EXPECT_EQ(ReadAll(to), "audio");
     EXPECT_FALSE(Exists(from));

@@ -5,14 +5,15 @@
 #include <cctype>
 #include <map>
 
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
-#include "test_files.h"
 
 namespace {
 
 using twtest::Bytes;
+using twtest::ScratchDir;
 using twtest::ShellQuote;
-using twtest::TempDir;
 
 struct Values {
     std::string title, artist, album, year, comment, track, genre;
@@ -113,7 +114,7 @@ void ExpectOthersRead(const std::string& path, const Values& v) {
 class Interop : public testing::TestWithParam<const char*> {};
 
 TEST_P(Interop, OtherProgramsReadWhatWasWritten) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy(GetParam());
     const Bytes original = twtest::ReadBytes(path);
     const std::string durationBefore = CMediaTagAccess().GetDuration(path);
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Interop,
                          });
 
 TEST(Interop, MutagenReadsTypedValuesKeptBesideOurWrite) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("typed.wma");
     CMediaTagAccess().SetAlbum(path, "Beside");
     int status = -1;

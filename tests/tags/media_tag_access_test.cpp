@@ -6,19 +6,21 @@
 
 #include <functional>
 
-#include "test_files.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
+using asf::Type;
 using twtest::Bytes;
 using twtest::Fixture;
-using twtest::TempDir;
+using twtest::ScratchDir;
 
 // ---- typed value to text ----
 
 struct TextCase {
     const char* what;
-    int type;
+    Type type;
     Bytes value;
     std::string text;
 };
@@ -31,38 +33,38 @@ class ValueText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ValueText, FollowsTheTypeTable) {
     const TextCase& c = GetParam();
-    EXPECT_EQ(
-        AttributeValueToText(c.type, c.value.empty() ? nullptr : c.value.data(), c.value.size()),
-        c.text);
+    EXPECT_EQ(AttributeValueToText(static_cast<int>(c.type),
+                                   c.value.empty() ? nullptr : c.value.data(), c.value.size()),
+              c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, ValueText,
-    testing::Values(
-        TextCase{"DWORD", WMT_TYPE_DWORD, {3, 0, 0, 0}, "3"},
-        TextCase{"largest DWORD", WMT_TYPE_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295"},
-        TextCase{"string", WMT_TYPE_STRING, {'A', 0, 0xE9, 0, 0, 0}, "A\xC3\xA9"},
-        TextCase{"string without its NUL", WMT_TYPE_STRING, {'A', 0, 'B', 0}, "AB"},
-        TextCase{"string with no buffer", WMT_TYPE_STRING, {}, ""},
-        TextCase{"binary", WMT_TYPE_BINARY, {1, 2, 3}, ""},
-        TextCase{"BOOL true", WMT_TYPE_BOOL, {1, 0, 0, 0}, "true"},
-        TextCase{"BOOL any non-zero", WMT_TYPE_BOOL, {0, 0, 0, 0x80}, "true"},
-        TextCase{"BOOL false", WMT_TYPE_BOOL, {0, 0, 0, 0}, "false"},
-        TextCase{"QWORD", WMT_TYPE_QWORD, {0x00, 0x48, 0xFA, 0x7B, 0, 0, 0, 0}, "2080000000"},
-        TextCase{"largest QWORD", WMT_TYPE_QWORD, Bytes(8, 0xFF), "18446744073709551615"},
-        TextCase{"WORD", WMT_TYPE_WORD, {0x01, 0x02}, "513"},
-        TextCase{"largest WORD", WMT_TYPE_WORD, {0xFF, 0xFF}, "65535"},
-        TextCase{"GUID 00 to 0F",
-                 WMT_TYPE_GUID,
-                 {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
-                 "706050403020100f0e0d0c0b0a0908"},
-        TextCase{"GUID of zeros", WMT_TYPE_GUID, Bytes(16, 0), "00"},
-        TextCase{"unknown type", 7, {1, 0, 0, 0}, ""},
-        TextCase{"negative type", -1, {1, 0, 0, 0}, ""},
-        // Shorter than its type: nothing is read past the end.
-        TextCase{"short DWORD", WMT_TYPE_DWORD, {3, 0}, ""},
-        TextCase{"short QWORD", WMT_TYPE_QWORD, {1, 2, 3, 4}, ""},
-        TextCase{"short GUID", WMT_TYPE_GUID, Bytes(15, 1), ""}));
+    testing::Values(TextCase{"DWORD", Type::Dword, {3, 0, 0, 0}, "3"},
+                    TextCase{"largest DWORD", Type::Dword, {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295"},
+                    TextCase{"string", Type::String, {'A', 0, 0xE9, 0, 0, 0}, "A\xC3\xA9"},
+                    TextCase{"string without its NUL", Type::String, {'A', 0, 'B', 0}, "AB"},
+                    TextCase{"string with no buffer", Type::String, {}, ""},
+                    TextCase{"binary", Type::Binary, {1, 2, 3}, ""},
+                    TextCase{"BOOL true", Type::Bool, {1, 0, 0, 0}, "true"},
+                    TextCase{"BOOL any non-zero", Type::Bool, {0, 0, 0, 0x80}, "true"},
+                    TextCase{"BOOL false", Type::Bool, {0, 0, 0, 0}, "false"},
+                    TextCase{
+                        "QWORD", Type::Qword, {0x00, 0x48, 0xFA, 0x7B, 0, 0, 0, 0}, "2080000000"},
+                    TextCase{"largest QWORD", Type::Qword, Bytes(8, 0xFF), "18446744073709551615"},
+                    TextCase{"WORD", Type::Word, {0x01, 0x02}, "513"},
+                    TextCase{"largest WORD", Type::Word, {0xFF, 0xFF}, "65535"},
+                    TextCase{"GUID 00 to 0F",
+                             Type::Guid,
+                             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                             "706050403020100f0e0d0c0b0a0908"},
+                    TextCase{"GUID of zeros", Type::Guid, Bytes(16, 0), "00"},
+                    TextCase{"unknown type", static_cast<Type>(7), {1, 0, 0, 0}, ""},
+                    TextCase{"negative type", Type::Unknown, {1, 0, 0, 0}, ""},
+                    // Shorter than its type: nothing is read past the end.
+                    TextCase{"short DWORD", Type::Dword, {3, 0}, ""},
+                    TextCase{"short QWORD", Type::Qword, {1, 2, 3, 4}, ""},
+                    TextCase{"short GUID", Type::Guid, Bytes(15, 1), ""}));
 
 // ---- reading and writing files ----
 
@@ -81,7 +83,7 @@ void PrintTo(const FileCase& c, std::ostream* os) {
 class OnFiles : public testing::TestWithParam<FileCase> {};
 
 TEST_P(OnFiles, GiveTheText) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy(GetParam().fixture);
     EXPECT_EQ(GetParam().call(path), GetParam().text);
 }
@@ -182,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "|128000"}));
 
 TEST(TagAccess, WritesToAnUnopenableFileChangeNothing) {
-    TempDir dir;
+    ScratchDir dir;
     for (const char* fixture : {"not-asf.wma", "truncated-header.wma", "empty.wma"}) {
         const std::string path = dir.Copy(fixture);
         const Bytes before = twtest::ReadBytes(path);
@@ -198,7 +200,7 @@ TEST(TagAccess, WritesToAnUnopenableFileChangeNothing) {
 TEST(TagAccess, ARefusedValueChangesNoByte) {
     // The flush that follows a refused set finds nothing to write, not even the padding that
     // a write would move (this file keeps its padding inside the Header Extension).
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("unknown-objects.wma");
     CMediaTagAccess().SetTitle(path, std::string(40000, 't'));
     CMediaTagAccess().SetAttributeText(path, "Bitrate", "1");
@@ -206,7 +208,7 @@ TEST(TagAccess, ARefusedValueChangesNoByte) {
 }
 
 TEST(TagAccess, PathsAreRawBytes) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma", "\xFF\xFE name.wma");
     CMediaTagAccess().SetAlbum(path, "Bytes");
     EXPECT_EQ(CMediaTagAccess().GetAlbum(path), "Bytes");
@@ -215,7 +217,7 @@ TEST(TagAccess, PathsAreRawBytes) {
 TEST(TagAccess, AReadOnlyFileIsNotChanged) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root may write read-only files";
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("mutagen-tagged.wma");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     CMediaTagAccess().SetTitle(path, "Changed");
@@ -223,7 +225,7 @@ TEST(TagAccess, AReadOnlyFileIsNotChanged) {
 }
 
 TEST(TagAccess, ReportsResultsBehindTheTextCalls) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     std::string text = "stale";
     int error = -1;
@@ -239,30 +241,18 @@ TEST(TagAccess, ReportsResultsBehindTheTextCalls) {
 
 // ---- the field table ----
 
-TEST(TagFields, NameTheirAttributes) {
-    struct Row {
-        const char* field;
-        const char* attribute;
-        bool writable;
-    };
-    const Row rows[] = {
-        {"Title", "Title", true},         {"Artist", "Author", true},
-        {"Album", "WM/AlbumTitle", true}, {"Year", "WM/Year", true},
-        {"Comment", "Description", true}, {"Track", "WM/Track", true},
-        {"Genre", "WM/Genre", true},      {"Length", "Duration", false},
-        {"Bitrate", "Bitrate", false},
-    };
-    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kTagFieldCount));
-    for (int i = 0; i < kTagFieldCount; ++i) {
-        SCOPED_TRACE(rows[i].field);
-        EXPECT_STREQ(kTagFields[i].field, rows[i].field);
-        EXPECT_STREQ(kTagFields[i].attribute, rows[i].attribute);
-        EXPECT_EQ(kTagFields[i].setter != nullptr, rows[i].writable);
+TEST(TagFields, HaveASetterExactlyWhenTheirAttributeCanBeWritten) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    for (const TagField& f : kTagFields) {
+        SCOPED_TRACE(f.field);
+        EXPECT_EQ(WriteAttributeText(path, f.attribute, "1") == asf::Result::Ok,
+                  f.setter != nullptr);
     }
 }
 
 TEST(TagFields, AccessorsUseTheirAttribute) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     for (const TagField& f : kTagFields) {
         if (f.setter)

@@ -1,13 +1,14 @@
 // The command-line companion, run as a program.
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
-#include "test_files.h"
 
 namespace {
 
+using twtest::ScratchDir;
 using twtest::ShellQuote;
-using twtest::TempDir;
 
 struct Outcome {
     int status;
@@ -15,13 +16,13 @@ struct Outcome {
     std::string err;
 };
 
-Outcome Tool(const TempDir& dir, const std::vector<std::string>& args) {
+Outcome Tool(const ScratchDir& dir, const std::vector<std::string>& args) {
     std::string command = ShellQuote(TW_TAG_TOOL);
     for (const std::string& a : args) {
         command += ' ';
         command += ShellQuote(a);
     }
-    const std::string errFile = dir.File("stderr.txt");
+    const std::string errFile = dir.PathOf("stderr.txt");
     Outcome o;
     o.out = twtest::Run(command + " 2>" + ShellQuote(errFile), &o.status);
     const twtest::Bytes err = twtest::ReadBytes(errFile);
@@ -31,7 +32,7 @@ Outcome Tool(const TempDir& dir, const std::vector<std::string>& args) {
 }
 
 TEST(TagTool, GetPrintsWhatGetAttributeTextReturns) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("typed.wma");
     for (const char* name :
          {"Title", "WM/Track", "Test/Guid", "Test/True", "Duration", "Bitrate", "WM/Absent"}) {
@@ -43,7 +44,7 @@ TEST(TagTool, GetPrintsWhatGetAttributeTextReturns) {
 }
 
 TEST(TagTool, SetStoresAString) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir.Copy("typed.wma");
     EXPECT_EQ(Tool(dir, {"set", path, "WM/Track", "9"}).status, 0);
     EXPECT_EQ(Tool(dir, {"get", path, "WM/Track"}).out, "9\n");
@@ -52,7 +53,7 @@ TEST(TagTool, SetStoresAString) {
 }
 
 TEST(TagTool, ListShowsEveryPlaceAndStream) {
-    TempDir dir;
+    ScratchDir dir;
     const Outcome o = Tool(dir, {"list", twtest::Fixture("typed.wma")});
     EXPECT_EQ(o.status, 0);
     for (const char* line :
@@ -68,7 +69,7 @@ TEST(TagTool, ListShowsEveryPlaceAndStream) {
 }
 
 TEST(TagTool, InfoShowsLengthBitrateAndHeader) {
-    TempDir dir;
+    ScratchDir dir;
     const Outcome o = Tool(dir, {"info", twtest::Fixture("mutagen-tagged.wma")});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "Duration: 20420000\n"
@@ -81,8 +82,8 @@ TEST(TagTool, InfoShowsLengthBitrateAndHeader) {
 }
 
 TEST(TagTool, FailuresSayWhyOnStandardError) {
-    TempDir dir;
-    const std::string missing = dir.File("missing.wma");
+    ScratchDir dir;
+    const std::string missing = dir.PathOf("missing.wma");
     const std::string signedFile = dir.Copy("signed.wma");
     struct Case {
         std::vector<std::string> args;
@@ -109,7 +110,7 @@ TEST(TagTool, FailuresSayWhyOnStandardError) {
 }
 
 TEST(TagTool, UsageErrors) {
-    TempDir dir;
+    ScratchDir dir;
     for (const auto& args : std::vector<std::vector<std::string>>{{},
                                                                   {"get"},
                                                                   {"get", "f"},

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/ascii.h"
 #include "platform/ui/internal.h"
-#include "platform/ui/text_util.h"
 
 namespace ui::detail {
 

@@ -1,5 +1,5 @@
-// The Qt side of the framework's handles, for platform code that builds widgets of its own (the
-// file chooser, platform/shell) and for GUI tests. The tool's own code never includes this.
+// The Qt side of the framework's handles, for framework sources that build Qt widgets of their
+// own (the file chooser) and for GUI tests. Only platform/ui and tests include this.
 #pragma once
 
 #include <QDialog>

@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/ui/ascii.h"
 #include "platform/ui/edit_widget.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/qt_bridge.h"
-#include "platform/ui/text_util.h"
 
 namespace ui {
 
@@ -192,12 +192,29 @@ int SortedPosition(const QAbstractItemModel* model, std::string_view text) {
     int hi = model->rowCount();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (detail::CompareNoCase(RawText(model, mid), text) <= 0)
+        if (CompareNoCase(RawText(model, mid), text) <= 0)
             lo = mid + 1;
         else
             hi = mid;
     }
     return lo;
+}
+
+// Where AddString puts a new entry of a box or list: in sort order when it is kSorted, else last.
+int AddPosition(const QWidget* w, const QAbstractItemModel* model, std::string_view text) {
+    const detail::WidgetInfo* info = InfoOf(w);
+    return info && (info->style & kSorted) ? SortedPosition(model, text) : model->rowCount();
+}
+
+// Where InsertString puts it: -1 appends; a position past the end gives -1.
+int InsertPosition(int index, int count) {
+    if (index < 0)
+        return count;
+    return index > count ? -1 : index;
+}
+
+QByteArray RawBytes(const std::string& text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
@@ -463,25 +480,16 @@ void Button::SetCheck(int state) const {
 
 int ComboBox::AddString(const std::string& text) const {
     auto* c = As<QComboBox>(*this);
-    if (!c)
-        return kErr;
-    const detail::WidgetInfo* info = InfoOf(c);
-    const bool sorted = info && (info->style & kSorted);
-    const int index = sorted ? SortedPosition(c->model(), text) : c->count();
-    return InsertString(index, text);
+    return c ? InsertString(AddPosition(c, c->model(), text), text) : kErr;
 }
 
 int ComboBox::InsertString(int index, const std::string& text) const {
     auto* c = As<QComboBox>(*this);
-    if (!c)
-        return kErr;
-    if (index < 0)
-        index = c->count();
-    if (index > c->count())
+    if (!c || (index = InsertPosition(index, c->count())) < 0)
         return kErr;
     const bool wasEmpty = c->count() == 0;
     c->insertItem(index, FromUtf8(text));
-    c->setItemData(index, QByteArray(text.data(), static_cast<qsizetype>(text.size())), kRawRole);
+    c->setItemData(index, RawBytes(text), kRawRole);
     c->setItemData(index, QVariant::fromValue<qulonglong>(0), kDataRole);
     // A new entry selects nothing by itself.
     if (wasEmpty)
@@ -534,7 +542,7 @@ int ComboBox::SelectString(int startAfter, const std::string& prefix) const {
     const int first = (startAfter < 0 || startAfter >= count) ? 0 : startAfter + 1;
     for (int k = 0; k < count; ++k) {
         const int index = (first + k) % count;
-        if (detail::StartsWithNoCase(RawText(c->model(), index), prefix)) {
+        if (StartsWithNoCase(RawText(c->model(), index), prefix)) {
             c->setCurrentIndex(index);
             return index;
         }
@@ -568,24 +576,16 @@ struct Programmatic {
 
 int ListBox::AddString(const std::string& text) const {
     auto* l = As<detail::ListBoxWidget>(*this);
-    if (!l)
-        return kErr;
-    const detail::WidgetInfo* info = InfoOf(l);
-    const bool sorted = info && (info->style & kSorted);
-    return InsertString(sorted ? SortedPosition(l->model(), text) : l->count(), text);
+    return l ? InsertString(AddPosition(l, l->model(), text), text) : kErr;
 }
 
 int ListBox::InsertString(int index, const std::string& text) const {
     auto* l = As<detail::ListBoxWidget>(*this);
-    if (!l)
-        return kErr;
-    if (index < 0)
-        index = l->count();
-    if (index > l->count())
+    if (!l || (index = InsertPosition(index, l->count())) < 0)
         return kErr;
     Programmatic guard(l);
     auto* item = new QListWidgetItem(FromUtf8(text));
-    item->setData(kRawRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    item->setData(kRawRole, RawBytes(text));
     l->insertItem(index, item);
     return index;
 }

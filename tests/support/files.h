@@ -1,4 +1,5 @@
-// Helpers for tests on real .wma files: fixtures, scratch folders, bytes, child processes.
+// Helpers for tests on real files: fixtures, bytes and fields of an ASF header, file status,
+// child processes. Scratch folders are in scratch_dir.h.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -71,48 +71,22 @@ inline Bytes Stored(std::u16string_view text) {
     return b;
 }
 
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 inline struct stat Stat(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         throw std::runtime_error("cannot stat " + path);
     return st;
 }
-
-// A scratch folder, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "tw-test-XXXXXX").string();
-        if (!::mkdtemp(templ.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = templ;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    // A copy of a fixture in the folder.
-    std::string Copy(const std::string& fixture, const std::string& name = "") const {
-        const std::string to = File(name.empty() ? fixture : name);
-        WriteBytes(to, ReadBytes(Fixture(fixture)));
-        return to;
-    }
-    // Names in the folder, to see that no temporary file is left behind.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path_))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string path_;
-};
 
 // Quotes a path or text for /bin/sh.
 inline std::string ShellQuote(const std::string& s) {
