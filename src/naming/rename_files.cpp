@@ -89,9 +89,13 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
 
     // The system's calls end a path at a NUL byte, which would give the file a shorter name than
     // the one built: no file system takes such a name.
-    if (strNewPath.find('\0') != std::string::npos)
+    if (std::size_t nul = strNewPath.find('\0'); nul != std::string::npos) {
+        std::string shown = strNewPath;
+        for (; nul != std::string::npos; nul = shown.find('\0', nul))
+            shown.replace(nul, 1, "\\0");
         throw fs::FileException(fs::FileException::Kind::BadPath,
-                                fs::FileException::Operation::Rename, strPath, EINVAL, strNewPath);
+                                fs::FileException::Operation::Rename, strPath, EINVAL, shown);
+    }
     fs::FileStatus status;
     fs::GetStatus(strPath, status);
     if (status.attribute != fs::kAttrArchive) {

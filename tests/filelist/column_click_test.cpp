@@ -9,9 +9,9 @@
 
 #include "app/file_list_columns.h"
 #include "filelist/observed_dlg.h" // Column
-#include "filelist/temp_tree.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ protected:
             view->scrollTo(view->model()->index(0, column));
         twtest::ClickHeader(dlg, IDC_FILE_LIST, column, button);
     }
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
 };
 
 // Ascending after one click, reversed after the second.
@@ -87,9 +87,9 @@ TEST_F(ColumnClickTest, YearAndTrackSortAsNumbersEveryOtherColumnAsText) {
 }
 
 TEST_F(ColumnClickTest, TheSameHeaderReversesAnotherStartsAscending) {
-    tree.File("b.wma");
-    tree.File("a.wma");
-    tree.File("c.wma");
+    tree.Write("b.wma");
+    tree.Write("a.wma");
+    tree.Write("c.wma");
     Run([&](CTagEditorDlg& dlg) {
         ui::ListView& list = dlg.m_listFiles;
         list.SetItemText(0, kColTitle, "3");
@@ -127,9 +127,9 @@ TEST_F(ColumnClickTest, RightAndMiddleClicksDoNotSort) {
 // The current row is found again by name and path (two folders may hold the same name) and
 // shown in the fields, replacing what was typed; afterwards clicks are honoured again.
 TEST_F(ColumnClickTest, TheCurrentRowStaysInTheFields) {
-    tree.File("one/x.wma");
-    tree.File("two/x.wma");
-    tree.File("two/a.wma");
+    tree.Write("one/x.wma");
+    tree.Write("two/x.wma");
+    tree.Write("two/a.wma");
     Run([&](CTagEditorDlg& dlg) {
         ui::ListView& list = dlg.m_listFiles;
         dlg.m_bRecurse = 1;

@@ -9,9 +9,9 @@
 
 #include "app/file_list_columns.h"
 #include "filelist/observed_dlg.h"
-#include "filelist/temp_tree.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
@@ -43,7 +43,7 @@ protected:
     void MakeFiles(const Strings& genres) {
         for (std::size_t i = 0; i < genres.size(); ++i) {
             const std::string n = std::to_string(i);
-            const std::string path = tree.File("g" + n + ".wma", twtest::kSampleUntagged);
+            const std::string path = tree.Sample("g" + n + ".wma", twtest::kSampleUntagged);
             CMediaTagAccess().SetTitle(path, "Title " + n);
             CMediaTagAccess().SetArtist(path, "Artist " + n);
             CMediaTagAccess().SetAlbum(path, "Album " + n);
@@ -66,7 +66,7 @@ protected:
             cells.push_back(dlg.m_listFiles.GetItemText(row, column));
         return cells;
     }
-    twtest::TempTree tree;
+    twtest::ScratchDir tree;
 };
 
 TEST_F(SelectionTest, AClickedRowFillsTheFieldsAndSelectsItsGenre) {
@@ -171,7 +171,7 @@ TEST_F(SelectionTest, F5RefreshesTheListLikeRefreshList) {
     MakeFiles({"Jazz"});
     Run([&](ObservedDlg& dlg) {
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
-        tree.File("h.wma", twtest::kSampleMorningLight);
+        tree.Sample("h.wma", twtest::kSampleMorningLight);
         twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_F5);
         EXPECT_EQ(twtest::Column(dlg.m_listFiles, 0), (Strings{"g0.wma", "h.wma"}));
         EXPECT_EQ(Shown(dlg), Strings(7));

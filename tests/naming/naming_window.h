@@ -16,9 +16,10 @@
 #include "app/tag_editor_dlg.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
+#include "support/files.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
-#include "test_files.h"
 
 namespace twtest {
 
@@ -29,7 +30,7 @@ struct FileTags {
 };
 
 // A copy of the untagged fixture under the name, with the tags given (empty ones not written).
-inline std::string MakeFile(const TempDir& dir, const std::string& name, const FileTags& t) {
+inline std::string MakeFile(const ScratchDir& dir, const std::string& name, const FileTags& t) {
     const std::string path = dir.Copy("plain.wma", name);
     CMediaTagAccess a;
     if (!t.artist.empty())
@@ -73,11 +74,19 @@ inline std::map<std::string, std::string> MutagenTags(const std::string& path) {
     return tags;
 }
 
+// The texts of one column, top to bottom.
+inline Strings Column(const ui::ListView& list, int column) {
+    Strings cells;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        cells.push_back(list.GetItemText(row, column));
+    return cells;
+}
+
 class NamingWindowTest : public GuiTest {
 protected:
     // Runs the window on the scratch folder; body runs once it shows, then it is closed.
     void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(dir.path());
+        CTagEditorDlg dlg(dir.Path());
         RunModal(dlg, [&](ui::Dialog&) {
             body(dlg);
             dlg.EndDialog(ui::IDCANCEL);
@@ -131,7 +140,7 @@ protected:
     }
     // Presses Format Options and builds the rule from the field boxes clicked in this order
     // (Artist and Title start checked), with the option boxes given, then OK.
-    static void ChooseRule(CTagEditorDlg& dlg, std::initializer_list<int> clicks) {
+    static void ChooseRule(CTagEditorDlg& dlg, const std::vector<int>& clicks) {
         FormatOptions(dlg, [&](const ui::Window& d) {
             for (int id : clicks)
                 ClickIn(d, id);
@@ -164,7 +173,7 @@ protected:
         return texts;
     }
 
-    TempDir dir;
+    ScratchDir dir;
 };
 
 } // namespace twtest

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fs/temp_dir.h"
 #include "naming/tag_format.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
@@ -225,8 +225,8 @@ protected:
         return {t.GetArtist(path), t.GetTitle(path),   t.GetAlbum(path),
                 t.GetYear(path),   t.GetComment(path), t.GetTrack(path)};
     }
-    twtest::TempDir dir;
-    std::string path = dir / "Some Band - Some Song.wma";
+    twtest::ScratchDir dir;
+    std::string path = dir.PathOf("Some Band - Some Song.wma");
 };
 
 TEST_F(ApplyPieces, PairsPiecesWithTokensUntilEitherEnds) {

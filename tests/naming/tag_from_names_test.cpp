@@ -74,10 +74,10 @@ TEST_F(TagFromNamesTest, SelectedFilesTakeTheirFieldsFromTheirNames) {
         }
     });
     for (const Case& c : cases) {
-        EXPECT_EQ(Mutagen(dir.File(c.name), true), c.after) << c.name;
-        EXPECT_EQ(MutagenTags(dir.File(c.name))["WM/Year"], "1999") << c.name;
+        EXPECT_EQ(Mutagen(dir.PathOf(c.name), true), c.after) << c.name;
+        EXPECT_EQ(MutagenTags(dir.PathOf(c.name))["WM/Year"], "1999") << c.name;
     }
-    EXPECT_EQ(Mutagen(dir.File("Not Selected - Untouched.wma")),
+    EXPECT_EQ(Mutagen(dir.PathOf("Not Selected - Untouched.wma")),
               (Strings{"Old Artist", "Old Title"}));
     EXPECT_EQ(Texts(), Strings{});
 }
@@ -93,7 +93,7 @@ TEST_F(TagFromNamesTest, TheDoubleClickTagsFromNamesAndTheFieldsShowTheCurrentRo
         EXPECT_EQ(dlg.GetDlgItem(IDC_TRACK).GetWindowText(), "03");
         EXPECT_EQ(dlg.GetDlgItem(IDC_TITLE).GetWindowText(), "Some Song");
     });
-    auto tags = MutagenTags(dir.File("03 - Some Song.wma"));
+    auto tags = MutagenTags(dir.PathOf("03 - Some Song.wma"));
     EXPECT_EQ(tags["WM/Track"], "03");
     EXPECT_EQ(tags["Title"], "Some Song");
     // The other fields were written back from the fields that showed the row.
@@ -113,7 +113,8 @@ TEST_F(TagFromNamesTest, NoSelectionSaysSoAndAnEmptyRuleWritesNothingFromTheName
         twtest::Click(dlg, IDC_WRITE_TAGS);
     });
     EXPECT_EQ(Texts(), Strings{"No items were selected!\n"});
-    EXPECT_EQ(Mutagen(dir.File("Some Band - Some Song.wma")), (Strings{"Old Artist", "Old Title"}));
+    EXPECT_EQ(Mutagen(dir.PathOf("Some Band - Some Song.wma")),
+              (Strings{"Old Artist", "Old Title"}));
 }
 
 TEST_F(TagFromNamesTest, AFileThatCannotBeWrittenIsNamedAtTheEnd) {
@@ -129,7 +130,7 @@ TEST_F(TagFromNamesTest, AFileThatCannotBeWrittenIsNamedAtTheEnd) {
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_NE(boxes.records[0].text.find(locked), std::string::npos) << boxes.records[0].text;
     EXPECT_EQ(boxes.records[0].text.find("Open - Song.wma"), std::string::npos);
-    EXPECT_EQ(Mutagen(dir.File("Open - Song.wma")), (Strings{"Open", "Song"}));
+    EXPECT_EQ(Mutagen(dir.PathOf("Open - Song.wma")), (Strings{"Open", "Song"}));
     EXPECT_EQ(twtest::ReadBytes(locked), before);
 }
 

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
-#include "filelist/temp_tree.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-using twtest::TempTree;
+using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
 
 constexpr int kColFileName = 0;
@@ -34,11 +34,7 @@ protected:
         });
     }
     // A file holding its own name, so that a test can tell which file ended up where.
-    std::string MakeFile(const std::string& name) const {
-        const std::string path = tree.PathOf(name);
-        std::ofstream(path, std::ios::binary) << name;
-        return path;
-    }
+    std::string MakeFile(const std::string& name) const { return tree.Write(name, name); }
     static std::string Contents(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -55,13 +51,11 @@ protected:
     }
     // The files of the scratch folder, sorted.
     Strings FilesOnDisk() const {
-        Strings names;
-        for (const auto& entry : std::filesystem::directory_iterator(tree.Path()))
-            names.push_back(entry.path().filename().string());
+        Strings names = tree.Names();
         std::sort(names.begin(), names.end());
         return names;
     }
-    TempTree tree;
+    ScratchDir tree;
 };
 
 // ---- Correct Case ----

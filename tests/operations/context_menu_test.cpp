@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
-#include "filelist/temp_tree.h"
 #include "platform/shell/shell.h"
 #include "resources/resource.h"
 #include "support/fake_player.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
-using twtest::TempTree;
+using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
 
 constexpr int kColFileName = 0;
@@ -91,14 +91,14 @@ protected:
         return cells;
     }
 
-    TempTree tree;
+    ScratchDir tree;
     twtest::PopupMenuRecorder menus;
     std::vector<shell::Call> calls;
 };
 
 TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
-    tree.File("a.wma", twtest::kSampleUntagged);
-    tree.File("b.wma", twtest::kSampleMorningLight);
+    tree.Sample("a.wma", twtest::kSampleUntagged);
+    tree.Sample("b.wma", twtest::kSampleMorningLight);
     RecordShell(false);
     Run([&](CTagEditorDlg& dlg) {
         const ui::ListView& list = dlg.m_listFiles;
@@ -141,7 +141,7 @@ TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
 }
 
 TEST_F(ContextMenuTest, RightClickOnTheEmptyAreaEmptiesTheFieldsAndPlayDoesNothing) {
-    tree.File("b.wma", twtest::kSampleMorningLight);
+    tree.Sample("b.wma", twtest::kSampleMorningLight);
     RecordShell(true);
     Run([&](CTagEditorDlg& dlg) {
         RightClickAndChoose(dlg, 0, 0);
@@ -161,7 +161,7 @@ TEST_F(ContextMenuTest, RightClickOnTheEmptyAreaEmptiesTheFieldsAndPlayDoesNothi
 
 TEST_F(ContextMenuTest, PlayTakesTheClickedRowEnqueueTheRowsSelectedAfterTheClick) {
     for (const char* name : {"a.wma", "b.wma", "c.wma"})
-        tree.File(name);
+        tree.Write(name);
     RecordShell(true);
     Run([&](CTagEditorDlg& dlg) {
         SelectOnly(dlg, {0, 2});
@@ -193,7 +193,7 @@ TEST_F(ContextMenuTest, PlayTakesTheClickedRowEnqueueTheRowsSelectedAfterTheClic
 
 TEST_F(ContextMenuTest, OpenFileDirectoryOpensOneFolderWindowPerSelectedRow) {
     for (const char* name : {"a.wma", "b.wma", "c.wma", "sub/d.wma", "e.wma"})
-        tree.File(name);
+        tree.Write(name);
     RecordShell(false);
     Run([&](CTagEditorDlg& dlg) {
         dlg.m_bRecurse = 1;
@@ -216,7 +216,7 @@ TEST_F(ContextMenuTest, OpenFileDirectoryOpensOneFolderWindowPerSelectedRow) {
 }
 
 TEST_F(ContextMenuTest, OpenAndEnqueueWithNothingSelectedSaySo) {
-    tree.File("a.wma");
+    tree.Write("a.wma");
     RecordShell(true);
     Run([&](CTagEditorDlg& dlg) {
         dlg.OnOpenFileDirectory();
@@ -230,7 +230,7 @@ TEST_F(ContextMenuTest, OpenAndEnqueueWithNothingSelectedSaySo) {
 
 TEST_F(ContextMenuTest, EnqueueSendsOneRecordPerSelectedRowInRowOrder) {
     for (const char* name : {"one.wma", "three.wma", "two.wma", "x.wma"})
-        tree.File(name);
+        tree.Write(name);
     for (const bool playerRunning : {false, true}) {
         calls.clear();
         RecordShell(playerRunning);
@@ -259,7 +259,7 @@ TEST_F(ContextMenuTest, EnqueueHandsTheFilesToARunningPlayerInRowOrder) {
     if (twtest::PrivateBus::Address().isEmpty())
         GTEST_SKIP() << "dbus-daemon could not be started";
     for (const char* name : {"b.wma", "a.wma", "c \xFF.wma"})
-        tree.File(name);
+        tree.Write(name);
     Run([&](CTagEditorDlg& dlg) {
         SelectAll(dlg);
         // No player on the bus: nothing happens and nothing is said.
@@ -350,14 +350,14 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
          }},
     };
     for (const Command& command : commands) {
-        tree.File(song, twtest::kSampleMorningLight);
-        tree.File("other.wma");
+        tree.Sample(song, twtest::kSampleMorningLight);
+        tree.Write("other.wma");
         calls.clear();
         RecordShell(true);
         SCOPED_TRACE(command.id);
         Run([&](CTagEditorDlg& dlg) {
             ASSERT_EQ(Column(dlg, kColFileName), (Strings{song, "other.wma"}));
-            tree.File("late.wma"); // seen only by a new scan
+            tree.Write("late.wma"); // seen only by a new scan
             RightClickAndChoose(dlg, 0, command.id, [&] {
                 if (command.beforeCommand)
                     command.beforeCommand(dlg);

@@ -18,13 +18,14 @@
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/text.h"
 #include "resources/resource.h"
+#include "support/files.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
-#include "test_files.h"
 
 namespace {
 
-using twtest::TempDir;
+using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
 
 // The seven tag fields: their edit control (the genre box for Genre), check box and attribute.
@@ -104,7 +105,7 @@ class WriteTagsTest : public twtest::GuiTest {
 protected:
     // Runs the window on the scratch folder; body runs once it shows, then it is closed.
     void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(dir.path());
+        CTagEditorDlg dlg(dir.Path());
         twtest::RunModal(dlg, [&](ui::Dialog&) {
             body(dlg);
             dlg.EndDialog(ui::IDCANCEL);
@@ -137,7 +138,7 @@ protected:
             texts.push_back(r.text);
         return texts;
     }
-    TempDir dir;
+    ScratchDir dir;
 };
 
 TEST_F(WriteTagsTest, AllFieldsTickedWriteSevenAttributesInOrderAndRefreshTheRows) {
@@ -328,8 +329,9 @@ TEST_F(WriteTagsTest, EveryWayOfStartingTheWriteHonoursCustomFormat) {
                 EXPECT_EQ(ui::WaitCursorCount(), 0);
             });
             if (custom) {
-                EXPECT_EQ(Boxes(), Strings{"Tagging from file names is not available."});
-                EXPECT_EQ(StoredType(path, "WM/Track"), asf::Type::Dword);
+                // Tagged from the name "a": the rule's first field, Artist, takes it.
+                EXPECT_TRUE(boxes.records.empty());
+                EXPECT_EQ(Attr(path, "Author"), "a");
             } else {
                 EXPECT_TRUE(boxes.records.empty());
                 EXPECT_EQ(StoredType(path, "WM/Track"), asf::Type::String);
@@ -412,8 +414,8 @@ TEST_F(WriteTagsTest, TheMessageNamesTenFilesAndCountsTheRest) {
         ASSERT_EQ(boxes.records.size(), 1u);
         const std::string& text = boxes.records[0].text;
         for (int i = 0; i < 12; ++i) {
-            const bool named = text.find(dir.File("s" + std::to_string(100 + i) + ".wma") + ": ") !=
-                               std::string::npos;
+            const bool named = text.find(dir.PathOf("s" + std::to_string(100 + i) + ".wma") +
+                                         ": ") != std::string::npos;
             EXPECT_EQ(named, i < 10) << i;
         }
         EXPECT_NE(text.find("\nand 2 more\n"), std::string::npos) << text;
