@@ -138,6 +138,9 @@ TEST_F(CleanNamesTest, RenamesEachSelectedFileAndUpdatesItsRow) {
         {"read_ONLY.wma", true, "Read Only.wma"},
         {"Already Clean.wma", true, "Already Clean.wma"}, // renamed onto itself: no error
         {"dUPLICATE.wma", false, "Duplicate.wma"},        // a change of letter case only
+        // Bytes outside A-Z and a-z stay as they are, also when they are not valid UTF-8.
+        {"\xC3\xA9lan_VITAL.wma", false, "\xC3\xA9lan Vital.wma"},
+        {"caf\xE9_SONG.wma", false, "Caf\xE9 Song.wma"},
     };
     for (const CleanCase& c : cases) {
         const std::string path = MakeFile(c.name);
