@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tag_editor_app.h"
+#include "app/start_folder.h"
 
 namespace {
 
