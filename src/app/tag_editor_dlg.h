@@ -157,7 +157,9 @@ public:
     void OnWriteTags();
     void OnListDblClk(ui::Notification& n);
     // Files a command could not write to, with the reason, in the order met; one entry per file.
-    // A command that writes through the per-field writers ends with ReportWriteFailures.
+    // Write Tags and the double click empty it before they route (to WriteFieldsToSelection or
+    // TagSelectedFromNames) and report it afterwards; another command that writes through the
+    // per-field writers does the same.
     std::vector<std::pair<std::string, std::string>> m_arrWriteFailures;
     // One message box naming the files of m_arrWriteFailures (if any), which it then empties.
     void ReportWriteFailures();

@@ -2,6 +2,7 @@
 // file and reading the written rows back.
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "app/tag_field_columns.h"
 #include "operations/write_failures.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
@@ -29,6 +30,11 @@ void ToggleEnabled(const ui::Window& field) {
     if (field.EnableWindow(false))
         field.EnableWindow(true);
 }
+
+// The rows of kTagFieldColumns with an edit control come first: Title to Genre.
+constexpr int kEditableTagFields = 7;
+static_assert(kTagFieldColumns[kEditableTagFields - 1].editControl != 0 &&
+              kTagFieldColumns[kEditableTagFields].editControl == 0);
 
 // Trailing white space as the C library's isspace sees it.
 std::string TrimRight(std::string text) {
@@ -125,20 +131,13 @@ void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
 }
 
 void CTagEditorDlg::RefreshRowTags(int nItem, const std::string& strPath) {
-    const std::string strTitle = TrimRight(CMediaTagAccess().GetTitle(strPath));
-    const std::string strArtist = TrimRight(CMediaTagAccess().GetArtist(strPath));
-    const std::string strAlbum = TrimRight(CMediaTagAccess().GetAlbum(strPath));
-    const std::string strYear = TrimRight(CMediaTagAccess().GetYear(strPath));
-    const std::string strComment = TrimRight(CMediaTagAccess().GetComment(strPath));
-    const std::string strTrack = TrimRight(CMediaTagAccess().GetTrack(strPath));
-    const std::string strGenre = TrimRight(CMediaTagAccess().GetGenre(strPath));
-    m_listFiles.SetItemText(nItem, kColTitle, strTitle);
-    m_listFiles.SetItemText(nItem, kColArtist, strArtist);
-    m_listFiles.SetItemText(nItem, kColAlbum, strAlbum);
-    m_listFiles.SetItemText(nItem, kColYear, strYear);
-    m_listFiles.SetItemText(nItem, kColComment, strComment);
-    m_listFiles.SetItemText(nItem, kColTrack, strTrack);
-    m_listFiles.SetItemText(nItem, kColGenre, strGenre);
+    // The seven editable fields, in column order: all are read, each by an accessor of its own,
+    // before the cells change.
+    std::string texts[kEditableTagFields];
+    for (int i = 0; i < kEditableTagFields; ++i)
+        texts[i] = TrimRight((CMediaTagAccess().*kTagFieldColumns[i].field->getter)(strPath));
+    for (int i = 0; i < kEditableTagFields; ++i)
+        m_listFiles.SetItemText(nItem, kTagFieldColumns[i].column, texts[i]);
 }
 
 std::string CTagEditorDlg::GetRowPath(int nItem) {
@@ -151,7 +150,6 @@ void CTagEditorDlg::WriteFieldsToSelection() {
         ui::MessageBox("No items were selected!\n");
         return;
     }
-    m_arrWriteFailures.clear();
     while (nItem != -1) {
         // The next selected row is found before this one is handled.
         const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
@@ -162,7 +160,6 @@ void CTagEditorDlg::WriteFieldsToSelection() {
     }
     FillFieldsFromRow(m_nCurrentItem);
     UpdateData(false);
-    ReportWriteFailures();
 }
 
 void CTagEditorDlg::ReportWriteFailures() {
@@ -177,13 +174,18 @@ namespace {
 
 // Write Tags and the double click go the same way: from the names when "Custom Format" is
 // ticked, from the fields when it is not. The state is read once, so a command never does both.
+// The files that could not be written are named once the wait cursor is off.
 void RouteWrite(CTagEditorDlg& dlg) {
-    ui::WaitCursor wait;
-    const int state = dlg.m_checkCustomFormat.GetCheck();
-    if (state == ui::Button::kChecked)
-        dlg.TagSelectedFromNames();
-    else if (state == ui::Button::kUnchecked)
-        dlg.WriteFieldsToSelection();
+    dlg.m_arrWriteFailures.clear();
+    {
+        ui::WaitCursor wait;
+        const int state = dlg.m_checkCustomFormat.GetCheck();
+        if (state == ui::Button::kChecked)
+            dlg.TagSelectedFromNames();
+        else if (state == ui::Button::kUnchecked)
+            dlg.WriteFieldsToSelection();
+    }
+    dlg.ReportWriteFailures();
 }
 
 } // namespace

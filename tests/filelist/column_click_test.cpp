@@ -137,8 +137,11 @@ TEST_F(ColumnClickTest, TheCurrentRowStaysInTheFields) {
         ASSERT_EQ(list.GetItemCount(), 3);
         const int row = list.GetItemText(1, kColFilePath) == tree.PathOf("two/x.wma") ? 1 : 2;
         list.SetItemText(row, kColAlbum, "The album");
+        list.SetItemText(row, kColGenre, "Rock");
         twtest::ClickRow(dlg, IDC_FILE_LIST, row);
         dlg.m_editAlbum.SetWindowText("typed, not written");
+        dlg.m_comboGenre.SelectString(0, "Jazz");
+        dlg.m_strGenre = "Jazz";
         ClickColumn(dlg, kColFileName);
         ClickColumn(dlg, kColFileName); // descending: x, x, a
         const int now = dlg.m_nCurrentItem;
@@ -146,6 +149,9 @@ TEST_F(ColumnClickTest, TheCurrentRowStaysInTheFields) {
         EXPECT_EQ(list.GetItemText(now, kColFilePath), tree.PathOf("two/x.wma"));
         EXPECT_EQ(dlg.m_editAlbum.GetWindowText(), "The album");
         EXPECT_EQ(dlg.m_editPath.GetWindowText(), tree.PathOf("two/x.wma"));
+        // The genre to write is the row's again; the box is not re-selected.
+        EXPECT_EQ(dlg.m_strGenre, "Rock");
+        EXPECT_EQ(dlg.m_comboGenre.GetLBText(dlg.m_comboGenre.GetCurSel()), "Jazz");
         twtest::ClickRow(dlg, IDC_FILE_LIST, 2);
         EXPECT_EQ(dlg.m_nCurrentItem, 2);
         EXPECT_EQ(dlg.m_editPath.GetWindowText(), tree.PathOf("two/a.wma"));

@@ -240,6 +240,9 @@ TEST_F(WriteTagsTest, AnUntickedOrDisabledFieldIsNotWritten) {
                 }
                 twtest::Click(dlg, IDC_WRITE_TAGS);
                 const std::string path = dlg.GetRowPath(row);
+                // The refill takes the row's genre but leaves the box as the user set it.
+                EXPECT_EQ(dlg.m_strGenre, dlg.m_listFiles.GetItemText(row, kColGenre));
+                EXPECT_EQ(dlg.m_comboGenre.GetLBText(dlg.m_comboGenre.GetCurSel()), "Jazz");
                 for (const Field& g : kFields) {
                     const std::string expected =
                         &g == &f ? before.at(g.attribute) : (g.control == IDC_GENRE ? "Jazz" : "x");
@@ -378,7 +381,14 @@ TEST_F(WriteTagsTest, FilesThatCannotBeWrittenAreNamedInOneMessage) {
         SelectRows(dlg, {0, 1, 2, 3, 4});
         std::filesystem::remove(gone);
         SetText(dlg, IDC_TITLE, "Written");
+        // The message comes once the wait cursor is off.
+        std::vector<int> cursors;
+        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
+            cursors.push_back(ui::WaitCursorCount());
+            boxes.records.push_back(r);
+        });
         twtest::Click(dlg, IDC_WRITE_TAGS);
+        EXPECT_EQ(cursors, std::vector<int>{0});
         EXPECT_EQ(Attr(a, "Title"), "Written");
         EXPECT_EQ(Attr(c, "Title"), "Written");
         EXPECT_EQ(Attr(b, "Title"), signedTitle);
