@@ -192,9 +192,13 @@ public:
     void EnableTagWindows(const std::string& strToken);
     void OnRenameFiles();
     void RenameSelected();
-    // The new full path, or "" when the file was not renamed. A failed status change or rename
-    // throws fs::FileException, which ends the pass.
+    // The new full path, or "" when the file was not renamed (a row that builds no usable name
+    // is added to m_arrNotRenamed). A failed status change or rename throws fs::FileException,
+    // which ends the pass.
     std::string RenameFile(const std::string& strPath, int nItem);
+    // Files of the current Rename Files pass left as they were, with the reason; named in one
+    // message at the end of the pass.
+    std::vector<std::pair<std::string, std::string>> m_arrNotRenamed;
     // Fills m_recRename from the row's cells and returns a copy.
     TagRecord BuildTagRecord(int nItem);
     // Shows the new name and path in the row; "" leaves it as it is.

@@ -3,6 +3,7 @@
 // with the file error (the dispatcher reports it).
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "naming/not_renamed.h"
 #include "naming/tag_format.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/services.h"
@@ -46,15 +47,29 @@ void CTagEditorDlg::RenameSelected() {
         ui::MessageBox("No items were selected!\n");
         return;
     }
-    while (nItem != -1) {
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
-        const std::string strPath = GetRowPath(nItem);
-        const std::string strNewPath = RenameFile(strPath, nItem);
-        UpdateRenamedRow(nItem, strNewPath);
-        nItem = nNext;
+    m_arrNotRenamed.clear();
+    // Rows skipped before a file error are named too, ahead of the error, which ends the pass.
+    auto report = [this] {
+        const std::string text = NotRenamedMessage(m_arrNotRenamed);
+        m_arrNotRenamed.clear();
+        if (!text.empty())
+            ui::MessageBox(text);
+    };
+    try {
+        while (nItem != -1) {
+            const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+            const std::string strPath = GetRowPath(nItem);
+            const std::string strNewPath = RenameFile(strPath, nItem);
+            UpdateRenamedRow(nItem, strNewPath);
+            nItem = nNext;
+        }
+    } catch (const fs::FileException&) {
+        report();
+        throw;
     }
     m_strPath = m_listFiles.GetItemText(m_nCurrentItem, kColFilePath);
     m_editPath.SetWindowText(m_strPath);
+    report();
 }
 
 std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
@@ -78,10 +93,13 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
                                                        m_listFiles.GetItemText(nItem, kColMode));
             }
             // Tag values can bring in separators: such a name would move the file elsewhere.
-            if (strName.find_first_of("/\\") != std::string::npos)
-                strName.clear();
-            if (!strName.empty())
+            if (strName.empty()) {
+                m_arrNotRenamed.emplace_back(strPath, kNoNameReason);
+            } else if (strName.find_first_of("/\\") != std::string::npos) {
+                m_arrNotRenamed.emplace_back(strPath, kSeparatorInNameReason);
+            } else {
                 strNewPath = strFolder + strName;
+            }
         }
     }
     if (strPath.empty() || strNewPath.empty())

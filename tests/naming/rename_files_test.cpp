@@ -89,7 +89,7 @@ TEST_F(RenameFilesTest, RuleAndOptionsBuildTheNewName) {
     EXPECT_EQ(Texts(), Strings{});
 }
 
-TEST_F(RenameFilesTest, RowsThatBuildNoUsableNameAreSkippedAndThePassGoesOn) {
+TEST_F(RenameFilesTest, RowsThatBuildNoUsableNameAreSkippedNamedAtTheEndAndThePassGoesOn) {
     twtest::MakeFile(dir, "a-empty.wma", {"  ", ""});
     twtest::MakeFile(dir, "b-ok.wma", {"Band", "Song"});
     twtest::MakeFile(dir, "c-slash.wma", {"AC/DC", "Song"});
@@ -107,7 +107,13 @@ TEST_F(RenameFilesTest, RowsThatBuildNoUsableNameAreSkippedAndThePassGoesOn) {
     EXPECT_EQ(Names(), (Strings{"Band - Song - " + bitrate + " - .wma",
                                 "Other - Song - " + bitrate + " - .wma", "a-empty.wma",
                                 "c-slash.wma", "d-backslash.wma"}));
-    EXPECT_EQ(Texts(), Strings{});
+    // The rows left as they were are named once, at the end.
+    EXPECT_EQ(Texts(),
+              Strings{"Could not rename 3 files:\n\n" + dir.PathOf("a-empty.wma") +
+                      ": the fields of the naming rule are empty\n" + dir.PathOf("c-slash.wma") +
+                      ": the new name would hold a slash or a backslash\n" +
+                      dir.PathOf("d-backslash.wma") +
+                      ": the new name would hold a slash or a backslash\n"});
 }
 
 TEST_F(RenameFilesTest, AReadOnlyFileIsRenamedAndWritableAfterwards) {
@@ -127,7 +133,8 @@ TEST_F(RenameFilesTest, AReadOnlyFileIsRenamedAndWritableAfterwards) {
 }
 
 TEST_F(RenameFilesTest, ANameThatExistsStopsThePassAndReplacesNothing) {
-    // Rows 1 and 2 build the same name; row 3 would build a free one.
+    // Row 0 builds no name; rows 1 and 2 build the same name; row 3 would build a free one.
+    twtest::MakeFile(dir, "0.wma", {});
     const std::string first = twtest::MakeFile(dir, "1.wma", {"Band", "Song", "First"});
     const std::string second = twtest::MakeFile(dir, "2.wma", {"Band", "Song", "Second"});
     twtest::MakeFile(dir, "3.wma", {"Band", "Third"});
@@ -136,22 +143,25 @@ TEST_F(RenameFilesTest, ANameThatExistsStopsThePassAndReplacesNothing) {
     std::string pathBefore;
     Run([&](CTagEditorDlg& dlg) {
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
-        SelectRows(dlg, {0, 1, 2});
+        SelectRows(dlg, {0, 1, 2, 3});
         pathBefore = dlg.GetDlgItem(IDC_PATH).GetWindowText();
         Rename(dlg);
-        EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColFileName), "Band - Song.wma");
-        EXPECT_EQ(dlg.m_listFiles.GetItemText(1, kColFileName), "2.wma");
-        EXPECT_EQ(dlg.m_listFiles.GetItemText(2, kColFileName), "3.wma");
+        EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
+                  (Strings{"0.wma", "Band - Song.wma", "2.wma", "3.wma"}));
+        EXPECT_EQ(dlg.m_listFiles.GetItemText(1, kColFilePath), dir.PathOf("Band - Song.wma"));
         EXPECT_EQ(dlg.GetDlgItem(IDC_PATH).GetWindowText(), pathBefore);
         EXPECT_EQ(ui::WaitCursorCount(), 0);
     });
-    EXPECT_EQ(Names(), (Strings{"2.wma", "3.wma", "Band - Song.wma"}));
+    EXPECT_EQ(Names(), (Strings{"0.wma", "2.wma", "3.wma", "Band - Song.wma"}));
     EXPECT_EQ(twtest::ReadBytes(dir.PathOf("Band - Song.wma")), firstBytes);
     EXPECT_EQ(twtest::ReadBytes(second), secondBytes);
-    ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].icon, ui::MessageIcon::Stop);
-    EXPECT_NE(boxes.records[0].text.find(second), std::string::npos) << boxes.records[0].text;
-    EXPECT_NE(boxes.records[0].text.find("already exists"), std::string::npos);
+    // The row skipped before the error is named first, then the error ends the pass.
+    ASSERT_EQ(boxes.records.size(), 2u);
+    EXPECT_EQ(boxes.records[0].text, "Could not rename 1 file:\n\n" + dir.PathOf("0.wma") +
+                                         ": the fields of the naming rule are empty\n");
+    EXPECT_EQ(boxes.records[1].icon, ui::MessageIcon::Stop);
+    EXPECT_NE(boxes.records[1].text.find(second), std::string::npos) << boxes.records[1].text;
+    EXPECT_NE(boxes.records[1].text.find("already exists"), std::string::npos);
 }
 
 TEST_F(RenameFilesTest, ANameTheFileSystemRefusesStopsThePassWithItsReason) {
@@ -202,6 +212,8 @@ TEST_F(RenameFilesTest, RefusedWithoutCustomFormatOrSelectionAndEmptyRuleRenames
         Rename(dlg);
     });
     EXPECT_EQ(Texts(), (Strings{"Please specify and check the custom format box",
+                                "Could not rename 1 file:\n\n" + dir.PathOf("a.wma") +
+                                    ": the fields of the naming rule are empty\n",
                                 "No items were selected!\n"}));
     EXPECT_EQ(Names(), Strings{"a.wma"});
 }
