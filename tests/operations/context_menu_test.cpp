@@ -202,7 +202,7 @@ TEST_F(ContextMenuTest, OpenFileDirectoryOpensOneFolderWindowPerSelectedRow) {
                   (Strings{tree.PathOf("a.wma"), tree.PathOf("b.wma"), tree.PathOf("c.wma"),
                            tree.PathOf("sub/d.wma"), tree.PathOf("e.wma")}));
         SelectAll(dlg);
-        dlg.m_listFiles.SetItemState(4, 0, ui::LVIS_SELECTED);
+        dlg.m_listFiles.SetItemText(4, kColFilePath, ""); // a row without a path is skipped
         dlg.OnOpenFileDirectory();
         Strings opened;
         for (const shell::Call& c : calls) {
@@ -235,7 +235,8 @@ TEST_F(ContextMenuTest, EnqueueSendsOneRecordPerSelectedRowInRowOrder) {
         calls.clear();
         RecordShell(playerRunning);
         Run([&](CTagEditorDlg& dlg) {
-            SelectOnly(dlg, {0, 1, 2});
+            SelectAll(dlg);
+            dlg.m_listFiles.SetItemText(3, kColFilePath, ""); // a row without a path is skipped
             dlg.OnEnqueueInWinamp();
         });
         EXPECT_TRUE(boxes.records.empty());
