@@ -127,6 +127,7 @@ public:
     void OnColumnClick(ui::Notification& n);
 
     // The folder chooser and Directory (filelist/).
+    void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
 
     // Write Tags and the field check boxes (operations/).
     // All seven field check boxes ticked, as at start-up.
@@ -169,7 +170,28 @@ public:
     // Context menu, playing and the player link (operations/).
 
     // Naming rules: the rule controls, tagging from names, renaming (naming/).
+    // Tags every selected file from its own name by the rule, then refreshes its row.
     void TagSelectedFromNames();
+    // The fields outside the rule from the edit fields, then the name's pieces.
+    void TagFileFromName(const std::string& strPath);
+    void OnCustomFormat();
+    void OnFormatOptions();
+    // The field of a rule token: disabled and unchecked, or enabled and checked, with its box.
+    void DisableTagWindows(const std::string& strToken);
+    void EnableTagWindows(const std::string& strToken);
+    void OnRenameFiles();
+    void RenameSelected();
+    // The new full path, or "" when the file was not renamed (a row that builds no usable name
+    // is added to m_arrNotRenamed). A failed status change or rename throws fs::FileException,
+    // which ends the pass.
+    std::string RenameFile(const std::string& strPath, int nItem);
+    // Files of the current Rename Files pass left as they were, with the reason; OnRenameFiles
+    // names them in one message at the end, once the wait cursor is off.
+    std::vector<std::pair<std::string, std::string>> m_arrNotRenamed;
+    // Fills m_recRename from the row's cells and returns a copy.
+    TagRecord BuildTagRecord(int nItem);
+    // Shows the new name and path in the row; "" leaves it as it is.
+    void UpdateRenamedRow(int nItem, const std::string& strNewPath);
 
     // (end of the subsystem sections)
 

@@ -30,6 +30,7 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnColumnClick>(0, Event::HeaderItemClick), // list header
 
         // Directory (filelist/)
+        On<&CTagEditorDlg::OnDirectory>(IDC_DIRECTORY, Event::Command), // "Directory"
 
         // Write Tags (operations/)
         On<&CTagEditorDlg::OnCheckTitle>(IDC_CHECK_TITLE, Event::Command),
@@ -48,6 +49,10 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         // Context menu (operations/)
 
         // Naming rules (naming/)
+        On<&CTagEditorDlg::OnCustomFormat>(IDC_CUSTOM_FORMAT, Event::Command),   // "Custom Format"
+        On<&CTagEditorDlg::OnFormatOptions>(IDC_FORMAT_OPTIONS, Event::Command), // "Format Options"
+        On<&CTagEditorDlg::OnRenameFiles>(IDC_RENAME_FILES, Event::Command),     // "Rename Files"
+        On<&CTagEditorDlg::OnRenameFiles>(ID_FILE_RENAME_FILES, Event::Command), // menu
 
         // (end of the subsystem sections)
     };

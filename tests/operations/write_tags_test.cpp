@@ -332,8 +332,9 @@ TEST_F(WriteTagsTest, EveryWayOfStartingTheWriteHonoursCustomFormat) {
                 EXPECT_EQ(ui::WaitCursorCount(), 0);
             });
             if (custom) {
-                EXPECT_EQ(Boxes(), Strings{"Tagging from file names is not available."});
-                EXPECT_EQ(StoredType(path, "WM/Track"), asf::Type::Dword);
+                // Tagged from the name "a": the rule's first field, Artist, takes it.
+                EXPECT_TRUE(boxes.records.empty());
+                EXPECT_EQ(Attr(path, "Author"), "a");
             } else {
                 EXPECT_TRUE(boxes.records.empty());
                 EXPECT_EQ(StoredType(path, "WM/Track"), asf::Type::String);

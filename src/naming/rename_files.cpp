@@ -1,0 +1,147 @@
+// Rename Files: each selected file gets the name its row's tags build by the naming rule, in its
+// own folder. A rename never replaces a file; a file operation that fails ends the pass there
+// with the file error (the dispatcher reports it).
+#include "app/file_list_columns.h"
+#include "app/tag_editor_dlg.h"
+#include "naming/not_renamed.h"
+#include "naming/tag_format.h"
+#include "platform/fs/fs.h"
+#include "platform/ui/services.h"
+
+#include <cerrno>
+
+namespace {
+
+constexpr std::size_t kExtensionChars = 4;
+// The Mode column, which no scan fills: the mode part of a name is the separator alone.
+constexpr int kColMode = 16;
+
+void ShowEngineMessage(const std::string& text) {
+    ui::MessageBox(text);
+}
+
+// The last four characters of a text (all of it when it is shorter).
+std::string LastChars(const std::string& text) {
+    return text.size() > kExtensionChars ? text.substr(text.size() - kExtensionChars) : text;
+}
+
+// Puts part in front of the name's extension (its last four characters).
+void InsertBeforeExtension(std::string& name, const std::string& part) {
+    name.insert(name.size() > kExtensionChars ? name.size() - kExtensionChars : 0, part);
+}
+
+} // namespace
+
+void CTagEditorDlg::OnRenameFiles() {
+    UpdateData(true);
+    m_arrNotRenamed.clear();
+    // The rows left as they were are named once the wait cursor is off; a file error that ends
+    // the pass is reported by the dispatcher after them.
+    auto report = [this] {
+        const std::string text = NotRenamedMessage(m_arrNotRenamed);
+        m_arrNotRenamed.clear();
+        if (!text.empty())
+            ui::MessageBox(text);
+    };
+    try {
+        ui::WaitCursor wait;
+        if (m_checkCustomFormat.GetCheck() == ui::Button::kChecked)
+            RenameSelected();
+        else
+            ui::MessageBox("Please specify and check the custom format box");
+    } catch (const fs::FileException&) {
+        report();
+        throw;
+    }
+    report();
+}
+
+void CTagEditorDlg::RenameSelected() {
+    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
+    if (nItem == -1) {
+        ui::MessageBox("No items were selected!\n");
+        return;
+    }
+    while (nItem != -1) {
+        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+        const std::string strPath = GetRowPath(nItem);
+        const std::string strNewPath = RenameFile(strPath, nItem);
+        UpdateRenamedRow(nItem, strNewPath);
+        nItem = nNext;
+    }
+    m_strPath = m_listFiles.GetItemText(m_nCurrentItem, kColFilePath);
+    m_editPath.SetWindowText(m_strPath);
+}
+
+std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
+    std::string strNewPath;
+    {
+        CTagFormat format(ShowEngineMessage);
+        for (const std::string& token : m_lstFormatTokens)
+            format.m_lstTokens.push_back(token);
+        const std::size_t slash = strPath.rfind(fs::kPathSeparator);
+        const std::string strFolder =
+            slash == std::string::npos ? std::string() : strPath.substr(0, slash + 1);
+        if (!strPath.empty()) {
+            std::string strName =
+                format.BuildFileName(BuildTagRecord(nItem), m_strSeparator, m_bLeadingZeros);
+            if (!strName.empty()) {
+                if (m_bAppendBitrate)
+                    InsertBeforeExtension(strName, m_strSeparator +
+                                                       m_listFiles.GetItemText(nItem, kColBitrate));
+                if (m_bAppendMode)
+                    InsertBeforeExtension(strName, m_strSeparator +
+                                                       m_listFiles.GetItemText(nItem, kColMode));
+            }
+            // Tag values can bring in separators: such a name would move the file elsewhere.
+            if (strName.empty()) {
+                m_arrNotRenamed.emplace_back(strPath, kNoNameReason);
+            } else if (strName.find_first_of("/\\") != std::string::npos) {
+                m_arrNotRenamed.emplace_back(strPath, kSeparatorInNameReason);
+            } else {
+                strNewPath = strFolder + strName;
+            }
+        }
+    }
+    if (strPath.empty() || strNewPath.empty())
+        return {};
+
+    // The system's calls end a path at a NUL byte, which would give the file a shorter name than
+    // the one built: no file system takes such a name.
+    if (std::size_t nul = strNewPath.find('\0'); nul != std::string::npos) {
+        std::string shown = strNewPath;
+        for (; nul != std::string::npos; nul = shown.find('\0', nul))
+            shown.replace(nul, 1, "\\0");
+        throw fs::FileException(fs::FileException::Kind::BadPath,
+                                fs::FileException::Operation::Rename, strPath, EINVAL, shown);
+    }
+    fs::FileStatus status;
+    fs::GetStatus(strPath, status);
+    if (status.attribute != fs::kAttrArchive) {
+        status.attribute = fs::kAttrArchive;
+        fs::SetStatus(strPath, status);
+    }
+    fs::Rename(strPath, strNewPath);
+    return strNewPath;
+}
+
+TagRecord CTagEditorDlg::BuildTagRecord(int nItem) {
+    m_recRename.strTitle = m_listFiles.GetItemText(nItem, kColTitle);
+    m_recRename.strArtist = m_listFiles.GetItemText(nItem, kColArtist);
+    m_recRename.strAlbum = m_listFiles.GetItemText(nItem, kColAlbum);
+    m_recRename.strYear = m_listFiles.GetItemText(nItem, kColYear);
+    m_recRename.strComment = m_listFiles.GetItemText(nItem, kColComment);
+    m_recRename.strTrack = m_listFiles.GetItemText(nItem, kColTrack);
+    m_recRename.strGenre = m_listFiles.GetItemText(nItem, kColGenre);
+    m_recRename.strExtension = LastChars(m_listFiles.GetItemText(nItem, kColFilePath));
+    return m_recRename;
+}
+
+void CTagEditorDlg::UpdateRenamedRow(int nItem, const std::string& strNewPath) {
+    if (strNewPath.empty())
+        return;
+    const std::size_t slash = strNewPath.rfind(fs::kPathSeparator);
+    m_listFiles.SetItemText(nItem, kColFileName,
+                            slash == std::string::npos ? strNewPath : strNewPath.substr(slash + 1));
+    m_listFiles.SetItemText(nItem, kColFilePath, strNewPath);
+}

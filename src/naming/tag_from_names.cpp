@@ -1,0 +1,62 @@
+// Tagging files from their names: each selected file's name is cut by the naming rule and the
+// pieces written to the rule's fields; the fields outside the rule come from the edit fields.
+#include "app/tag_editor_dlg.h"
+#include "naming/tag_format.h"
+#include "operations/write_failures.h"
+#include "platform/ui/services.h"
+
+namespace {
+
+void ShowEngineMessage(const std::string& text) {
+    ui::MessageBox(text);
+}
+
+// The characters at the end of every listed file's name that are its extension with the dot.
+constexpr std::size_t kExtensionChars = 4;
+
+} // namespace
+
+void CTagEditorDlg::TagSelectedFromNames() {
+    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
+    if (nItem == -1) {
+        ui::MessageBox("No items were selected!\n");
+        return;
+    }
+    while (nItem != -1) {
+        // The walk is fixed before the file is touched.
+        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+        const std::string strPath = GetRowPath(nItem);
+        TagFileFromName(strPath);
+        RefreshRowTags(nItem, strPath);
+        nItem = nNext;
+    }
+    FillFieldsFromRow(m_nCurrentItem);
+    UpdateData(false);
+}
+
+void CTagEditorDlg::TagFileFromName(const std::string& strPath) {
+    const std::size_t slash = strPath.rfind(fs::kPathSeparator);
+    std::string strName = slash == std::string::npos ? strPath : strPath.substr(slash + 1);
+    // Every listed name ends in a four-character extension; a shorter one leaves nothing.
+    strName.erase(strName.size() > kExtensionChars ? strName.size() - kExtensionChars : 0);
+
+    // A field over its maximum has been reported when the command began; the members then
+    // hold what was there before, and only the pieces are written.
+    if (UpdateData(true)) {
+        WriteTitleField(strPath);
+        WriteArtistField(strPath);
+        WriteAlbumField(strPath);
+        WriteYearField(strPath);
+        WriteCommentField(strPath);
+        WriteGenreField(strPath);
+        WriteTrackField(strPath);
+    }
+
+    CTagFormat format(ShowEngineMessage);
+    for (const std::string& token : m_lstFormatTokens)
+        format.m_lstTokens.push_back(token);
+    format.SplitText(strName, m_strSeparator);
+    format.ApplyPiecesToFile(strPath);
+    if (!format.m_strWriteError.empty())
+        AddWriteFailure(m_arrWriteFailures, strPath, format.m_strWriteError);
+}
