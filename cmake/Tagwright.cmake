@@ -8,11 +8,13 @@ function(tw_warnings target)
         $<$<AND:$<BOOL:${TW_WERROR}>,$<CXX_COMPILER_ID:GNU>>:-Wno-error=restrict>)
 endfunction()
 
-# tw_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT seconds])
+# tw_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [TIMEOUT seconds] [RUNNER script])
 # A GoogleTest program registered with CTest. GUI programs bring their own main() through
 # tw_test_support (offscreen platform, QApplication) and have AUTOMOC on; others use gtest_main.
+# With RUNNER (a script beside the test's CMakeLists.txt), CTest runs the whole program as one
+# test through that script, which gets the program's path as its argument.
 function(tw_add_test name)
-    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "TIMEOUT;RUNNER" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     tw_warnings(${name})
     if(T_GUI)
@@ -27,6 +29,11 @@ function(tw_add_test name)
         TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
+    endif()
+    if(T_RUNNER)
+        add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/${T_RUNNER} $<TARGET_FILE:${name}>)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+        return()
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30
         PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

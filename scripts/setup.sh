@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named by the arguments (group names of packages.sh, such as
 # build run test), configures and builds the project from scratch in $TW_BUILD_DIR (default build/).
-# Extra CMake options may be given in $TW_CMAKE_OPTIONS.
+# Extra CMake options may be given in $TW_CMAKE_OPTIONS; with TW_NO_BUILD=1 it only installs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/packages.sh"
@@ -23,6 +23,9 @@ if [ -n "$missing" ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
+
+# TW_NO_BUILD=1: install only.
+[ "${TW_NO_BUILD:-0}" != 1 ] || exit 0
 
 build=${TW_BUILD_DIR:-$top/build}
 rm -rf "$build"

@@ -18,7 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 export TW_FUZZ_SCRATCH_DIR=$run_tmp/scratch
 mkdir "$TW_FUZZ_SCRATCH_DIR"
 
-"$top/scripts/setup.sh" build test fuzz
+TW_NO_BUILD=1 "$top/scripts/setup.sh" build test fuzz
 "$top/scripts/check-format.sh"
 echo "== Layers: includes and target graph =="
 python3 "$top/scripts/check-includes.py"

@@ -127,6 +127,7 @@ public:
     void OnColumnClick(ui::Notification& n);
 
     // The folder chooser and Directory (filelist/).
+    void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
 
     // Write Tags and the field check boxes (operations/).
     // All seven field check boxes ticked, as at start-up.
@@ -196,8 +197,8 @@ public:
     // is added to m_arrNotRenamed). A failed status change or rename throws fs::FileException,
     // which ends the pass.
     std::string RenameFile(const std::string& strPath, int nItem);
-    // Files of the current Rename Files pass left as they were, with the reason; named in one
-    // message at the end of the pass.
+    // Files of the current Rename Files pass left as they were, with the reason; OnRenameFiles
+    // names them in one message at the end, once the wait cursor is off.
     std::vector<std::pair<std::string, std::string>> m_arrNotRenamed;
     // Fills m_recRename from the row's cells and returns a copy.
     TagRecord BuildTagRecord(int nItem);

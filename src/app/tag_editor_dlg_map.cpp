@@ -30,6 +30,7 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnColumnClick>(0, Event::HeaderItemClick), // list header
 
         // Directory (filelist/)
+        On<&CTagEditorDlg::OnDirectory>(IDC_DIRECTORY, Event::Command), // "Directory"
 
         // Write Tags (operations/)
         On<&CTagEditorDlg::OnCheckTitle>(IDC_CHECK_TITLE, Event::Command),

@@ -34,11 +34,26 @@ void InsertBeforeExtension(std::string& name, const std::string& part) {
 
 void CTagEditorDlg::OnRenameFiles() {
     UpdateData(true);
-    ui::WaitCursor wait;
-    if (m_checkCustomFormat.GetCheck() == ui::Button::kChecked)
-        RenameSelected();
-    else
-        ui::MessageBox("Please specify and check the custom format box");
+    m_arrNotRenamed.clear();
+    // The rows left as they were are named once the wait cursor is off; a file error that ends
+    // the pass is reported by the dispatcher after them.
+    auto report = [this] {
+        const std::string text = NotRenamedMessage(m_arrNotRenamed);
+        m_arrNotRenamed.clear();
+        if (!text.empty())
+            ui::MessageBox(text);
+    };
+    try {
+        ui::WaitCursor wait;
+        if (m_checkCustomFormat.GetCheck() == ui::Button::kChecked)
+            RenameSelected();
+        else
+            ui::MessageBox("Please specify and check the custom format box");
+    } catch (const fs::FileException&) {
+        report();
+        throw;
+    }
+    report();
 }
 
 void CTagEditorDlg::RenameSelected() {
@@ -47,29 +62,15 @@ void CTagEditorDlg::RenameSelected() {
         ui::MessageBox("No items were selected!\n");
         return;
     }
-    m_arrNotRenamed.clear();
-    // Rows skipped before a file error are named too, ahead of the error, which ends the pass.
-    auto report = [this] {
-        const std::string text = NotRenamedMessage(m_arrNotRenamed);
-        m_arrNotRenamed.clear();
-        if (!text.empty())
-            ui::MessageBox(text);
-    };
-    try {
-        while (nItem != -1) {
-            const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
-            const std::string strPath = GetRowPath(nItem);
-            const std::string strNewPath = RenameFile(strPath, nItem);
-            UpdateRenamedRow(nItem, strNewPath);
-            nItem = nNext;
-        }
-    } catch (const fs::FileException&) {
-        report();
-        throw;
+    while (nItem != -1) {
+        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+        const std::string strPath = GetRowPath(nItem);
+        const std::string strNewPath = RenameFile(strPath, nItem);
+        UpdateRenamedRow(nItem, strNewPath);
+        nItem = nNext;
     }
     m_strPath = m_listFiles.GetItemText(m_nCurrentItem, kColFilePath);
     m_editPath.SetWindowText(m_strPath);
-    report();
 }
 
 std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {

@@ -22,7 +22,6 @@ void CTagEditorDlg::TagSelectedFromNames() {
         ui::MessageBox("No items were selected!\n");
         return;
     }
-    m_arrWriteFailures.clear();
     while (nItem != -1) {
         // The walk is fixed before the file is touched.
         const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
@@ -33,7 +32,6 @@ void CTagEditorDlg::TagSelectedFromNames() {
     }
     FillFieldsFromRow(m_nCurrentItem);
     UpdateData(false);
-    ReportWriteFailures();
 }
 
 void CTagEditorDlg::TagFileFromName(const std::string& strPath) {

@@ -131,8 +131,10 @@ TEST_F(DialogTest, IsHiddenUntilInitialisationHasRunAndTakesCaptionAndBoxes) {
         EXPECT_EQ(d.GetWindowText(), "Test Window");
         EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
         EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
-        // Not resizable by dragging.
-        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        // The design size is the smallest; a window manager may make it larger (maximise).
+        EXPECT_EQ(window->minimumSize(), window->size());
+        EXPECT_GT(window->maximumSize().width(), window->size().width());
+        EXPECT_GT(window->maximumSize().height(), window->size().height());
         d.EndDialog(7);
     });
     EXPECT_FALSE(visibleDuringInit);

@@ -21,26 +21,20 @@ DialogImpl* ImplOf(const Dialog& dialog) {
     return dialog.impl_.get();
 }
 
-} // namespace detail
-
-using detail::DialogImpl;
-
-namespace {
-
-// The window a new modal dialog belongs to: its parent, else the main window, else whatever
-// modal window is showing.
 QWidget* OwnerWidget(const Dialog& dialog) {
-    if (dialog.Parent() && detail::ImplOf(*dialog.Parent())->widget)
-        return detail::ImplOf(*dialog.Parent())->widget;
+    if (dialog.Parent() && ImplOf(*dialog.Parent())->widget)
+        return ImplOf(*dialog.Parent())->widget;
     const Application* app = Application::Instance();
     if (app && app->m_pMainWnd && app->m_pMainWnd != &dialog) {
-        if (QWidget* main = detail::ImplOf(*app->m_pMainWnd)->widget)
+        if (QWidget* main = ImplOf(*app->m_pMainWnd)->widget)
             return main;
     }
     return QApplication::activeModalWidget();
 }
 
-} // namespace
+} // namespace detail
+
+using detail::DialogImpl;
 
 Icon Icon::Load(int resourceId) {
     return detail::LoadQIcon(resourceId).isNull() ? Icon() : Icon(resourceId);
@@ -56,7 +50,7 @@ Dialog::~Dialog() {
 int Dialog::DoModal() {
     if (detail::QuitPending())
         return IDCANCEL;
-    impl_->Build(OwnerWidget(*this), false);
+    impl_->Build(detail::OwnerWidget(*this), false);
     w_ = detail::HandleOf(impl_->widget);
     impl_->ended = false;
     impl_->result = IDCANCEL;

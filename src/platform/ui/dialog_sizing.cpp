@@ -1,5 +1,5 @@
-// The window's size: its normal size, fixed while it is neither maximised nor minimised, the
-// size notifications and the window states.
+// The window's size: its normal size, which is also its smallest, the size notifications and the
+// window states.
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/internal.h"
@@ -10,24 +10,10 @@ namespace detail {
 
 void DialogImpl::SetNormalSize(QSize size) {
     normalSize_ = size;
-    if (!widget)
-        return;
-    if (child)
+    // Not also the largest: a window manager may then make the window larger (maximise, or a
+    // drag: X11 cannot allow the one without the other), and the size handler follows.
+    if (widget)
         widget->setMinimumSize(size);
-    else
-        SetFixedSize(true);
-}
-
-void DialogImpl::SetFixedSize(bool fixed) {
-    if (!widget || child)
-        return;
-    if (fixed) {
-        widget->setMinimumSize(normalSize_);
-        widget->setMaximumSize(normalSize_);
-    } else {
-        widget->setMinimumSize(0, 0);
-        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
 }
 
 void DialogImpl::OnStateChange() {
@@ -35,11 +21,12 @@ void DialogImpl::OnStateChange() {
         return;
 
     const Qt::WindowStates state = widget->windowState();
-    // Back to the normal state: not resizable by dragging again.
-    if (!child && !(state & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-        SetFixedSize(true);
     // The larger size of a maximised window follows in a resize event, reported then.
     if ((state & Qt::WindowMaximized) && widget->size() == NormalSize())
+        return;
+    // So does the smaller size of a window restored from maximised.
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized)) && lastSizeType == SIZE_MAXIMIZED &&
+        widget->width() == lastCx && widget->height() == lastCy)
         return;
     SendSize();
 }
@@ -83,17 +70,13 @@ void Dialog::ShowMinimized() {
 }
 
 void Dialog::ShowMaximized() {
-    if (!impl_->widget || impl_->child)
-        return;
-    impl_->SetFixedSize(false);
-    impl_->widget->showMaximized();
+    if (impl_->widget && !impl_->child)
+        impl_->widget->showMaximized();
 }
 
 void Dialog::ShowNormal() {
-    if (!impl_->widget || impl_->child)
-        return;
-    impl_->widget->showNormal();
-    impl_->SetFixedSize(true);
+    if (impl_->widget && !impl_->child)
+        impl_->widget->showNormal();
 }
 
 } // namespace ui

@@ -148,12 +148,10 @@ struct DialogImpl {
     void FocusFirstTabStop();
     void ShowSystemMenu();
 
-    // The window's size in the normal state (neither maximised nor minimised): a panel's minimum
-    // size, a top-level window's fixed size. The only writer of that size.
+    // The window's size in the normal state (neither maximised nor minimised), which is also its
+    // minimum size. The only writer of that size.
     void SetNormalSize(QSize size);
     const QSize& NormalSize() const { return normalSize_; }
-    // Fixes a top-level window at its normal size, or lets it take any size (maximised).
-    void SetFixedSize(bool fixed);
 
 private:
     QSize normalSize_;
@@ -164,6 +162,10 @@ private:
 
 // The implementation behind a dialog, for the framework's sources.
 DialogImpl* ImplOf(const Dialog& dialog);
+
+// The window a new modal dialog belongs to: its parent, else the main window, else whatever
+// modal window is showing.
+QWidget* OwnerWidget(const Dialog& dialog);
 
 // Cuts a host widget loose from its dialog: none of its events reach the dialog any more.
 void DetachHost(QWidget* host);
