@@ -46,7 +46,7 @@ fi
 
 # --- build ----------------------------------------------------------------------------------
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target bench_tags bench_scan tagwright-tag tw_bench_no_sync
+cmake --build "$build" --parallel "$(nproc)" --target bench_tags bench_scan bench_clean floor_rename tagwright-tag tw_bench_no_sync
 bin=$build/bin
 mkdir -p "$work" "$results"
 rm -f "$results"/*.json "$results"/*.txt "$results"/summary.md
@@ -163,5 +163,26 @@ if [ -n "$anchors" ]; then
     [ -z "${c100:-}" ] || one_pass+=(-n taglib-big "$abin/taglib_read $c100" -n ours-read-big "$bin/bench_tags read $c100")
     hf "$few" -N --warmup 1 --export-json "$results/one-pass.json" "${one_pass[@]}"
 fi
+
+# --- (5): Clean Filenames in the real window ------------------------------------------------
+# bench_clean makes its own files (twice N, empty) under $TMPDIR and removes them.
+clean() {  # clean NAME ROWS RUNS
+    for _ in $(seq "$3"); do
+        TMPDIR=$work "$bin/bench_clean" "$2" >>"$results/clean-$1.txt"
+    done
+}
+echo "== Clean Filenames in the real window"
+TMPDIR=$work "$bin/bench_clean" 1000 >/dev/null  # warm-up
+clean small "$n" "$runs"
+if [ "${SKIP_BIG:-0}" != 1 ]; then clean big "$big_n" "$few"; fi
+# The floor program of bench/floor_rename.c on N files of the same names: renameat2 relative to
+# an open folder, names toggled between runs.
+floor_dir=$work/clean-floor
+rm -rf "$floor_dir"
+mkdir -p "$floor_dir"
+(cd "$floor_dir" && for i in $(seq -f "%05g" 0 $((n - 1))); do : >"my_song_$i.WMA"; done)
+"$bin/floor_rename" "$floor_dir" >/dev/null  # warm-up
+for _ in $(seq "$runs"); do "$bin/floor_rename" "$floor_dir" >>"$results/clean-floor-rename.txt"; done
+rm -rf "$floor_dir"
 
 "$py" "$top/bench/summarize.py" "$results" "$n" "$big_n" | tee "$results/summary.md"

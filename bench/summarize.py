@@ -184,4 +184,44 @@ if t_small and t_big:
             big_n, n, growth, ratio(tl_big and tl_big / big_n, tl_small and tl_small / n),
             verdict(growth <= 1.25)))
 
+# Clean Filenames.
+def clean_runs(name):
+    path = os.path.join(results, 'clean-%s.txt' % name)
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [dict(kv.split('=', 1) for kv in line.split()) for line in f if line.strip()]
+
+
+clean_small, clean_big = clean_runs('small'), clean_runs('big')
+if clean_small:
+    out('')
+    out('## Clean Filenames on every row of the real window (offscreen), median of runs')
+    out('')
+    out('| Rows | Clean Filenames | Floor: one renameat2 per file | Ratio | Per file |')
+    out('|---|---|---|---|---|')
+    for rows in (clean_small, clean_big):
+        if rows:
+            out('| %s | %s | %s | %.2f | %.1f us |' % (
+                rows[0]['files'], fmt(med(rows, 'clean_s')), fmt(med(rows, 'floor_s')),
+                med(rows, 'ratio'), med(rows, 'per_file_us')))
+    floor_path = os.path.join(results, 'clean-floor-rename.txt')
+    if os.path.exists(floor_path):
+        with open(floor_path) as f:
+            fr = [float(line.split()[3]) for line in f if line.startswith('renames ')]
+        if fr:
+            t = statistics.median(fr)
+            out('')
+            out('- bench/floor_rename.c on %d files of the same names (renameat2 relative to the '
+                'open folder): %s, %.1f us per file; Clean Filenames / that floor = %.2f.' % (
+                    n, fmt(t), t * 1e6 / n, med(clean_small, 'clean_s') / t))
+    out('')
+    r = med(clean_small, 'ratio')
+    out('- Target: within 3 x the floor of %d renameat2 calls: %s (%.2f x).' % (
+        n, verdict(r <= 3.0), r))
+    if clean_big:
+        growth = med(clean_big, 'per_file_us') / med(clean_small, 'per_file_us')
+        out('- Linear growth: time per file at %d rows / at %d rows = %.2f: %s.' % (
+            big_n, n, growth, verdict(growth <= 1.25)))
+
 print('\n'.join(lines))

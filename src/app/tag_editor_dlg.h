@@ -166,8 +166,20 @@ public:
     void ReportWriteFailures();
 
     // Correct Case and Clean Filenames (operations/).
+    void OnCorrectCase();
+    void OnCleanFilenames();
+    void CleanSelectedFileNames();
+    // Renames the file to its name put through CorrectCase, in the same folder, after setting its
+    // attributes to archive alone; returns the new path. Throws fs::FileException when the file
+    // cannot be changed, when the cleaned name is empty or names a folder, or when another file
+    // has that name; nothing is overwritten.
+    std::string CleanFileName(const std::string& strPath);
 
     // Context menu, playing and the player link (operations/).
+    void OnListRightClick(ui::Notification& n);
+    void OnPlay();
+    void OnOpenFileDirectory();
+    void OnEnqueueInWinamp();
 
     // Naming rules: the rule controls, tagging from names, renaming (naming/).
     // Tags every selected file from its own name by the rule, then refreshes its row.

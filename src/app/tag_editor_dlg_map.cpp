@@ -45,8 +45,16 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnListDblClk>(IDC_FILE_LIST, Event::DblClk),
 
         // Correct Case and Clean Filenames (operations/)
+        On<&CTagEditorDlg::OnCorrectCase>(IDC_CORRECT_CASE, Event::Command), // "Correct Case"
+        // "Clean Filenames", button and menu
+        On<&CTagEditorDlg::OnCleanFilenames>(IDC_CLEAN_FILENAMES, Event::Command),
+        On<&CTagEditorDlg::OnCleanFilenames>(ID_FILE_CLEAN_FILENAMES, Event::Command),
 
         // Context menu (operations/)
+        On<&CTagEditorDlg::OnListRightClick>(IDC_FILE_LIST, Event::RClick),     // right click
+        On<&CTagEditorDlg::OnPlay>(ID_FILE_PLAY, Event::Command),               // menu "Play"
+        On<&CTagEditorDlg::OnEnqueueInWinamp>(ID_FILE_ENQUEUE, Event::Command), // menu "Enqueue"
+        On<&CTagEditorDlg::OnOpenFileDirectory>(ID_FILE_OPEN_DIRECTORY, Event::Command), // menu
 
         // Naming rules (naming/)
         On<&CTagEditorDlg::OnCustomFormat>(IDC_CUSTOM_FORMAT, Event::Command),   // "Custom Format"

@@ -15,6 +15,7 @@
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "filelist/chooser_driver.h"
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/text.h"
 #include "resources/resource.h"
@@ -446,13 +447,24 @@ TEST_F(WriteTagsTest, AFieldOverItsMaximumWritesNothing) {
     EXPECT_EQ(twtest::ReadBytes(a), bytes);
 }
 
-// What a user does: click a row, select five rows, change Album, untick the other fields,
-// press Write Tags. (Selecting rows shows the last one in the fields, so the edit comes after.)
+// What a user does: pick the folder in the chooser, click a row, select five rows, change
+// Album, untick the other fields, press Write Tags. (Selecting rows shows the last one in the
+// fields, so the edit comes after.)
 TEST_F(WriteTagsTest, AlbumOnlyOnFiveRows) {
     Strings paths;
     for (int i = 0; i < 6; ++i)
-        paths.push_back(dir.Copy("mutagen-tagged.wma", "t" + std::to_string(i) + ".wma"));
+        paths.push_back(dir.Copy("mutagen-tagged.wma", "music/t" + std::to_string(i) + ".wma"));
     Run([&](CTagEditorDlg& dlg) {
+        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 0);
+        {
+            twtest::ChooserDriver chooser([](QFileDialog& d, const ui::Window&) {
+                twtest::EnterFolder(d, QStringLiteral("music"));
+                twtest::PressOpen(d);
+            });
+            twtest::Click(dlg, IDC_DIRECTORY);
+            ASSERT_EQ(chooser.shown, 1);
+        }
+        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 6);
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
         twtest::ClickRow(dlg, IDC_FILE_LIST, 4, Qt::LeftButton, Qt::ShiftModifier);
         ASSERT_EQ(dlg.m_listFiles.GetSelectedCount(), 5);

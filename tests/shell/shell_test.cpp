@@ -1,19 +1,12 @@
 // The shell hand-overs: the copy-data record, the recorder, the desktop's open through a URL
 // handler, and the player link against a stand-in player on a private session bus.
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
-#include <QDBusConnection>
-#include <QDBusObjectPath>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -21,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/shell/shell.h"
+#include "support/fake_player.h"
 
 namespace {
 
@@ -33,92 +27,8 @@ public slots:
     void open(const QUrl& url) { urls.push_back(url.toEncoded()); }
 };
 
-// The part of a media player's TrackList interface that the link uses.
-class TrackListAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.TrackList")
-    Q_PROPERTY(bool CanEditTracks READ canEditTracks)
-public:
-    TrackListAdaptor(QObject* parent, bool canEdit)
-        : QDBusAbstractAdaptor(parent), canEdit_(canEdit) {}
-    bool canEditTracks() const { return canEdit_; }
-
-    struct Added {
-        QString uri;
-        QString after;
-        bool setAsCurrent;
-    };
-    std::vector<Added> Take() {
-        QMutexLocker lock(&mutex_);
-        return std::exchange(added_, {});
-    }
-
-public slots:
-    void AddTrack(const QString& uri, const QDBusObjectPath& after, bool setAsCurrent) {
-        QMutexLocker lock(&mutex_);
-        added_.push_back({uri, after.path(), setAsCurrent});
-    }
-
-private:
-    bool canEdit_;
-    QMutex mutex_;
-    std::vector<Added> added_;
-};
-
-// A private bus daemon for the whole program, set as the session bus before first use.
-class PrivateBus : public ::testing::Environment {
-public:
-    void SetUp() override {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
-            return;
-        address_ = daemon_.readLine().trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
-    }
-    void TearDown() override {
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    static const QByteArray& Address() { return address_; }
-
-private:
-    QProcess daemon_;
-    static inline QByteArray address_;
-};
-
-// A player living in its own thread with its own bus connection, so that the link's blocking
-// calls from the test thread are answered.
-class FakePlayer {
-public:
-    FakePlayer(const QString& service, bool canEdit) : service_(service) {
-        root_ = new QObject;
-        adaptor_ = new TrackListAdaptor(root_, canEdit);
-        root_->moveToThread(&thread_);
-        thread_.start();
-        connection_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromLatin1(PrivateBus::Address()), service));
-        connection_->registerObject("/org/mpris/MediaPlayer2", root_);
-        ok_ = connection_->registerService(service);
-    }
-    ~FakePlayer() {
-        connection_->unregisterService(service_);
-        connection_->unregisterObject("/org/mpris/MediaPlayer2");
-        QDBusConnection::disconnectFromBus(service_);
-        QMetaObject::invokeMethod(root_, "deleteLater");
-        thread_.quit();
-        thread_.wait();
-    }
-    bool ok() const { return ok_; }
-    std::vector<TrackListAdaptor::Added> Added() { return adaptor_->Take(); }
-
-private:
-    QString service_;
-    QThread thread_;
-    QObject* root_ = nullptr;
-    TrackListAdaptor* adaptor_ = nullptr;
-    std::unique_ptr<QDBusConnection> connection_;
-    bool ok_ = false;
-};
+using twtest::FakePlayer;
+using twtest::PrivateBus;
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -201,24 +111,57 @@ TEST_F(ShellTest, APlayerThatCannotTakeTracksDoesNotCount) {
     EXPECT_TRUE(shell::PlayerLink::Find().IsNull());
 }
 
-TEST_F(ShellTest, AddsTheFileToARunningPlayersTrackList) {
+// Files sent one after the other end up at the end of the player's list in the order sent, also
+// when the list already holds tracks and when the player adds a track only after its reply.
+TEST_F(ShellTest, AppendsTheFilesToARunningPlayersTrackListInOrder) {
     if (PrivateBus::Address().isEmpty())
         GTEST_SKIP() << "dbus-daemon could not be started";
-    FakePlayer player("org.mpris.MediaPlayer2.fake", true);
-    ASSERT_TRUE(player.ok());
-    const shell::PlayerLink link = shell::PlayerLink::Find();
-    ASSERT_FALSE(link.IsNull());
+    using Uris = std::vector<std::string>;
+    struct Case {
+        Uris seeded;
+        int addDelayMs;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{"file:///music/earlier.wma", "file:///music/later.wma"}, 0},
+        {{}, 10},
+        {{"file:///music/earlier.wma"}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seeded.size() << " tracks, delay " << c.addDelayMs);
+        FakePlayer player("org.mpris.MediaPlayer2.fake", true, c.addDelayMs);
+        ASSERT_TRUE(player.ok());
+        for (const std::string& uri : c.seeded)
+            player.Seed(QString::fromStdString(uri));
+        const shell::PlayerLink link = shell::PlayerLink::Find();
+        ASSERT_FALSE(link.IsNull());
 
-    link.Send(shell::MakeCopyDataRecord(100, "/music/first.wma"));
-    link.Send(shell::MakeCopyDataRecord(100, "/music/\xff odd.wma"));
-    link.Send(shell::MakeCopyDataRecord(101, "/music/not-a-playlist-command.wma"));
-    const auto added = player.Added();
-    ASSERT_EQ(added.size(), 2u);
-    EXPECT_EQ(added[0].uri, "file:///music/first.wma");
-    EXPECT_EQ(added[1].uri, "file:///music/%FF%20odd.wma");
-    for (const auto& a : added) {
-        EXPECT_EQ(a.after, "/org/mpris/MediaPlayer2/TrackList/NoTrack");
-        EXPECT_FALSE(a.setAsCurrent);
+        link.Send(shell::MakeCopyDataRecord(100, "/music/first.wma"));
+        link.Send(shell::MakeCopyDataRecord(100, "/music/\xff odd.wma"));
+        link.Send(shell::MakeCopyDataRecord(101, "/music/not-a-playlist-command.wma"));
+        link.Send(shell::MakeCopyDataRecord(100, "/music/third.wma"));
+
+        const auto added = player.Added();
+        ASSERT_EQ(added.size(), 3u);
+        for (const auto& a : added)
+            EXPECT_FALSE(a.setAsCurrent);
+        EXPECT_EQ(added[0].after.toStdString(),
+                  c.seeded.empty()
+                      ? "/org/mpris/MediaPlayer2/TrackList/NoTrack"
+                      : "/org/tagwright/test/track/" + std::to_string(c.seeded.size() - 1));
+        Uris expected = c.seeded;
+        for (const char* uri :
+             {"file:///music/first.wma", "file:///music/%FF%20odd.wma", "file:///music/third.wma"})
+            expected.push_back(uri);
+        Uris listed;
+        for (int tries = 0; tries < 500 && listed.size() < expected.size(); ++tries) {
+            if (!listed.empty() || tries > 0)
+                QThread::msleep(10);
+            listed.clear();
+            for (const QString& uri : player.TrackUris())
+                listed.push_back(uri.toStdString());
+        }
+        EXPECT_EQ(listed, expected);
     }
 }
 

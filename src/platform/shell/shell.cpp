@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -12,8 +13,10 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
 #include <QVariant>
 
@@ -33,6 +36,8 @@ constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 constexpr std::uintptr_t kAddToPlaylist = 100;
 // A player that does not answer within this time counts as absent; the tool waits no longer.
 constexpr int kBusTimeoutMs = 2000;
+// How long a send waits for the player to list the track it was given.
+constexpr int kTrackWaitMs = 250;
 // Stands for the player while a recorder is installed.
 constexpr char kRecordedPlayer[] = "recorded player";
 
@@ -63,6 +68,25 @@ void OpenWithDesktop(const std::string& path) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return;
     QDesktopServices::openUrl(FileUrl(path));
+}
+
+// The player's track list as it reports it; false when it cannot be read.
+bool TrackIds(QDBusConnection& bus, const QString& service, QList<QDBusObjectPath>& tracks) {
+    QDBusMessage get = QDBusMessage::createMethodCall(service, kMprisPath, kPropertiesInterface,
+                                                      QStringLiteral("Get"));
+    get << QString::fromLatin1(kTrackListInterface) << QStringLiteral("Tracks");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, kBusTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+    if (!value.canConvert<QDBusArgument>())
+        return false;
+    tracks = qdbus_cast<QList<QDBusObjectPath>>(value.value<QDBusArgument>());
+    return true;
+}
+
+QString LastTrack(const QList<QDBusObjectPath>& tracks) {
+    return tracks.isEmpty() ? QString::fromLatin1(kNoTrack) : tracks.last().path();
 }
 
 bool AcceptsTracks(QDBusConnection& bus, const QString& service) {
@@ -155,13 +179,28 @@ void PlayerLink::Send(const CopyDataRecord& record) const {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    QDBusMessage add =
-        QDBusMessage::createMethodCall(QString::fromStdString(service_), kMprisPath,
-                                       kTrackListInterface, QStringLiteral("AddTrack"));
+    const QString service = QString::fromStdString(service_);
+    // "After no track" puts a file at the start of the list: a file is appended after the last
+    // track the player lists, so that files sent one after the other keep their order.
+    QList<QDBusObjectPath> tracks;
+    const bool listed = TrackIds(bus, service, tracks);
+    const QString after = LastTrack(tracks);
+    QDBusMessage add = QDBusMessage::createMethodCall(service, kMprisPath, kTrackListInterface,
+                                                      QStringLiteral("AddTrack"));
     add << QString::fromLatin1(FileUrl(path).toEncoded())
-        << QVariant::fromValue(QDBusObjectPath(kNoTrack)) << false;
-    // Synchronous, so that the player receives the files in the order they are sent.
-    bus.call(add, QDBus::Block, kBusTimeoutMs);
+        << QVariant::fromValue(QDBusObjectPath(after)) << false;
+    const QDBusMessage reply = bus.call(add, QDBus::Block, kBusTimeoutMs);
+    if (!listed || reply.type() != QDBusMessage::ReplyMessage)
+        return;
+    // A player may add the track after its reply; the next file must see it as the last one.
+    // Waits at most kTrackWaitMs for the list to show a new last track.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kTrackWaitMs) {
+        if (!TrackIds(bus, service, tracks) || LastTrack(tracks) != after)
+            return;
+        QThread::msleep(5);
+    }
 }
 
 void SetRecorder(std::function<void(const Call&)> recorder, bool playerRunning) {
