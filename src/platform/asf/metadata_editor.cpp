@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -12,8 +13,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "platform/asf/header_parser.h"
 #include "platform/asf/header_writer.h"
@@ -88,6 +93,86 @@ bool WriteAll(FileIo& io, int fd, const std::uint8_t* data, std::size_t size, of
     }
     return true;
 }
+
+// The last close of a file that a rename has replaced releases its inode and blocks; on a file
+// system mounted with discard it also waits for the device to discard them, a third of a growing
+// write of a small file. Nothing waits for that release, so the replaced file's descriptor is
+// closed on a background thread while the writer goes on. Its lock covers a file that no path
+// names any more. At most kMaxPendingCloses wait; beyond that the writer closes itself.
+class DeferredCloser {
+public:
+    static void Close(int fd) {
+        DeferredCloser* closer = Instance();
+        if (!closer || !closer->Push(fd))
+            ::close(fd);
+    }
+
+private:
+    static constexpr std::size_t kMaxPendingCloses = 64;
+
+    static DeferredCloser* Instance() {
+        // Never destroyed: the thread may still wait on it when the process exits, and the
+        // kernel closes what is left then.
+        static DeferredCloser* const closer = []() -> DeferredCloser* {
+            DeferredCloser* c = new (std::nothrow) DeferredCloser;
+            if (c && ::pthread_atfork(&Prepare, &Parent, &Child) != 0) {
+                delete c;
+                c = nullptr;
+            }
+            g_closer = c;
+            return c;
+        }();
+        return closer;
+    }
+
+    bool Push(int fd) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (pending_.size() >= kMaxPendingCloses)
+            return false;
+        try {
+            if (!running_) {
+                std::thread([this] { Run(); }).detach();
+                running_ = true;
+            }
+            pending_.push_back(fd);
+        } catch (...) {
+            return false;
+        }
+        lock.unlock();
+        wake_.notify_one();
+        return true;
+    }
+
+    [[noreturn]] void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !pending_.empty(); });
+            const int fd = pending_.front();
+            pending_.pop_front();
+            lock.unlock();
+            ::close(fd);
+            lock.lock();
+        }
+    }
+
+    // A forked child has no closer thread: it closes its copies of the waiting descriptors
+    // (the parent still closes its own) and starts a thread of its own when it needs one.
+    static void Prepare() { g_closer->mutex_.lock(); }
+    static void Parent() { g_closer->mutex_.unlock(); }
+    static void Child() {
+        for (const int fd : g_closer->pending_)
+            ::close(fd);
+        g_closer->pending_.clear();
+        g_closer->running_ = false;
+        g_closer->mutex_.unlock();
+    }
+
+    static inline DeferredCloser* g_closer = nullptr;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<int> pending_;
+    bool running_ = false;
+};
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -375,7 +460,10 @@ Result MetadataEditor::OpenRegularFile(const std::string& path, Access access, i
             return Result::NotRegularFile;
         // A write's own header read is no access to the contents: O_NOATIME (allowed to the
         // owner) spares the inode an atime update, which otherwise follows every earlier write.
-        const bool noAtime = access == Access::ReadWrite && named.st_uid == ::geteuid();
+        // The user id is asked once: should it change later, the open without the flag below
+        // still follows a refusal.
+        static const uid_t euid = ::geteuid();
+        const bool noAtime = access == Access::ReadWrite && named.st_uid == euid;
         int f = ::open(path.c_str(), flags | (noAtime ? O_NOATIME : 0));
         if (f < 0 && noAtime && errno == EPERM)
             f = ::open(path.c_str(), flags);
@@ -997,7 +1085,7 @@ Result MetadataEditor::WriteNewFile(const std::vector<std::uint8_t>& header,
     }
     if (io_->Rename(temp.c_str(), target.c_str()) != 0)
         return fail(Result::WriteFailed);
-    ::close(st.fd);
+    DeferredCloser::Close(st.fd); // the replaced file
     st.fd = fd;
     return Result::Ok;
 }
