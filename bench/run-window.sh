@@ -79,22 +79,29 @@ fresh() {  # fresh NAME: a new copy of the corpus in $work/w-NAME, remembered fo
     copies+=("$work/w-$1")
 }
 
+# Every copy a growing write gets is made before the first timed run and removed only at the
+# end: on ext4 without a journal, creating a file skips the inodes freed in the last minutes one
+# by one, so deleting 10,000 files just before a run made each of our new files cost about
+# 0.6 ms more (TagLib rewrites in place and creates nothing).
+for run in $(seq "$runs"); do
+    fresh "ours-$run"
+    [ -z "$anchors" ] || fresh "taglib-sync-$run"
+done
+sync
+
 echo "== Write Tags, Album only, $n rows"
 for run in $(seq "$runs"); do
-    fresh ours
-    ours=$work/w-ours
+    ours=$work/w-ours-$run
     album="Album set by Write Tags, run $(printf %05d "$run")"
     sync
     "$bin/bench_write" "$ours" "$album" | sed "s/^/run=$run kind=growing /" | tee -a "$results/write.txt"
     if [ -n "$anchors" ]; then
-        fresh taglib-sync
-        tl=$work/w-taglib-sync
+        tl=$work/w-taglib-sync-$run
         sync
         echo "run=$run kind=taglib-sync write_s=$(walltime "$abin/taglib_set_album" --sync "$album" "$tl")" |
             tee -a "$results/write.txt"
         # The files of our first write have padding now; TagLib gets copies of them.
-        tp=$work/w-taglib-padded
-        rm -rf "$tp"
+        tp=$work/w-taglib-padded-$run
         cp -a "$ours" "$tp"
         copies+=("$tp")
     fi

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -348,6 +350,47 @@ TEST(GrowingWrite, KeepsOwnerModeAclExtendedAttributesAndFlags) {
         EXPECT_EQ(now & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
     }
     EXPECT_EQ(Value(path, u"Title"), Stored(u"Grown"));
+}
+
+// The replaced file is closed by a background thread: its lock goes, and a forked child (which
+// has no such thread) writes on its own.
+TEST(GrowingWrite, ReleasesTheReplacedFileAlsoInAForkedChild) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    const std::string other = dir.Copy("plain.wma", "other.wma");
+    const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); // the file about to be replaced
+    ASSERT_GE(old, 0);
+    ASSERT_EQ(WriteString(path, u"Title", u"Grown"), Result::Ok);
+    EXPECT_NE(twtest::Stat(path).st_ino, twtest::Stat(other).st_ino);
+    auto oldLocked = [old] {
+        struct flock query {};
+        query.l_type = F_RDLCK;
+        query.l_whence = SEEK_SET;
+        return ::fcntl(old, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+    };
+    // A guard against hanging, not a timing.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (oldLocked() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(oldLocked());
+    ::close(old);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(WriteString(other, u"Title", u"Grown in a child") == Result::Ok &&
+                        WriteString(other, u"WM/AlbumTitle", u"In place in a child") == Result::Ok
+                    ? 0
+                    : 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Value(other, u"Title"), Stored(u"Grown in a child"));
+    EXPECT_EQ(Value(other, u"WM/AlbumTitle"), Stored(u"In place in a child"));
+    EXPECT_EQ(Value(path, u"Title"), Stored(u"Grown"));
+    std::vector<std::string> names = dir.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other.wma", "plain.wma"}));
 }
 
 TEST(GrowingWrite, NeverSplitsHardLinks) {
