@@ -57,18 +57,10 @@ void CTagEditorDlg::OnRenameFiles() {
 }
 
 void CTagEditorDlg::RenameSelected() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox("No items were selected!\n");
+    const bool bAny = ForEachSelectedRow(
+        [this](int nItem) { UpdateRenamedRow(nItem, RenameFile(GetRowPath(nItem), nItem)); });
+    if (!bAny)
         return;
-    }
-    while (nItem != -1) {
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
-        const std::string strPath = GetRowPath(nItem);
-        const std::string strNewPath = RenameFile(strPath, nItem);
-        UpdateRenamedRow(nItem, strNewPath);
-        nItem = nNext;
-    }
     m_strPath = m_listFiles.GetItemText(m_nCurrentItem, kColFilePath);
     m_editPath.SetWindowText(m_strPath);
 }

@@ -17,19 +17,13 @@ constexpr std::size_t kExtensionChars = 4;
 } // namespace
 
 void CTagEditorDlg::TagSelectedFromNames() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox("No items were selected!\n");
-        return;
-    }
-    while (nItem != -1) {
-        // The walk is fixed before the file is touched.
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+    const bool bAny = ForEachSelectedRow([this](int nItem) {
         const std::string strPath = GetRowPath(nItem);
         TagFileFromName(strPath);
         RefreshRowTags(nItem, strPath);
-        nItem = nNext;
-    }
+    });
+    if (!bAny)
+        return;
     FillFieldsFromRow(m_nCurrentItem);
     UpdateData(false);
 }
@@ -41,16 +35,8 @@ void CTagEditorDlg::TagFileFromName(const std::string& strPath) {
     strName.erase(strName.size() > kExtensionChars ? strName.size() - kExtensionChars : 0);
 
     // A field over its maximum has been reported when the command began; the members then
-    // hold what was there before, and only the pieces are written.
-    if (UpdateData(true)) {
-        WriteTitleField(strPath);
-        WriteArtistField(strPath);
-        WriteAlbumField(strPath);
-        WriteYearField(strPath);
-        WriteCommentField(strPath);
-        WriteGenreField(strPath);
-        WriteTrackField(strPath);
-    }
+    // hold what was there before, nothing of them is written, and only the pieces are.
+    WriteCheckedFields(strPath);
 
     CTagFormat format(ShowEngineMessage);
     for (const std::string& token : m_lstFormatTokens)

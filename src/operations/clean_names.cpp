@@ -6,12 +6,6 @@
 #include "platform/fs/fs.h"
 #include "platform/ui/services.h"
 
-namespace {
-
-const char kNoItemsSelected[] = "No items were selected!\n";
-
-} // namespace
-
 void CTagEditorDlg::OnCorrectCase() {
     // A field over its limit stops the transfer with the framework's message; the four texts
     // are corrected as they then stand and everything is shown again.
@@ -31,17 +25,8 @@ void CTagEditorDlg::OnCleanFilenames() {
 }
 
 void CTagEditorDlg::CleanSelectedFileNames() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox(kNoItemsSelected);
-        return;
-    }
-    while (nItem != -1) {
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
-        const std::string strNewPath = CleanFileName(GetRowPath(nItem));
-        UpdateRenamedRow(nItem, strNewPath);
-        nItem = nNext;
-    }
+    ForEachSelectedRow(
+        [this](int nItem) { UpdateRenamedRow(nItem, CleanFileName(GetRowPath(nItem))); });
 }
 
 std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {
