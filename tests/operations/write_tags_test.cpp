@@ -21,11 +21,13 @@
 #include "resources/resource.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"
+#include "support/mutagen.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
+using twtest::MutagenTags;
 using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
 
@@ -73,33 +75,6 @@ Strings DescriptorOrder(const std::string& path) {
         if (a.place == asf::Place::ExtendedContentDescription)
             names.push_back(asf::Utf16ToUtf8(a.name));
     return names;
-}
-
-// Every value mutagen reads, by name, values of one name joined by " | ".
-std::map<std::string, std::string> MutagenTags(const std::string& path) {
-    const std::string script =
-        "import sys\n"
-        "from mutagen.asf import ASF\n"
-        "f = ASF(sys.argv[1])\n"
-        "for k in sorted(f.tags.keys()):\n"
-        "    vals = ' | '.join(str(v) for v in f.tags[k])\n"
-        "    sys.stdout.buffer.write((k + '\\x1f' + vals + '\\n').encode())\n";
-    int status = -1;
-    const std::string out = twtest::Run("/usr/bin/python3 -c " + twtest::ShellQuote(script) + " " +
-                                            twtest::ShellQuote(path),
-                                        &status);
-    EXPECT_EQ(status, 0) << "mutagen could not read " << path;
-    std::map<std::string, std::string> tags;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        const std::size_t end = out.find('\n', pos);
-        const std::string line = out.substr(pos, end - pos);
-        const std::size_t sep = line.find('\x1f');
-        if (sep != std::string::npos)
-            tags[line.substr(0, sep)] = line.substr(sep + 1);
-        pos = end == std::string::npos ? out.size() : end + 1;
-    }
-    return tags;
 }
 
 class WriteTagsTest : public twtest::GuiTest {
