@@ -18,6 +18,7 @@
 #include "resources/resource.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
 #include "support/mutagen.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
@@ -57,27 +58,10 @@ inline Strings Column(const ui::ListView& list, int column) {
     return cells;
 }
 
-class NamingWindowTest : public GuiTest {
+class NamingWindowTest : public MainWindowTest {
 protected:
-    // Runs the window on the scratch folder; body runs once it shows, then it is closed.
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(dir.Path());
-        RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-    }
     static int RowOf(const CTagEditorDlg& dlg, const std::string& name) {
         return dlg.m_listFiles.FindItemExact(-1, name);
-    }
-    // A click on the first row, Ctrl+clicks on the others.
-    static void SelectRows(const CTagEditorDlg& dlg, std::initializer_list<int> rows) {
-        bool first = true;
-        for (int row : rows) {
-            ClickRow(dlg, IDC_FILE_LIST, row, Qt::LeftButton,
-                     first ? Qt::NoModifier : Qt::ControlModifier);
-            first = false;
-        }
     }
     static void SelectNames(const CTagEditorDlg& dlg, std::initializer_list<std::string> names) {
         bool first = true;
@@ -140,15 +124,6 @@ protected:
         return {dlg.GetDlgItem(edit).IsWindowEnabled(), check.IsWindowEnabled(),
                 check.GetCheck() == ui::Button::kChecked};
     }
-
-    Strings Texts() const {
-        Strings texts;
-        for (const ui::MessageBoxRecord& r : boxes.records)
-            texts.push_back(r.text);
-        return texts;
-    }
-
-    ScratchDir dir;
 };
 
 } // namespace twtest

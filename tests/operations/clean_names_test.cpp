@@ -13,6 +13,7 @@
 #include "platform/fs/fs.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -23,16 +24,8 @@ using Strings = std::vector<std::string>;
 constexpr int kColFileName = 0;
 constexpr int kColFilePath = 8;
 
-class CleanNamesTest : public twtest::GuiTest {
+class CleanNamesTest : public twtest::MainWindowTest {
 protected:
-    // Runs the window on the scratch folder; body runs once it shows, then the window closes.
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(tree.Path());
-        twtest::RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-    }
     // A file holding its own name, so that a test can tell which file ended up where.
     std::string MakeFile(const std::string& name) const { return tree.Write(name, name); }
     static std::string Contents(const std::string& path) {
@@ -55,7 +48,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    ScratchDir tree;
 };
 
 // ---- Correct Case ----

@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "support/fake_player.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
@@ -38,18 +39,11 @@ constexpr int kColFilePath = 8;
 [[maybe_unused]] ::testing::Environment* const kBus =
     ::testing::AddGlobalTestEnvironment(new twtest::PrivateBus);
 
-class ContextMenuTest : public twtest::GuiTest {
+class ContextMenuTest : public twtest::MainWindowTest {
 protected:
     void TearDown() override {
         shell::SetRecorder({});
         twtest::GuiTest::TearDown();
-    }
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(tree.Path());
-        twtest::RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
     }
     // Records the shell's calls instead of opening anything; playerRunning decides whether a
     // player is found.
@@ -91,7 +85,6 @@ protected:
         return cells;
     }
 
-    ScratchDir tree;
     twtest::PopupMenuRecorder menus;
     std::vector<shell::Call> calls;
 };

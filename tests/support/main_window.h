@@ -1,0 +1,46 @@
+// A fixture for GUI tests of the real main window on a scratch folder of its own. Header-only;
+// a test program that includes it links tw_window.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/tag_editor_dlg.h"
+#include "resources/resource.h"
+#include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
+
+namespace twtest {
+
+class MainWindowTest : public GuiTest {
+protected:
+    // Runs the window on the scratch folder; body runs once it shows, then the window closes.
+    void Run(const std::function<void(CTagEditorDlg&)>& body) {
+        CTagEditorDlg dlg(tree.Path());
+        RunModal(dlg, [&](ui::Dialog&) {
+            body(dlg);
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+    }
+    // A click on the first row, Ctrl+clicks on the others.
+    static void SelectRows(const CTagEditorDlg& dlg, std::initializer_list<int> rows) {
+        bool first = true;
+        for (int row : rows) {
+            ClickRow(dlg, IDC_FILE_LIST, row, Qt::LeftButton,
+                     first ? Qt::NoModifier : Qt::ControlModifier);
+            first = false;
+        }
+    }
+    // The texts of the message boxes shown so far, in order.
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const ui::MessageBoxRecord& r : boxes.records)
+            texts.push_back(r.text);
+        return texts;
+    }
+    ScratchDir tree;
+};
+
+} // namespace twtest
