@@ -146,15 +146,7 @@ TEST_F(RenameFilesTest, ANameThatExistsStopsThePassAndReplacesNothing) {
         SelectRows(dlg, {0, 1, 2, 3});
         pathBefore = dlg.GetDlgItem(IDC_PATH).GetWindowText();
         // Both messages come once the wait cursor is off.
-        std::vector<int> cursors;
-        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
-            cursors.push_back(ui::WaitCursorCount());
-            boxes.records.push_back(r);
-        });
-        Rename(dlg);
-        EXPECT_EQ(cursors, (std::vector<int>{0, 0}));
-        ui::SetMessageBoxRecorder(
-            [&](const ui::MessageBoxRecord& r) { boxes.records.push_back(r); });
+        EXPECT_EQ(CursorsAtBoxes([&] { Rename(dlg); }), (std::vector<int>{0, 0}));
         EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
                   (Strings{"0.wma", "Band - Song.wma", "2.wma", "3.wma"}));
         EXPECT_EQ(dlg.m_listFiles.GetItemText(1, kColFilePath), tree.PathOf("Band - Song.wma"));

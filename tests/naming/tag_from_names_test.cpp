@@ -125,15 +125,7 @@ TEST_F(TagFromNamesTest, AFileThatCannotBeWrittenIsNamedAtTheEnd) {
     Run([&](CTagEditorDlg& dlg) {
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
         SelectRows(dlg, {0, 1});
-        std::vector<int> cursors;
-        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
-            cursors.push_back(ui::WaitCursorCount());
-            boxes.records.push_back(r);
-        });
-        twtest::Click(dlg, IDC_WRITE_TAGS);
-        EXPECT_EQ(cursors, std::vector<int>{0});
-        ui::SetMessageBoxRecorder(
-            [&](const ui::MessageBoxRecord& r) { boxes.records.push_back(r); });
+        EXPECT_EQ(CursorsAtBoxes([&] { twtest::Click(dlg, IDC_WRITE_TAGS); }), std::vector<int>{0});
     });
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_NE(boxes.records[0].text.find(locked), std::string::npos) << boxes.records[0].text;

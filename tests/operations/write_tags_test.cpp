@@ -335,13 +335,7 @@ TEST_F(WriteTagsTest, FilesThatCannotBeWrittenAreNamedInOneMessage) {
         std::filesystem::remove(gone);
         SetText(dlg, IDC_TITLE, "Written");
         // The message comes once the wait cursor is off.
-        std::vector<int> cursors;
-        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
-            cursors.push_back(ui::WaitCursorCount());
-            boxes.records.push_back(r);
-        });
-        twtest::Click(dlg, IDC_WRITE_TAGS);
-        EXPECT_EQ(cursors, std::vector<int>{0});
+        EXPECT_EQ(CursorsAtBoxes([&] { twtest::Click(dlg, IDC_WRITE_TAGS); }), std::vector<int>{0});
         EXPECT_EQ(Attr(a, "Title"), "Written");
         EXPECT_EQ(Attr(c, "Title"), "Written");
         EXPECT_EQ(Attr(b, "Title"), signedTitle);

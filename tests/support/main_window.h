@@ -40,6 +40,19 @@ protected:
             texts.push_back(r.text);
         return texts;
     }
+    // Runs act; each message box it shows is recorded in boxes as usual, and the wait cursor's
+    // count at that moment is returned, in order.
+    std::vector<int> CursorsAtBoxes(const std::function<void()>& act) {
+        std::vector<int> cursors;
+        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
+            cursors.push_back(ui::WaitCursorCount());
+            boxes.records.push_back(r);
+        });
+        act();
+        ui::SetMessageBoxRecorder(
+            [this](const ui::MessageBoxRecord& r) { boxes.records.push_back(r); });
+        return cursors;
+    }
     ScratchDir tree;
 };
 
