@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
-
-constexpr int kColFileName = 0;
-constexpr int kColFilePath = 8;
 
 class CleanNamesTest : public twtest::MainWindowTest {
 protected:

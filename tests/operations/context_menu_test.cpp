@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "platform/shell/shell.h"
 #include "resources/resource.h"
@@ -22,18 +23,7 @@
 
 namespace {
 
-using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
-
-constexpr int kColFileName = 0;
-constexpr int kColTitle = 1;
-constexpr int kColArtist = 2;
-constexpr int kColAlbum = 3;
-constexpr int kColYear = 4;
-constexpr int kColComment = 5;
-constexpr int kColTrack = 6;
-constexpr int kColGenre = 7;
-constexpr int kColFilePath = 8;
 
 // The session bus of this program is a private one, started before the first test.
 [[maybe_unused]] ::testing::Environment* const kBus =

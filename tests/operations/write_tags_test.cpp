@@ -29,7 +29,6 @@
 namespace {
 
 using twtest::MutagenTags;
-using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
 
 // The seven tag fields: their edit control (the genre box for Genre), check box and attribute.
