@@ -112,7 +112,7 @@ void CTagEditorDlg::CountMatchingFiles() {
                 m_strFolder = search.GetFilePath();
                 CountMatchingFiles();
             }
-        } else if (IsListedFile(search.GetFilePath())) {
+        } else if (IsListedFile(search.GetFilePath()) && search.IsRegularFile()) {
             ++m_nFileCount;
         }
     }
@@ -139,7 +139,7 @@ void CTagEditorDlg::ReadFolder() {
             continue;
         const bool folder = search.IsDirectory();
         std::string path = search.GetFilePath();
-        if (!folder && IsListedFile(path)) {
+        if (!folder && IsListedFile(path) && search.IsRegularFile()) {
             AddFileRow(path);
             ++m_nFilesRead;
             m_progress.StepIt();

@@ -84,7 +84,7 @@ asf::Result WriteAttributeText(const std::string& path, const std::string& name,
     r = editor.SetAttribute(0, asf::Utf8ToUtf16(name), asf::Type::String, stored.data(),
                             stored.size());
     // Flush and close follow a failed set as well; with nothing pending, Flush writes nothing.
-    const asf::Result flushed = editor.Flush();
+    const asf::Result flushed = editor.FlushAndClose();
     if (systemError)
         *systemError = editor.SystemError();
     editor.Close();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/asf/metadata_editor.h"
@@ -72,6 +73,15 @@ int Get(const std::string& path, const std::string& name) {
 }
 
 int Set(const std::string& path, const std::string& name, const std::string& value) {
+    // Stored as given or not at all: a malformed byte would otherwise become U+FFFD.
+    for (const auto& [what, text] : {std::pair{"name", &name}, std::pair{"value", &value}}) {
+        if (!asf::IsValidUtf8(*text)) {
+            std::fprintf(stderr,
+                         "tagwright-tag: %s: the %s is not valid UTF-8; nothing was written\n",
+                         path.c_str(), what);
+            return kFailed;
+        }
+    }
     int error = 0;
     const asf::Result r = WriteAttributeText(path, name, value, &error);
     return r == asf::Result::Ok ? 0 : Fail(path, r, error);

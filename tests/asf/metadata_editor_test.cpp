@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenFiles,
                                          BrokenCase{"child-past-end.wma", Result::Malformed},
                                          BrokenCase{"count-millions.wma", Result::Malformed},
                                          BrokenCase{"no-such-file.wma", Result::OpenFailed},
-                                         BrokenCase{"", Result::OpenFailed})); // the folder
+                                         BrokenCase{"", Result::NotRegularFile})); // the folder
 
 TEST(Open, ReportsTheSystemError) {
     asf::MetadataEditor editor;

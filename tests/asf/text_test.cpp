@@ -18,6 +18,16 @@ class Utf8ToUtf16 : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8ToUtf16, ReplacesEachMalformedSequence) {
     EXPECT_EQ(asf::Utf8ToUtf16(GetParam().utf8), GetParam().utf16);
+    // Valid exactly when nothing had to be replaced.
+    EXPECT_EQ(asf::IsValidUtf8(GetParam().utf8),
+              GetParam().utf16.find(u'\uFFFD') == std::u16string::npos);
+}
+
+TEST(IsValidUtf8, AcceptsAReplacementCharacterSpelledOut) {
+    EXPECT_TRUE(asf::IsValidUtf8("a\xEF\xBF\xBD"
+                                 "b"));
+    EXPECT_TRUE(asf::IsValidUtf8(""));
+    EXPECT_FALSE(asf::IsValidUtf8("a\xEF\xBF"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

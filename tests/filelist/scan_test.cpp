@@ -292,6 +292,16 @@ TEST_F(ScanTest, ListsFilesByTheLastFourCharactersOfTheirPath) {
               (Strings{".hidden.wma", "a.Mp3", "inner.wma", "list.asx", "Song.WMA"}));
 }
 
+TEST_F(ScanTest, ListsOnlyRegularFilesAfterFollowingLinks) {
+    tree.Sample("song.wma", twtest::kSampleMorningLight);
+    tree.Link("link.wma", "song.wma");
+    tree.Link("zero.wma", "/dev/zero");
+    tree.Link("null.mp3", "/dev/null");
+    ASSERT_EQ(::mkfifo(tree.PathOf("pipe.wma").c_str(), 0644), 0);
+    tree.Link("to-pipe.wma", "pipe.wma");
+    EXPECT_EQ(ListedNames(false), (Strings{"link.wma", "song.wma"}));
+}
+
 TEST_F(ScanTest, FilesWithoutAMediaHeaderGetRowsWithEmptyTags) {
     tree.Write("list.asx");
     ObservedDlg dlg(tree.Path());

@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/fs/fs.h"
@@ -150,6 +154,37 @@ TEST(DirectorySearch, FollowsSymbolicLinks) {
         }
     }
     EXPECT_EQ(seen, 3);
+}
+
+TEST(DirectorySearch, TellsRegularFilesFromEverythingElse) {
+    ScratchDir dir;
+    const std::string file = dir.Write("file.wma");
+    dir.Folder("folder.wma");
+    ASSERT_EQ(::mkfifo(dir.PathOf("pipe.wma").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, dir.PathOf("socket.wma").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::symlink(file.c_str(), dir.PathOf("to-file.wma").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.PathOf("to-zero.wma").c_str()), 0);
+    ASSERT_EQ(::symlink("pipe.wma", dir.PathOf("to-pipe.wma").c_str()), 0);
+    ASSERT_EQ(::symlink("gone", dir.PathOf("dangling.wma").c_str()), 0);
+    const std::map<std::string, bool> expected = {{".", false},           {"..", false},
+                                                  {"file.wma", true},     {"folder.wma", false},
+                                                  {"pipe.wma", false},    {"socket.wma", false},
+                                                  {"to-file.wma", true},  {"to-zero.wma", false},
+                                                  {"to-pipe.wma", false}, {"dangling.wma", false}};
+
+    std::map<std::string, bool> seen;
+    fs::DirectorySearch search;
+    bool more = search.FindFile(dir.Path() + "/*.*");
+    while (more) {
+        more = search.FindNextFile();
+        seen[search.GetFileName()] = search.IsRegularFile();
+    }
+    EXPECT_EQ(seen, expected);
+    ::close(sock);
 }
 
 TEST(DirectorySearch, FindsNothingWhereNoFolderCanBeRead) {

@@ -1,5 +1,11 @@
 // The command-line companion, run as a program.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "support/files.h"
 #include "support/scratch_dir.h"
@@ -106,6 +112,110 @@ TEST(TagTool, FailuresSayWhyOnStandardError) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.rfind("tagwright-tag: ", 0), 0u) << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+}
+
+TEST(TagTool, SetRefusesTextThatIsNotUtf8) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("mutagen-tagged.wma");
+    const twtest::Bytes before = twtest::ReadBytes(path);
+    struct Case {
+        std::string name;
+        std::string value;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"Title", "a \xFF byte", "value"},
+        {"WM/AlbumTitle", "cut off \xE2\x82", "value"},
+        {"Title", "an overlong \xC0\xAF", "value"},
+        {"Title", "a surrogate \xED\xA0\x80", "value"},
+        {"WM/\xFE", "fine", "name"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Tool(dir, {"set", path, c.name, c.value});
+        EXPECT_EQ(o.status, 1) << c.value;
+        EXPECT_EQ(o.err, "tagwright-tag: " + path + ": the " + c.what +
+                             " is not valid UTF-8; nothing was written\n");
+    }
+    EXPECT_EQ(twtest::ReadBytes(path), before);
+    // Valid text, a spelled-out U+FFFD included, is stored as given.
+    EXPECT_EQ(Tool(dir, {"set", path, "Title", "\xC3\xA9t\xC3\xA9 \xEF\xBF\xBD"}).status, 0);
+    EXPECT_EQ(Tool(dir, {"get", path, "Title"}).out, "\xC3\xA9t\xC3\xA9 \xEF\xBF\xBD\n");
+}
+
+// Another user who may write the file (group write or an ACL entry) changes it in place, but a
+// write that needs a new file would hand the file to them: refused, the file as it was.
+TEST(TagTool, AnotherUserWhoMayWriteNeverTakesTheFileOver) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to switch users";
+    int found = -1;
+    twtest::Run("command -v setpriv >/dev/null", &found);
+    if (found != 0)
+        GTEST_SKIP() << "setpriv is missing";
+    constexpr unsigned kNobody = 65534;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> grant;
+    };
+    const Case cases[] = {{"group write",
+                           [](const std::string& path) {
+                               ASSERT_EQ(::chown(path.c_str(), 0, kNobody), 0);
+                               ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+                           }},
+                          {"an ACL entry", [](const std::string& path) {
+                               ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+                               const std::vector<std::uint8_t> acl = {
+                                   2,    0, 0, 0,                          //
+                                   1,    0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // owner rw
+                                   2,    0, 6, 0, 0xFE, 0xFF, 0,    0,     // user 65534 rw
+                                   4,    0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // group r
+                                   0x10, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // mask rw
+                                   0x20, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF}; // others r
+                               if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(),
+                                              acl.size(), 0) != 0)
+                                   GTEST_SKIP() << "no ACLs here";
+                           }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        // The other user may make files in the folder: only the owner check stops them.
+        const std::string folder = dir.PathOf("shared");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+        const std::string grows = folder + "/plain.wma";
+        const std::string fits = folder + "/padded.wma";
+        twtest::WriteBytes(grows, twtest::ReadBytes(twtest::Fixture("plain.wma")));
+        twtest::WriteBytes(fits, twtest::ReadBytes(twtest::Fixture("mutagen-tagged.wma")));
+        c.grant(grows);
+        c.grant(fits);
+        if (testing::Test::IsSkipped())
+            return;
+        const twtest::Bytes before = twtest::ReadBytes(grows);
+        const struct stat st = twtest::Stat(grows);
+        auto asNobody = [&](const std::string& path, const std::string& value) {
+            const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                                        ShellQuote(TW_TAG_TOOL) + " set " + ShellQuote(path) +
+                                        " Title " + ShellQuote(value) + " 2>&1";
+            int status = -1;
+            const std::string out = twtest::Run(command, &status);
+            return std::make_pair(status, out);
+        };
+        const auto [status, message] = asNobody(grows, "Taken over");
+        EXPECT_EQ(status, 1) << message;
+        EXPECT_NE(message.find("could not keep the file's owner and group"), std::string::npos)
+            << message;
+        EXPECT_EQ(twtest::ReadBytes(grows), before);
+        const struct stat now = twtest::Stat(grows);
+        EXPECT_EQ(now.st_ino, st.st_ino);
+        EXPECT_EQ(now.st_uid, st.st_uid);
+        EXPECT_EQ(now.st_gid, st.st_gid);
+        EXPECT_EQ(now.st_mode, st.st_mode);
+        EXPECT_EQ(twtest::Run("ls -A " + ShellQuote(folder)), "padded.wma\nplain.wma\n");
+
+        EXPECT_EQ(asNobody(fits, "In place").first, 0);
+        EXPECT_EQ(Tool(dir, {"get", fits, "Title"}).out, "In place\n");
+        EXPECT_EQ(twtest::Stat(fits).st_uid, 0u);
     }
 }
 

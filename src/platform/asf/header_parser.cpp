@@ -8,7 +8,7 @@ bool CheckContentDescription(const std::uint8_t* object, std::size_t size) {
         return false;
     std::size_t total = 0;
     for (int i = 0; i < 5; ++i)
-        total += Le16(object + kObjectHeaderSize + 2 * i);
+        total += Le16(object + kContentDescriptionLengthsOffset + 2 * i);
     return total <= size - kContentDescriptionFixed;
 }
 
@@ -31,30 +31,66 @@ Result ParseHeaderExtension(const std::uint8_t* header, std::size_t offset, std:
     if (size < kHeaderExtensionFixed)
         return Result::Malformed;
     const std::uint8_t* object = header + offset;
-    if (Le32(object + 42) != size - kHeaderExtensionFixed)
+    if (Le32(object + kHeaderExtensionDataSizeOffset) != size - kHeaderExtensionFixed)
         return Result::Malformed;
-    std::size_t pos = kHeaderExtensionFixed;
-    while (pos < size) {
-        const std::size_t left = size - pos;
-        if (left < kObjectHeaderSize)
+    return WalkChildren(header, offset + kHeaderExtensionFixed, offset + size,
+                        [&](const ChildObject& c) {
+                            const std::size_t n = static_cast<std::size_t>(c.size);
+                            const std::size_t at = static_cast<std::size_t>(c.offset);
+                            if (GuidAt(c.head, kMetadataGuid)) {
+                                if (!CheckRecordList(c.head, n, Place::Metadata))
+                                    return Result::Malformed;
+                                Note(&layout->metadata, at, n, &layout->duplicates);
+                            } else if (GuidAt(c.head, kMetadataLibraryGuid)) {
+                                if (!CheckRecordList(c.head, n, Place::MetadataLibrary))
+                                    return Result::Malformed;
+                                Note(&layout->metadataLibrary, at, n, &layout->duplicates);
+                            } else if (GuidAt(c.head, kPaddingGuid)) {
+                                layout->paddingSize += n;
+                            }
+                            return Result::Ok;
+                        });
+}
+
+Result ParseChild(const std::uint8_t* data, const ChildObject& c, Layout* layout) {
+    const std::uint8_t* object = c.head;
+    const std::size_t n = static_cast<std::size_t>(c.size);
+    const std::size_t pos = static_cast<std::size_t>(c.offset);
+    if (GuidAt(object, kFilePropertiesGuid)) {
+        if (n < kFilePropertiesSize)
             return Result::Malformed;
-        const std::uint8_t* child = object + pos;
-        const std::uint64_t childSize = Le64(child + 16);
-        if (childSize < kObjectHeaderSize || childSize > left)
+        if (!layout->fileProperties.present())
+            layout->fileProperties = {pos, n};
+    } else if (GuidAt(object, kStreamPropertiesGuid)) {
+        if (n < kStreamPropertiesFixed)
             return Result::Malformed;
-        const std::size_t n = static_cast<std::size_t>(childSize);
-        if (GuidAt(child, kMetadataGuid)) {
-            if (!CheckRecordList(child, n, Place::Metadata))
-                return Result::Malformed;
-            Note(&layout->metadata, offset + pos, n, &layout->duplicates);
-        } else if (GuidAt(child, kMetadataLibraryGuid)) {
-            if (!CheckRecordList(child, n, Place::MetadataLibrary))
-                return Result::Malformed;
-            Note(&layout->metadataLibrary, offset + pos, n, &layout->duplicates);
-        } else if (GuidAt(child, kPaddingGuid)) {
-            layout->paddingSize += n;
-        }
-        pos += n;
+        const std::uint64_t specific = Le32(object + kTypeSpecificLengthOffset);
+        const std::uint64_t correction = Le32(object + kErrorCorrectionLengthOffset);
+        if (specific + correction > n - kStreamPropertiesFixed)
+            return Result::Malformed;
+    } else if (GuidAt(object, kStreamBitratePropertiesGuid)) {
+        if (n < kBitrateRecordsOffset ||
+            Le16(object + kBitrateCountOffset) > (n - kBitrateRecordsOffset) / kBitrateRecordSize)
+            return Result::Malformed;
+        if (!layout->streamBitrate.present())
+            layout->streamBitrate = {pos, n};
+    } else if (GuidAt(object, kContentDescriptionGuid)) {
+        if (!CheckContentDescription(object, n))
+            return Result::Malformed;
+        Note(&layout->contentDescription, pos, n, &layout->duplicates);
+    } else if (GuidAt(object, kExtendedContentDescriptionGuid)) {
+        if (!CheckRecordList(object, n, Place::ExtendedContentDescription))
+            return Result::Malformed;
+        Note(&layout->extendedContentDescription, pos, n, &layout->duplicates);
+    } else if (GuidAt(object, kHeaderExtensionGuid)) {
+        const bool first = !layout->headerExtension.present();
+        Note(&layout->headerExtension, pos, n, &layout->duplicates);
+        if (first)
+            return ParseHeaderExtension(data, pos, n, layout);
+    } else if (GuidAt(object, kPaddingGuid)) {
+        layout->paddingSize += n;
+    } else if (GuidAt(object, kDigitalSignatureGuid)) {
+        layout->digitalSignature = true;
     }
     return Result::Ok;
 }
@@ -69,68 +105,22 @@ Result ParseHeader(const std::uint8_t* data, std::size_t size, Layout* layout) {
     *layout = Layout{};
     if (size < kHeaderObjectFixed || !GuidAt(data, kHeaderGuid))
         return Result::NotAsf;
-    if (Le64(data + 16) != size)
+    if (Le64(data + kObjectSizeOffset) != size)
         return Result::Malformed;
-    if (data[28] != 0x01 || data[29] != 0x02)
+    if (data[kHeaderReserved1Offset] != 0x01 || data[kHeaderReserved2Offset] != 0x02)
         return Result::Malformed;
     layout->headerSize = size;
-    const std::uint64_t count = Le32(data + 24);
-    // Every child takes at least an object head: a count beyond that cannot be true.
-    if (count > (size - kHeaderObjectFixed) / kObjectHeaderSize)
-        return Result::Malformed;
-    std::size_t pos = kHeaderObjectFixed;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::size_t left = size - pos;
-        if (left < kObjectHeaderSize)
+    const std::uint64_t count = Le32(data + kHeaderChildCountOffset);
+    std::uint64_t children = 0;
+    const Result r = WalkChildren(data, kHeaderObjectFixed, size, [&](const ChildObject& c) {
+        // The stored count must be the number of children that fill the header.
+        if (++children > count)
             return Result::Malformed;
-        const std::uint8_t* object = data + pos;
-        const std::uint64_t objectSize = Le64(object + 16);
-        if (objectSize < kObjectHeaderSize || objectSize > left)
-            return Result::Malformed;
-        const std::size_t n = static_cast<std::size_t>(objectSize);
-        if (GuidAt(object, kFilePropertiesGuid)) {
-            if (n < kFilePropertiesSize)
-                return Result::Malformed;
-            if (!layout->fileProperties.present())
-                layout->fileProperties = {pos, n};
-        } else if (GuidAt(object, kStreamPropertiesGuid)) {
-            if (n < kStreamPropertiesFixed)
-                return Result::Malformed;
-            const std::uint64_t specific = Le32(object + 64);
-            const std::uint64_t correction = Le32(object + 68);
-            if (specific + correction > n - kStreamPropertiesFixed)
-                return Result::Malformed;
-        } else if (GuidAt(object, kStreamBitratePropertiesGuid)) {
-            if (n < 26 || Le16(object + 24) > (n - 26) / 6)
-                return Result::Malformed;
-            if (!layout->streamBitrate.present())
-                layout->streamBitrate = {pos, n};
-        } else if (GuidAt(object, kContentDescriptionGuid)) {
-            if (!CheckContentDescription(object, n))
-                return Result::Malformed;
-            Note(&layout->contentDescription, pos, n, &layout->duplicates);
-        } else if (GuidAt(object, kExtendedContentDescriptionGuid)) {
-            if (!CheckRecordList(object, n, Place::ExtendedContentDescription))
-                return Result::Malformed;
-            Note(&layout->extendedContentDescription, pos, n, &layout->duplicates);
-        } else if (GuidAt(object, kHeaderExtensionGuid)) {
-            const bool first = !layout->headerExtension.present();
-            Note(&layout->headerExtension, pos, n, &layout->duplicates);
-            if (first) {
-                const Result r = ParseHeaderExtension(data, pos, n, layout);
-                if (r != Result::Ok)
-                    return r;
-            }
-        } else if (GuidAt(object, kPaddingGuid)) {
-            layout->paddingSize += n;
-        } else if (GuidAt(object, kDigitalSignatureGuid)) {
-            layout->digitalSignature = true;
-        }
-        pos += n;
-    }
-    if (pos != size)
-        return Result::Malformed;
-    if (!layout->fileProperties.present())
+        return ParseChild(data, c, layout);
+    });
+    if (r != Result::Ok)
+        return r;
+    if (children != count || !layout->fileProperties.present())
         return Result::Malformed;
     return Result::Ok;
 }
@@ -156,9 +146,9 @@ void ContentDescriptionField(const std::uint8_t* object, int index, const std::u
                              std::size_t* size) {
     std::size_t pos = kContentDescriptionFixed;
     for (int i = 0; i < index; ++i)
-        pos += Le16(object + kObjectHeaderSize + 2 * i);
+        pos += Le16(object + kContentDescriptionLengthsOffset + 2 * i);
     *data = object + pos;
-    *size = Le16(object + kObjectHeaderSize + 2 * index);
+    *size = Le16(object + kContentDescriptionLengthsOffset + 2 * index);
 }
 
 bool NameEquals(const std::uint8_t* stored, std::size_t storedSize, std::u16string_view name) {
@@ -184,27 +174,6 @@ bool NameEqualsIgnoringAsciiCase(const std::uint8_t* stored, std::size_t storedS
     return true;
 }
 
-Type TypeFromDisk(std::uint16_t diskType) {
-    switch (diskType) {
-    case kDiskString:
-        return Type::String;
-    case kDiskBytes:
-        return Type::Binary;
-    case kDiskBool:
-        return Type::Bool;
-    case kDiskDword:
-        return Type::Dword;
-    case kDiskQword:
-        return Type::Qword;
-    case kDiskWord:
-        return Type::Word;
-    case kDiskGuid:
-        return Type::Guid;
-    default:
-        return Type::Unknown;
-    }
-}
-
 bool ComputeDuration(const std::uint8_t* header, const Layout& layout, std::uint64_t* duration) {
     const std::uint8_t* fp = header + layout.fileProperties.offset;
     if (Le32(fp + kFlagsOffset) & 1)
@@ -221,25 +190,28 @@ std::uint32_t ComputeBitrate(const std::uint8_t* header, const Layout& layout) {
     std::uint64_t sum = 0;
     if (layout.streamBitrate.present()) {
         const std::uint8_t* object = header + layout.streamBitrate.offset;
-        const std::size_t count = Le16(object + 24);
-        for (std::size_t i = 0; i < count; ++i)
-            sum += Le32(object + 26 + 6 * i + 2);
-    } else {
-        bool audio = false;
-        std::size_t pos = kHeaderObjectFixed;
-        while (pos < layout.headerSize) {
-            const std::uint8_t* object = header + pos;
-            const std::size_t n = static_cast<std::size_t>(Le64(object + 16));
-            if (GuidAt(object, kStreamPropertiesGuid) && GuidAt(object + 24, kAudioMediaGuid) &&
-                Le32(object + 64) >= 12) {
-                audio = true;
-                sum += static_cast<std::uint64_t>(Le32(object + kStreamPropertiesFixed + 8)) * 8;
-            }
-            pos += n;
+        const std::size_t count = Le16(object + kBitrateCountOffset);
+        for (std::size_t i = 0; i < count; ++i) {
+            sum += Le32(object + kBitrateRecordsOffset + kBitrateRecordSize * i +
+                        kBitrateAverageOffset);
         }
-        if (!audio)
-            sum = Le32(header + layout.fileProperties.offset + kMaxBitrateOffset);
+        return sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
     }
+    bool audio = false;
+    WalkChildren(header, kHeaderObjectFixed, layout.headerSize, [&](const ChildObject& c) {
+        const std::uint8_t* object = c.head;
+        if (GuidAt(object, kStreamPropertiesGuid) &&
+            GuidAt(object + kStreamTypeOffset, kAudioMediaGuid) &&
+            Le32(object + kTypeSpecificLengthOffset) >= kWaveFormatMinimum) {
+            audio = true;
+            sum += static_cast<std::uint64_t>(
+                       Le32(object + kStreamPropertiesFixed + kWaveFormatAverageBytesOffset)) *
+                   8;
+        }
+        return Result::Ok;
+    });
+    if (!audio)
+        sum = Le32(header + layout.fileProperties.offset + kMaxBitrateOffset);
     return sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
 }
 

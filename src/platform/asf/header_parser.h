@@ -77,8 +77,6 @@ bool NameEquals(const std::uint8_t* stored, std::size_t storedSize, std::u16stri
 bool NameEqualsIgnoringAsciiCase(const std::uint8_t* stored, std::size_t storedSize,
                                  std::u16string_view name);
 
-Type TypeFromDisk(std::uint16_t diskType);
-
 // "Duration": Play Duration minus the preroll, in 100-ns units. False for a broadcast file.
 bool ComputeDuration(const std::uint8_t* header, const Layout& layout, std::uint64_t* duration);
 // "Bitrate": bits per second, from the Stream Bitrate Properties, else the audio streams, else
@@ -91,7 +89,7 @@ template <typename Visit>
 bool WalkRecords(const std::uint8_t* object, std::size_t objectSize, Place place, Visit&& visit) {
     if (objectSize < kRecordListFixed)
         return false;
-    const std::size_t count = Le16(object + kObjectHeaderSize);
+    const std::size_t count = Le16(object + kRecordCountOffset);
     std::size_t pos = kRecordListFixed;
     for (std::size_t i = 0; i < count; ++i) {
         RawRecord r{};
@@ -107,11 +105,11 @@ bool WalkRecords(const std::uint8_t* object, std::size_t objectSize, Place place
                 return false;
             r.name = p + 2;
             std::size_t used = 2 + r.nameSize;
-            if (left - used < 4)
+            if (left - used < kDescriptorFixed - 2)
                 return false;
             r.diskType = Le16(p + used);
             r.valueSize = Le16(p + used + 2);
-            used += 4;
+            used += kDescriptorFixed - 2;
             if (left - used < r.valueSize)
                 return false;
             r.value = p + used;
@@ -121,14 +119,14 @@ bool WalkRecords(const std::uint8_t* object, std::size_t objectSize, Place place
             pos += used;
         } else {
             // language or reserved, stream, name length, type, value length (32), name, value
-            if (left < 12)
+            if (left < kMetadataRecordFixed)
                 return false;
             r.language = Le16(p);
-            r.stream = Le16(p + 2);
-            r.nameSize = Le16(p + 4);
-            r.diskType = Le16(p + 6);
-            r.valueSize = Le32(p + 8);
-            std::size_t used = 12;
+            r.stream = Le16(p + kMetadataStreamOffset);
+            r.nameSize = Le16(p + kMetadataNameLengthOffset);
+            r.diskType = Le16(p + kMetadataTypeOffset);
+            r.valueSize = Le32(p + kMetadataValueLengthOffset);
+            std::size_t used = kMetadataRecordFixed;
             if (left - used < r.nameSize)
                 return false;
             r.name = p + used;

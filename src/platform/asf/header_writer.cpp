@@ -120,11 +120,11 @@ Result HeaderModel::SetString(std::u16string_view name, const std::uint8_t* valu
         std::vector<Record>& list = size > kMaxShortValue ? libraryRecords_ : extendedRecords_;
         if (list.size() >= kMaxCount)
             return Result::TooLarge;
-        list.push_back(Record{0, 0, OwnName(name), kDiskString, {}, false});
+        list.push_back(Record{0, 0, OwnName(name), DiskCode(Type::String), {}, false});
         (size > kMaxShortValue ? library_ : extended_) = true;
         target = &list.back();
     }
-    target->diskType = kDiskString;
+    target->diskType = DiskCode(Type::String);
     target->value = Own(value, size);
     target->keep = true;
     for (auto* list : {&extendedRecords_, &metadataRecords_, &libraryRecords_}) {
@@ -151,7 +151,9 @@ void HeaderModel::EmitRecords(std::vector<std::uint8_t>& out, const Guid& guid, 
                               const std::vector<Record>& records) const {
     std::uint64_t size = kRecordListFixed;
     for (const Record& r : records) {
-        size += r.name.size + r.value.size + (place == Place::ExtendedContentDescription ? 6 : 12);
+        size +=
+            r.name.size + r.value.size +
+            (place == Place::ExtendedContentDescription ? kDescriptorFixed : kMetadataRecordFixed);
     }
     Append(out, guid);
     Append64(out, size);
@@ -179,29 +181,27 @@ Result HeaderModel::EmitHeaderExtension(std::vector<std::uint8_t>& out) const {
     const std::size_t start = out.size();
     if (layout_.headerExtension.present()) {
         // GUID and size (set below), reserved GUID and field as they were, data size.
-        Append(out, header_ + layout_.headerExtension.offset, 42);
+        Append(out, header_ + layout_.headerExtension.offset, kHeaderExtensionDataSizeOffset);
     } else {
         Append(out, kHeaderExtensionGuid);
         Append64(out, 0);
         Append(out, kHeaderExtensionReservedGuid);
-        Append16(out, 6);
+        Append16(out, kHeaderExtensionReservedValue);
     }
     Append32(out, 0);
     if (layout_.headerExtension.present()) {
         const ObjectRef& he = layout_.headerExtension;
-        std::size_t pos = he.offset + kHeaderExtensionFixed;
-        const std::size_t end = he.offset + he.size;
-        while (pos < end) {
-            const std::uint8_t* child = header_ + pos;
-            const std::size_t n = static_cast<std::size_t>(Le64(child + 16));
-            if (pos == layout_.metadata.offset)
-                EmitRecords(out, kMetadataGuid, Place::Metadata, metadataRecords_);
-            else if (pos == layout_.metadataLibrary.offset)
-                EmitRecords(out, kMetadataLibraryGuid, Place::MetadataLibrary, libraryRecords_);
-            else if (!GuidAt(child, kPaddingGuid))
-                Append(out, child, n);
-            pos += n;
-        }
+        WalkChildren(header_, he.offset + kHeaderExtensionFixed, he.offset + he.size,
+                     [&](const ChildObject& c) {
+                         if (c.offset == layout_.metadata.offset)
+                             EmitRecords(out, kMetadataGuid, Place::Metadata, metadataRecords_);
+                         else if (c.offset == layout_.metadataLibrary.offset)
+                             EmitRecords(out, kMetadataLibraryGuid, Place::MetadataLibrary,
+                                         libraryRecords_);
+                         else if (!GuidAt(c.head, kPaddingGuid))
+                             Append(out, c.head, static_cast<std::size_t>(c.size));
+                         return Result::Ok;
+                     });
     }
     if (metadata_ && !layout_.metadata.present())
         EmitRecords(out, kMetadataGuid, Place::Metadata, metadataRecords_);
@@ -210,8 +210,9 @@ Result HeaderModel::EmitHeaderExtension(std::vector<std::uint8_t>& out) const {
     const std::uint64_t size = out.size() - start;
     if (size - kHeaderExtensionFixed > UINT32_MAX)
         return Result::TooLarge;
-    SetLe64(out.data() + start + 16, size);
-    SetLe32(out.data() + start + 42, static_cast<std::uint32_t>(size - kHeaderExtensionFixed));
+    SetLe64(out.data() + start + kObjectSizeOffset, size);
+    SetLe32(out.data() + start + kHeaderExtensionDataSizeOffset,
+            static_cast<std::uint32_t>(size - kHeaderExtensionFixed));
     return Result::Ok;
 }
 
@@ -227,31 +228,27 @@ Result HeaderModel::Build(std::vector<std::uint8_t>* outp,
     out.push_back(0x01);
     out.push_back(0x02);
     std::uint64_t count = 0;
-    std::size_t pos = kHeaderObjectFixed;
-    while (pos < layout_.headerSize) {
-        const std::uint8_t* object = header_ + pos;
-        const std::size_t n = static_cast<std::size_t>(Le64(object + 16));
-        if (GuidAt(object, kPaddingGuid)) {
-            pos += n;
-            continue;
-        }
-        if (pos == layout_.contentDescription.offset) {
-            EmitContentDescription(out);
-        } else if (pos == layout_.extendedContentDescription.offset) {
-            EmitRecords(out, kExtendedContentDescriptionGuid, Place::ExtendedContentDescription,
-                        extendedRecords_);
-        } else if (pos == layout_.headerExtension.offset) {
-            const Result r = EmitHeaderExtension(out);
-            if (r != Result::Ok)
-                return r;
-        } else {
-            if (GuidAt(object, kFilePropertiesGuid))
-                filePropertiesAt->push_back(out.size());
-            Append(out, object, n);
-        }
-        ++count;
-        pos += n;
-    }
+    const Result r =
+        WalkChildren(header_, kHeaderObjectFixed, layout_.headerSize, [&](const ChildObject& c) {
+            if (GuidAt(c.head, kPaddingGuid))
+                return Result::Ok;
+            ++count;
+            if (c.offset == layout_.contentDescription.offset) {
+                EmitContentDescription(out);
+            } else if (c.offset == layout_.extendedContentDescription.offset) {
+                EmitRecords(out, kExtendedContentDescriptionGuid, Place::ExtendedContentDescription,
+                            extendedRecords_);
+            } else if (c.offset == layout_.headerExtension.offset) {
+                return EmitHeaderExtension(out);
+            } else {
+                if (GuidAt(c.head, kFilePropertiesGuid))
+                    filePropertiesAt->push_back(out.size());
+                Append(out, c.head, static_cast<std::size_t>(c.size));
+            }
+            return Result::Ok;
+        });
+    if (r != Result::Ok)
+        return r;
     if (contentDescription_ && !layout_.contentDescription.present()) {
         EmitContentDescription(out);
         ++count;
@@ -262,30 +259,33 @@ Result HeaderModel::Build(std::vector<std::uint8_t>* outp,
         ++count;
     }
     if ((metadata_ || library_) && !layout_.headerExtension.present()) {
-        const Result r = EmitHeaderExtension(out);
-        if (r != Result::Ok)
-            return r;
+        const Result added = EmitHeaderExtension(out);
+        if (added != Result::Ok)
+            return added;
         ++count;
     }
     if (count >= UINT32_MAX)
         return Result::TooLarge;
-    SetLe64(out.data() + 16, out.size());
-    SetLe32(out.data() + 24, static_cast<std::uint32_t>(count));
+    SetLe64(out.data() + kObjectSizeOffset, out.size());
+    SetLe32(out.data() + kHeaderChildCountOffset, static_cast<std::uint32_t>(count));
     return Result::Ok;
 }
 
-void FinishHeader(std::vector<std::uint8_t>& header,
-                  const std::vector<std::size_t>& filePropertiesAt, std::uint64_t paddingSize,
-                  std::uint64_t tailSize) {
+std::uint64_t FinishHeader(std::vector<std::uint8_t>& header,
+                           const std::vector<std::size_t>& filePropertiesAt,
+                           std::uint64_t paddingSize, std::uint64_t tailSize) {
+    std::uint64_t size = header.size();
     if (paddingSize > 0) {
         Append(header, kPaddingGuid);
         Append64(header, paddingSize);
-        header.resize(header.size() + (paddingSize - kObjectHeaderSize), 0);
-        SetLe32(header.data() + 24, Le32(header.data() + 24) + 1);
+        SetLe32(header.data() + kHeaderChildCountOffset,
+                Le32(header.data() + kHeaderChildCountOffset) + 1);
+        size += paddingSize;
     }
-    SetLe64(header.data() + 16, header.size());
+    SetLe64(header.data() + kObjectSizeOffset, size);
     for (std::size_t at : filePropertiesAt)
-        SetLe64(header.data() + at + kFileSizeOffset, header.size() + tailSize);
+        SetLe64(header.data() + at + kFileSizeOffset, size + tailSize);
+    return size;
 }
 
 } // namespace asf::detail

@@ -20,7 +20,7 @@ struct Record {
     std::uint16_t language = 0;
     std::uint16_t stream = 0;
     Bytes name; // UTF-16LE as stored
-    std::uint16_t diskType = kDiskString;
+    std::uint16_t diskType = DiskCode(Type::String);
     Bytes value;
     bool keep = false; // the value just written: not a stale copy
 };
@@ -62,11 +62,13 @@ private:
     std::deque<std::vector<std::uint8_t>> owned_;
 };
 
-// Appends a Padding Object of paddingSize bytes (0: none; otherwise at least 24) to a header
-// made by Build, and sets the header's size and child count and the File Size fields (header
-// plus tailSize, the bytes that follow the header in the file).
-void FinishHeader(std::vector<std::uint8_t>& header,
-                  const std::vector<std::size_t>& filePropertiesAt, std::uint64_t paddingSize,
-                  std::uint64_t tailSize);
+// Appends the head of a Padding Object of paddingSize bytes (0: none; otherwise at least 24) to
+// a header made by Build, and sets the header's size and child count and the File Size fields
+// (header plus tailSize, the bytes that follow the header in the file). The padding's body
+// (zeros, readers ignore it) is not held in memory: the header's size in the file, returned, is
+// header.size() plus that body.
+std::uint64_t FinishHeader(std::vector<std::uint8_t>& header,
+                           const std::vector<std::size_t>& filePropertiesAt,
+                           std::uint64_t paddingSize, std::uint64_t tailSize);
 
 } // namespace asf::detail

@@ -5,8 +5,10 @@
 // they are. Every failure is a Result; nothing here throws.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,18 +20,24 @@ namespace asf {
 
 enum class Result {
     Ok,
-    NotFound,    // the attribute is not in the file
-    OpenFailed,  // the file could not be opened or read (see SystemError)
-    NotAsf,      // no ASF header at the start of the file
-    Malformed,   // a size, count or length in the header does not fit
-    NotOpen,     // no file is open
-    ReadOnly,    // opened for reading, or a computed attribute ("Duration", "Bitrate")
-    Signed,      // the header carries a Digital Signature: it is never rewritten
-    Unsupported, // a value type, stream or header layout this editor does not write
-    TooLarge,    // the value or name does not fit where it has to be stored
-    WriteFailed, // the write failed; the file is as it was
-    FileChanged, // the file was replaced or resized since it was opened; nothing written
-    Damaged,     // a write failed part way and the original bytes could not be put back
+    NotFound,          // the attribute is not in the file
+    OpenFailed,        // the file could not be opened or read (see SystemError)
+    NotAsf,            // no ASF header at the start of the file
+    Malformed,         // a size, count or length in the header does not fit
+    NotOpen,           // no file is open
+    ReadOnly,          // opened for reading, or a computed attribute ("Duration", "Bitrate")
+    Signed,            // the header carries a Digital Signature: it is never rewritten
+    Unsupported,       // a value type, stream or header layout this editor does not write
+    TooLarge,          // the value or name does not fit where it has to be stored
+    WriteFailed,       // the write failed; the file is as it was
+    FileChanged,       // the file was replaced or changed by another program since its header was
+                       // read; nothing written
+    Damaged,           // a write failed part way and the original bytes could not be put back
+    InUse,             // another program holds the file's lock (see Open); nothing written
+    NotRegularFile,    // a FIFO, socket, device or folder: not opened at all
+    HardLinked,        // the header must grow and the file has other hard links; unchanged
+    OwnerNotKept,      // the header must grow and a new file could not get the owner; unchanged
+    AttributesNotKept, // ... could not get the extended attributes, ACL or flags; unchanged
 };
 
 // A short English description, for messages.
@@ -93,6 +101,9 @@ public:
     virtual ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset);
     virtual int Sync(int fd); // makes a new file's data durable before it is renamed
     virtual int Rename(const char* from, const char* to);
+    // The exclusive lock of the whole file for the open file description (fcntl F_OFD_SETLK):
+    // -1 with EAGAIN at once when another holds it.
+    virtual int Lock(int fd);
 };
 
 enum class Access { Read, ReadWrite };
@@ -102,6 +113,9 @@ enum class Access { Read, ReadWrite };
 // typical header stays inside the 8 KiB that one read takes in.
 inline constexpr std::size_t kGrowthPadding = 4096;
 
+// How long a ReadWrite open waits for another writer's lock before it gives up (InUse).
+inline constexpr std::chrono::milliseconds kLockWait{2000};
+
 class MetadataEditor {
 public:
     MetadataEditor();
@@ -109,7 +123,12 @@ public:
     MetadataEditor(const MetadataEditor&) = delete;
     MetadataEditor& operator=(const MetadataEditor&) = delete;
 
-    // Opens the file (path as raw bytes) and reads its header. ReadWrite is needed for Flush.
+    // Opens the file (path as raw bytes) and reads its header. Only a regular file is opened
+    // (after following symbolic links); anything else is NotRegularFile, untouched. ReadWrite
+    // is needed for Flush: it takes an exclusive open-file-description lock of the file
+    // (F_OFD_SETLK, which other programs that lock see), waiting up to kLockWait for another
+    // writer (then InUse), and holds it until Close. Readers take no lock. Padding bodies are
+    // never read.
     Result Open(const std::string& path, Access access = Access::Read);
 
     // The value of the named attribute at the given stream (0: the whole file). "Title",
@@ -129,9 +148,14 @@ public:
 
     // Writes the pending changes: in place (one write of the bytes that differ, the padding
     // taking up the difference) when the new header fits the old one's space; otherwise as a
-    // new file beside the original, with kGrowthPadding, made durable and renamed over it. On
-    // failure the file is as it was, except for Damaged.
+    // new file beside the original, with kGrowthPadding, its holes, owner, group, mode,
+    // extended attributes (ACLs) and inode flags, made durable and renamed over it (never for
+    // a file with other hard links: HardLinked). Before writing, and again before the rename,
+    // the path must still name the open file with the size and times it had when the header
+    // was read (else FileChanged). On failure the file is as it was, except for Damaged.
     Result Flush();
+    // Flush, then Close: the file's state is not read again for a later Flush.
+    Result FlushAndClose();
 
     // Closes the file, dropping changes not flushed.
     void Close();
@@ -149,8 +173,14 @@ public:
 
 private:
     struct State;
+    Result LockFile(int fd, bool* waited);
+    Result OpenRegularFile(const std::string& path, Access access, int* fd, struct stat* st);
+    Result ReadLargeHeader(std::size_t firstRead);
+    std::uint64_t GapBytes() const;
+    Result Write(bool keepOpen);
     Result WriteInPlace(const std::vector<std::uint8_t>& header);
-    Result WriteNewFile(const std::vector<std::uint8_t>& header, std::uint64_t tail);
+    Result WriteNewFile(const std::vector<std::uint8_t>& header, std::uint64_t headerSize,
+                        std::uint64_t tail, const struct stat& now);
 
     std::unique_ptr<State> state_;
     FileIo* io_;

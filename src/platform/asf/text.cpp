@@ -99,6 +99,17 @@ template <typename Get> void AppendUtf16AsUtf8(std::string& out, std::size_t n, 
 
 } // namespace
 
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        // U+FFFD stands for a malformed sequence unless the text spells it out.
+        if (DecodeUtf8(text, i) == kReplacement && text.substr(start, i - start) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());

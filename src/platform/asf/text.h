@@ -11,6 +11,9 @@
 namespace asf {
 
 std::u16string Utf8ToUtf16(std::string_view text);
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF), so that the conversions above change nothing.
+bool IsValidUtf8(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
 // A stored string: UTF-16LE bytes up to the first NUL or the end (an odd last byte is ignored).

@@ -296,6 +296,22 @@ bool DirectorySearch::IsDirectory() const {
     return st != nullptr && S_ISDIR(st->st_mode);
 }
 
+bool DirectorySearch::IsRegularFile() const {
+    if (!impl_->haveCurrent)
+        return false;
+    switch (impl_->currentType) {
+    case DT_REG:
+        return true;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
+        return false;
+    }
+    const struct stat* st = impl_->Stat();
+    return st != nullptr && S_ISREG(st->st_mode);
+}
+
 bool DirectorySearch::IsDots() const {
     return impl_->haveCurrent && IsDotsName(impl_->current);
 }

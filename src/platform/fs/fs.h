@@ -69,6 +69,9 @@ public:
     std::string GetFilePath() const; // folder + separator + name, no doubled separator
     bool IsDirectory() const;        // follows symbolic links
     bool IsDots() const;             // "." or ".."
+    // A regular file, after following symbolic links: not a FIFO, socket, device or folder,
+    // nor a link to one or a dangling link.
+    bool IsRegularFile() const;
     // Device and inode of the entry (after following links), to notice folder loops.
     std::uint64_t GetDevice() const;
     std::uint64_t GetInode() const;
