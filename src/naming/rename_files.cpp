@@ -3,6 +3,7 @@
 // with the file error (the dispatcher reports it).
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "filelist/folder_path.h"
 #include "naming/not_renamed.h"
 #include "naming/tag_format.h"
 #include "platform/fs/fs.h"
@@ -71,9 +72,7 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
         CTagFormat format(ShowEngineMessage);
         for (const std::string& token : m_lstFormatTokens)
             format.m_lstTokens.push_back(token);
-        const std::size_t slash = strPath.rfind(fs::kPathSeparator);
-        const std::string strFolder =
-            slash == std::string::npos ? std::string() : strPath.substr(0, slash + 1);
+        const std::string strFolder = FolderPart(strPath);
         if (!strPath.empty()) {
             std::string strName =
                 format.BuildFileName(BuildTagRecord(nItem), m_strSeparator, m_bLeadingZeros);
@@ -132,8 +131,6 @@ TagRecord CTagEditorDlg::BuildTagRecord(int nItem) {
 void CTagEditorDlg::UpdateRenamedRow(int nItem, const std::string& strNewPath) {
     if (strNewPath.empty())
         return;
-    const std::size_t slash = strNewPath.rfind(fs::kPathSeparator);
-    m_listFiles.SetItemText(nItem, kColFileName,
-                            slash == std::string::npos ? strNewPath : strNewPath.substr(slash + 1));
+    m_listFiles.SetItemText(nItem, kColFileName, NamePart(strNewPath));
     m_listFiles.SetItemText(nItem, kColFilePath, strNewPath);
 }

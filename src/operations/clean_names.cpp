@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "app/tag_editor_dlg.h"
+#include "filelist/folder_path.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/services.h"
@@ -30,10 +31,8 @@ void CTagEditorDlg::CleanSelectedFileNames() {
 }
 
 std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {
-    const std::size_t slash = strPath.rfind(fs::kPathSeparator);
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::string strName = CorrectCase(std::string_view(strPath).substr(nameStart));
-    const std::string strNewPath = strPath.substr(0, nameStart) + strName;
+    const std::string strName = CorrectCase(NamePart(strPath));
+    const std::string strNewPath = FolderPart(strPath) + strName;
 
     // A name that is empty, "." or ".." would name a folder, not the file: refused before the
     // file is touched.

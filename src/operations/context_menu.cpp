@@ -1,6 +1,7 @@
 // The file list's context menu and the commands that hand files to other programs: the
 // desktop's default application, the folder window and a running media player.
 #include "app/tag_editor_dlg.h"
+#include "filelist/folder_path.h"
 #include "platform/fs/fs.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/services.h"
@@ -10,12 +11,6 @@ namespace {
 
 // The player's command number for adding a file to its playlist.
 constexpr std::uintptr_t kEnqueueFile = 100;
-
-// Everything up to and including the last separator; "" when there is none.
-std::string FolderPart(const std::string& path) {
-    const std::size_t slash = path.rfind(fs::kPathSeparator);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 } // namespace
 
