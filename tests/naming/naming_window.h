@@ -50,14 +50,6 @@ inline std::string MakeFile(const ScratchDir& dir, const std::string& name, cons
     return path;
 }
 
-// The texts of one column, top to bottom.
-inline Strings Column(const ui::ListView& list, int column) {
-    Strings cells;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        cells.push_back(list.GetItemText(row, column));
-    return cells;
-}
-
 class NamingWindowTest : public MainWindowTest {
 protected:
     static int RowOf(const CTagEditorDlg& dlg, const std::string& name) {

@@ -68,12 +68,6 @@ protected:
     static void SelectAll(const CTagEditorDlg& dlg) {
         dlg.m_listFiles.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
     }
-    static Strings Column(const CTagEditorDlg& dlg, int column) {
-        Strings cells;
-        for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row)
-            cells.push_back(dlg.m_listFiles.GetItemText(row, column));
-        return cells;
-    }
 
     twtest::PopupMenuRecorder menus;
     std::vector<shell::Call> calls;
@@ -85,7 +79,7 @@ TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
     RecordShell(false);
     Run([&](CTagEditorDlg& dlg) {
         const ui::ListView& list = dlg.m_listFiles;
-        ASSERT_EQ(Column(dlg, kColFileName), (Strings{"a.wma", "b.wma"}));
+        ASSERT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), (Strings{"a.wma", "b.wma"}));
         ASSERT_FALSE(list.GetItemText(1, kColTitle).empty());
         // Shown also while the list counts as being filled.
         for (const int listReady : {1, 0}) {
@@ -181,7 +175,7 @@ TEST_F(ContextMenuTest, OpenFileDirectoryOpensOneFolderWindowPerSelectedRow) {
     Run([&](CTagEditorDlg& dlg) {
         dlg.m_bRecurse = 1;
         twtest::Click(dlg, IDC_REFRESH_LIST);
-        ASSERT_EQ(Column(dlg, kColFilePath),
+        ASSERT_EQ(twtest::Column(dlg.m_listFiles, kColFilePath),
                   (Strings{tree.PathOf("a.wma"), tree.PathOf("b.wma"), tree.PathOf("c.wma"),
                            tree.PathOf("sub/d.wma"), tree.PathOf("e.wma")}));
         SelectAll(dlg);
@@ -312,13 +306,14 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         {ID_FILE_REMOVE_TAGS,
          {},
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(Column(dlg, kColFileName), (Strings{song, "other.wma"}));
+             EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), (Strings{song, "other.wma"}));
              EXPECT_TRUE(calls.empty());
          }},
         {ID_FILE_CLEAN_FILENAMES,
          {},
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(Column(dlg, kColFileName), (Strings{"My Song.wma", "other.wma"}));
+             EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
+                       (Strings{"My Song.wma", "other.wma"}));
              EXPECT_TRUE(std::filesystem::exists(tree.PathOf("My Song.wma")));
          }},
         {ID_FILE_SELECT_ALL,
@@ -330,7 +325,8 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         {ID_FILE_REFRESH_LIST,
          {},
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(Column(dlg, kColFileName), (Strings{"late.wma", song, "other.wma"}));
+             EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
+                       (Strings{"late.wma", song, "other.wma"}));
          }},
     };
     for (const Command& command : commands) {
@@ -340,7 +336,7 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         RecordShell(true);
         SCOPED_TRACE(command.id);
         Run([&](CTagEditorDlg& dlg) {
-            ASSERT_EQ(Column(dlg, kColFileName), (Strings{song, "other.wma"}));
+            ASSERT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), (Strings{song, "other.wma"}));
             tree.Write("late.wma"); // seen only by a new scan
             RightClickAndChoose(dlg, 0, command.id, [&] {
                 if (command.beforeCommand)

@@ -14,6 +14,14 @@
 
 namespace twtest {
 
+// The texts of one column, top to bottom.
+inline std::vector<std::string> Column(const ui::ListView& list, int column) {
+    std::vector<std::string> cells;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        cells.push_back(list.GetItemText(row, column));
+    return cells;
+}
+
 class MainWindowTest : public GuiTest {
 protected:
     // Runs the window on the scratch folder; body runs once it shows, then the window closes.
