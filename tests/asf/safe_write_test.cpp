@@ -352,33 +352,41 @@ TEST(GrowingWrite, KeepsOwnerModeAclExtendedAttributesAndFlags) {
     EXPECT_EQ(Value(path, u"Title"), Stored(u"Grown"));
 }
 
-// The replaced file is closed by a background thread: its lock goes, and a forked child (which
-// has no such thread) writes on its own.
-TEST(GrowingWrite, ReleasesTheReplacedFileAlsoInAForkedChild) {
-    ScratchDir dir;
-    const std::string path = dir.Copy("plain.wma");
-    const std::string other = dir.Copy("plain.wma", "other.wma");
+// True when a growing write of path succeeds and the file it replaced is closed within a long
+// while (a guard against hanging, not a timing): its lock is gone.
+bool GrowsAndReleasesTheReplacedFile(const std::string& path, std::u16string_view value) {
     const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); // the file about to be replaced
-    ASSERT_GE(old, 0);
-    ASSERT_EQ(WriteString(path, u"Title", u"Grown"), Result::Ok);
-    EXPECT_NE(twtest::Stat(path).st_ino, twtest::Stat(other).st_ino);
+    if (old < 0)
+        return false;
+    const ino_t inode = twtest::Stat(path).st_ino;
     auto oldLocked = [old] {
         struct flock query {};
         query.l_type = F_RDLCK;
         query.l_whence = SEEK_SET;
-        return ::fcntl(old, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+        return ::fcntl(old, F_OFD_GETLK, &query) != 0 || query.l_type != F_UNLCK;
     };
-    // A guard against hanging, not a timing.
+    bool ok =
+        WriteString(path, u"Title", value) == Result::Ok && twtest::Stat(path).st_ino != inode;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (oldLocked() && std::chrono::steady_clock::now() < until)
+    while (ok && oldLocked() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(oldLocked());
+    ok = ok && !oldLocked();
     ::close(old);
+    return ok;
+}
+
+// The replaced file is closed by a background thread: its lock goes, also in a forked child
+// (which has no such thread of its own), and a later in-place write there works.
+TEST(GrowingWrite, ReleasesTheReplacedFileAlsoInAForkedChild) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    const std::string other = dir.Copy("plain.wma", "other.wma");
+    EXPECT_TRUE(GrowsAndReleasesTheReplacedFile(path, u"Grown"));
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
-        ::_exit(WriteString(other, u"Title", u"Grown in a child") == Result::Ok &&
+        ::_exit(GrowsAndReleasesTheReplacedFile(other, u"Grown in a child") &&
                         WriteString(other, u"WM/AlbumTitle", u"In place in a child") == Result::Ok
                     ? 0
                     : 1);

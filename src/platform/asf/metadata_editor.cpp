@@ -115,11 +115,13 @@ private:
         // kernel closes what is left then.
         static DeferredCloser* const closer = []() -> DeferredCloser* {
             DeferredCloser* c = new (std::nothrow) DeferredCloser;
-            if (c && ::pthread_atfork(&Prepare, &Parent, &Child) != 0) {
-                delete c;
-                c = nullptr;
+            if (!c || !c->wake_)
+                return nullptr;
+            g_closer = c; // before the fork handlers that use it
+            if (::pthread_atfork(&Prepare, &Parent, &Child) != 0) {
+                g_closer = nullptr;
+                return nullptr; // c is left: a fork handler may hold it already
             }
-            g_closer = c;
             return c;
         }();
         return closer;
@@ -127,7 +129,7 @@ private:
 
     bool Push(int fd) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (pending_.size() >= kMaxPendingCloses)
+        if (full_ || pending_.size() >= kMaxPendingCloses)
             return false;
         try {
             if (!running_) {
@@ -138,15 +140,16 @@ private:
         } catch (...) {
             return false;
         }
+        std::condition_variable* wake = wake_;
         lock.unlock();
-        wake_.notify_one();
+        wake->notify_one();
         return true;
     }
 
     [[noreturn]] void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return !pending_.empty(); });
+            wake_->wait(lock, [this] { return !pending_.empty(); });
             const int fd = pending_.front();
             pending_.pop_front();
             lock.unlock();
@@ -156,22 +159,40 @@ private:
     }
 
     // A forked child has no closer thread: it closes its copies of the waiting descriptors
-    // (the parent still closes its own) and starts a thread of its own when it needs one.
-    static void Prepare() { g_closer->mutex_.lock(); }
-    static void Parent() { g_closer->mutex_.unlock(); }
+    // (the parent still closes its own) and starts a thread of its own when it needs one, on a
+    // new condition variable (the old one may still count the parent's thread as a waiter).
+    static void Prepare() {
+        if (g_closer)
+            g_closer->mutex_.lock();
+    }
+    static void Parent() {
+        if (g_closer)
+            g_closer->mutex_.unlock();
+    }
     static void Child() {
+        if (!g_closer)
+            return;
         for (const int fd : g_closer->pending_)
             ::close(fd);
         g_closer->pending_.clear();
+        if (g_closer->running_) {
+            // The old one is left as it is: destroying it could wait for the missing thread.
+            std::condition_variable* fresh = new (std::nothrow) std::condition_variable;
+            if (fresh)
+                g_closer->wake_ = fresh;
+            else
+                g_closer->full_ = true; // no thread can be started safely: close at once
+        }
         g_closer->running_ = false;
         g_closer->mutex_.unlock();
     }
 
     static inline DeferredCloser* g_closer = nullptr;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable* wake_ = new (std::nothrow) std::condition_variable;
     std::deque<int> pending_;
     bool running_ = false;
+    bool full_ = false; // a forked child without a usable condition variable
 };
 
 bool SameFile(const struct stat& a, const struct stat& b) {
