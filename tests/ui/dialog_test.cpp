@@ -141,6 +141,51 @@ TEST_F(DialogTest, IsHiddenUntilInitialisationHasRunAndTakesCaptionAndBoxes) {
     EXPECT_EQ(result, 7);
 }
 
+TEST_F(DialogTest, AWindowWithoutAMaximiseBoxKeepsItsSize) {
+    RecordingDialog box(kBox);
+    twtest::RunModal(box, [](ui::Dialog& d) {
+        QWidget* window = twtest::Widget(d);
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(window->minimumSize(), window->size());
+        EXPECT_EQ(window->maximumSize(), window->size());
+        d.EndDialog(ui::IDOK);
+    });
+}
+
+TEST_F(DialogTest, ALabelTooNarrowForItsTextGrowsOverLabelsThatShowNoText) {
+    // Each row: a label far too narrow for its text, then a value label whose template text
+    // initialisation clears (first row) or keeps (second row).
+    constexpr int kNarrowA = 1006, kValueA = 1007, kNarrowB = 1008, kValueB = 1009;
+    const ui::ControlTemplate controls[] = {
+        {kNarrowA, ControlKind::StaticText, "Bitrate:", 10, 10, 4, 8, ui::kNoStyle},
+        {kValueA, ControlKind::StaticText, "128 kbps CBR", 14, 10, 60, 8, ui::kNoStyle},
+        {kNarrowB, ControlKind::StaticText, "Original:", 10, 30, 4, 8, ui::kNoStyle},
+        {kValueB, ControlKind::StaticText, "No", 14, 30, 60, 8, ui::kNoStyle},
+    };
+    const ui::DialogTemplate tpl{93,
+                                 "Labels",
+                                 140,
+                                 60,
+                                 "MS Sans Serif",
+                                 8,
+                                 ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+                                 controls};
+    RecordingDialog dialog(tpl);
+    dialog.onInit = [&] {
+        const bool focus = dialog.BaseInit();
+        dialog.GetDlgItem(kValueA).SetWindowText("");
+        return focus;
+    };
+    twtest::RunModal(dialog, [&](ui::Dialog& d) {
+        auto* grown = twtest::ControlAs<QLabel>(d, kNarrowA);
+        EXPECT_GE(grown->width(), grown->fontMetrics().horizontalAdvance(grown->text()));
+        // A label that shows text stays clear of the one before it.
+        EXPECT_LT(twtest::Control(d, kNarrowB)->geometry().right(),
+                  twtest::Control(d, kValueB)->geometry().left());
+        d.EndDialog(ui::IDOK);
+    });
+}
+
 TEST_F(DialogTest, FocusStartsAtTheFirstTabStopAndFollowsTemplateOrder) {
     RecordingDialog dialog(kWindow);
     twtest::RunModal(dialog, [](ui::Dialog& d) {

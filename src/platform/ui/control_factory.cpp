@@ -193,7 +193,8 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
 void DialogImpl::WidenClippedTexts() {
     // The fallback font may draw a label wider than the template's font did. Such a label or
     // check box grows to the right, as far as its text needs and no other control is in the way,
-    // rather than cutting its text off.
+    // rather than cutting its text off. A label that shows no text is not in the way; this runs
+    // again once initialisation has set the labels' texts.
     const std::span<const ControlTemplate> t = owner.Template().controls;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const ControlKind kind = t[i].kind;
@@ -217,6 +218,9 @@ void DialogImpl::WidenClippedTexts() {
             const QRect other = controls[j]->geometry();
             if (j == i || t[j].kind == ControlKind::GroupBox || !other.intersects(wanted) ||
                 other.left() <= w->geometry().left())
+                continue;
+            if (t[j].kind == ControlKind::StaticText &&
+                static_cast<QLabel*>(controls[j])->text().isEmpty())
                 continue;
             right = std::min(right, other.left() - 1);
         }
