@@ -139,6 +139,11 @@ TEST_F(OpenDlgTest, OpenReturnsTheFolderShownLast) {
         {"a folder clicked once", tree.Path(),
          [](QFileDialog& d) { twtest::ClickEntry(d, QStringLiteral("sub")); }, tree.Path()},
         {"the root", tree.Path(), [](QFileDialog& d) { GoTo(d, QStringLiteral("/")); }, "/"},
+        // Qt's dialog would grey out Open while the name box names the folder it shows.
+        {"the shown folder's own path typed and Enter", tree.Path(),
+         [&](QFileDialog& d) { GoTo(d, Q(tree.Path())); }, tree.Path()},
+        {"a dot typed and Enter", tree.PathOf("sub"),
+         [](QFileDialog& d) { GoTo(d, QStringLiteral(".")); }, tree.PathOf("sub")},
         {"nowhere", tree.PathOf("sub"), [](QFileDialog&) {}, tree.PathOf("sub")},
     };
     for (const Case& c : cases) {
