@@ -28,6 +28,7 @@
 #include "corpus.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
+#include "window_app.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -124,49 +125,38 @@ double FloorSeconds(const std::string& folder, int count, bool& ok) {
     return bench::NowSeconds() - start;
 }
 
-class CBenchCleanApp : public ui::Application {
-public:
-    bool InitInstance() override {
-        const std::vector<std::string>& args = Arguments();
-        const int count = args.size() == 1 ? std::atoi(args.front().c_str()) : 0;
-        if (count <= 0) {
-            std::fprintf(stderr, "usage: bench_clean N\n");
-            exitCode_ = 2;
-            return false;
-        }
-        bench::ScratchDir windowFolder;
-        bench::ScratchDir floorFolder;
-        if (!MakeFiles(windowFolder.path(), count) || !MakeFiles(floorFolder.path(), count)) {
-            exitCode_ = 1;
-            return false;
-        }
-        Result r;
-        {
-            CTimedTagEditorDlg dlg(windowFolder.path(), r);
-            m_pMainWnd = &dlg;
-            dlg.DoModal();
-            m_pMainWnd = nullptr;
-        }
-        bool floorOk = false;
-        const double floor = FloorSeconds(floorFolder.path(), count, floorOk);
-        const bool ok = r.rows == count && r.rowsOk && floorOk &&
-                        AllRenamed(windowFolder.path(), count) &&
-                        AllRenamed(floorFolder.path(), count);
-        std::printf("files=%d clean_s=%.4f floor_s=%.4f ratio=%.2f per_file_us=%.2f ok=%d\n",
-                    r.rows, r.clean, floor, floor > 0 ? r.clean / floor : 0.0,
-                    r.rows > 0 ? r.clean * 1e6 / r.rows : 0.0, ok ? 1 : 0);
-        std::fflush(stdout);
-        exitCode_ = ok ? 0 : 1;
-        return false;
+// The benchmark run: the exit code of the program.
+int RunBench(const std::vector<std::string>& args) {
+    const int count = args.size() == 1 ? std::atoi(args.front().c_str()) : 0;
+    if (count <= 0) {
+        std::fprintf(stderr, "usage: bench_clean N\n");
+        return 2;
     }
-    int exitCode_ = 0;
-};
+    bench::ScratchDir windowFolder;
+    bench::ScratchDir floorFolder;
+    if (!MakeFiles(windowFolder.path(), count) || !MakeFiles(floorFolder.path(), count)) {
+        return 1;
+    }
+    Result r;
+    {
+        CTimedTagEditorDlg dlg(windowFolder.path(), r);
+        bench::RunAsMainWindow(dlg);
+    }
+    bool floorOk = false;
+    const double floor = FloorSeconds(floorFolder.path(), count, floorOk);
+    const bool ok = r.rows == count && r.rowsOk && floorOk &&
+                    AllRenamed(windowFolder.path(), count) && AllRenamed(floorFolder.path(), count);
+    std::printf("files=%d clean_s=%.4f floor_s=%.4f ratio=%.2f per_file_us=%.2f ok=%d\n", r.rows,
+                r.clean, floor, floor > 0 ? r.clean / floor : 0.0,
+                r.rows > 0 ? r.clean * 1e6 / r.rows : 0.0, ok ? 1 : 0);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
 
-CBenchCleanApp theBenchApp;
+bench::WindowBenchApp theBenchApp(RunBench);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int result = ui::RunApplication(argc, argv);
-    return theBenchApp.exitCode_ != 0 ? theBenchApp.exitCode_ : result;
+    return theBenchApp.Run(argc, argv);
 }

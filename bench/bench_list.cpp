@@ -24,6 +24,7 @@
 #include "app/tag_editor_dlg.h"
 #include "corpus.h"
 #include "platform/ui/services.h"
+#include "window_app.h"
 
 namespace {
 
@@ -140,33 +141,24 @@ private:
     int repeats_;
 };
 
-class CBenchListApp : public ui::Application {
-public:
-    bool InitInstance() override {
-        const std::vector<std::string>& args = Arguments();
-        if (args.empty() || args.size() > 2) {
-            std::fprintf(stderr, "usage: bench_list ROWS [REPEATS]\n");
-            exitCode_ = 2;
-            return false;
-        }
-        bench::ScratchDir empty;
-        CBenchListDlg dlg(empty.path(), std::atoi(args[0].c_str()),
-                          args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 3);
-        m_pMainWnd = &dlg;
-        dlg.DoModal();
-        m_pMainWnd = nullptr;
-        std::fputs(dlg.result.c_str(), stdout);
-        exitCode_ = dlg.result.find("current_kept=1") != std::string::npos ? 0 : 1;
-        return false;
+// The benchmark run: the exit code of the program.
+int RunBench(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: bench_list ROWS [REPEATS]\n");
+        return 2;
     }
-    int exitCode_ = 0;
-};
+    bench::ScratchDir empty;
+    CBenchListDlg dlg(empty.path(), std::atoi(args[0].c_str()),
+                      args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 3);
+    bench::RunAsMainWindow(dlg);
+    std::fputs(dlg.result.c_str(), stdout);
+    return dlg.result.find("current_kept=1") != std::string::npos ? 0 : 1;
+}
 
-CBenchListApp theBenchApp;
+bench::WindowBenchApp theBenchApp(RunBench);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int result = ui::RunApplication(argc, argv);
-    return theBenchApp.exitCode_ != 0 ? theBenchApp.exitCode_ : result;
+    return theBenchApp.Run(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include "corpus.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
+#include "window_app.h"
 
 namespace {
 
@@ -93,46 +94,37 @@ private:
     Figures& f_;
 };
 
-class CBenchNamingApp : public ui::Application {
-public:
-    bool InitInstance() override {
-        const std::vector<std::string>& args = Arguments();
-        if (args.size() != 2 || (args[0] != "rename" && args[0] != "tag")) {
-            std::fprintf(stderr, "usage: bench_naming rename|tag FOLDER\n");
-            exitCode_ = 2;
-            return false;
-        }
-        int messages = 0;
-        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
-            ++messages;
-            std::fprintf(stderr, "message: %s\n", r.text.c_str());
-        });
-        Figures f;
-        CBenchNamingDlg dlg(args[1], args[0], f);
-        m_pMainWnd = &dlg;
-        dlg.DoModal();
-        m_pMainWnd = nullptr;
-        ui::SetMessageBoxRecorder({});
-        const double perS = f.firstS > 0 ? f.files / f.firstS : 0.0;
-        if (args[0] == "rename")
-            std::printf("files=%d rename_s=%.4f restore_s=%.4f files_per_s=%.0f renamed=%d "
-                        "messages=%d\n",
-                        f.files, f.firstS, f.secondS, perS, f.renamed, messages);
-        else
-            std::printf("files=%d tag_s=%.4f files_per_s=%.0f messages=%d\n", f.files, f.firstS,
-                        perS, messages);
-        std::fflush(stdout);
-        exitCode_ = messages == 0 && (args[0] != "rename" || f.renamed == f.files) ? 0 : 1;
-        return false;
+// The benchmark run: the exit code of the program.
+int RunBench(const std::vector<std::string>& args) {
+    if (args.size() != 2 || (args[0] != "rename" && args[0] != "tag")) {
+        std::fprintf(stderr, "usage: bench_naming rename|tag FOLDER\n");
+        return 2;
     }
-    int exitCode_ = 0;
-};
+    int messages = 0;
+    ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
+        ++messages;
+        std::fprintf(stderr, "message: %s\n", r.text.c_str());
+    });
+    Figures f;
+    CBenchNamingDlg dlg(args[1], args[0], f);
+    bench::RunAsMainWindow(dlg);
+    ui::SetMessageBoxRecorder({});
+    const double perS = f.firstS > 0 ? f.files / f.firstS : 0.0;
+    if (args[0] == "rename")
+        std::printf("files=%d rename_s=%.4f restore_s=%.4f files_per_s=%.0f renamed=%d "
+                    "messages=%d\n",
+                    f.files, f.firstS, f.secondS, perS, f.renamed, messages);
+    else
+        std::printf("files=%d tag_s=%.4f files_per_s=%.0f messages=%d\n", f.files, f.firstS, perS,
+                    messages);
+    std::fflush(stdout);
+    return messages == 0 && (args[0] != "rename" || f.renamed == f.files) ? 0 : 1;
+}
 
-CBenchNamingApp theBenchApp;
+bench::WindowBenchApp theBenchApp(RunBench);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int result = ui::RunApplication(argc, argv);
-    return theBenchApp.exitCode_ != 0 ? theBenchApp.exitCode_ : result;
+    return theBenchApp.Run(argc, argv);
 }

@@ -26,6 +26,7 @@
 #include "corpus.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
+#include "window_app.h"
 
 namespace {
 
@@ -80,48 +81,39 @@ private:
     Timings& t_;
 };
 
-class CBenchScanApp : public ui::Application {
-public:
-    bool InitInstance() override {
-        const std::vector<std::string>& args = Arguments();
-        if (args.size() != 1) {
-            std::fprintf(stderr, "usage: bench_scan FOLDER\n");
-            exitCode_ = 2;
-            return false;
-        }
-        const double rssBefore = bench::CurrentRssMiB();
-        Timings t;
-        CTimedTagEditorDlg dlg(args.front(), t);
-        m_pMainWnd = &dlg;
-        const double modalStart = bench::NowSeconds();
-        dlg.DoModal();
-        const double modal = bench::NowSeconds() - modalStart;
-        m_pMainWnd = nullptr;
-        const double peak = bench::PeakRssMiB();
-
-        const int files = t.files;
-        const bool sorted = t.sorted;
-        const double init = t.initEnd - t.initStart;
-        const double toRead = (t.entries > 0 ? t.firstEntry : t.initEnd) - t.initStart;
-        const double read = t.entries > 0 ? t.lastEntry - t.firstEntry : 0.0;
-        const double afterRead = t.entries > 0 ? t.initEnd - t.lastEntry : 0.0;
-        std::printf("files=%d init_s=%.4f to_read_s=%.4f read_s=%.4f after_read_s=%.4f "
-                    "modal_s=%.4f files_per_s=%.0f rss_before_mib=%.1f peak_rss_mib=%.1f "
-                    "sorted=%d\n",
-                    files, init, toRead, read, afterRead, modal, init > 0 ? files / init : 0.0,
-                    rssBefore, peak, sorted ? 1 : 0);
-        std::fflush(stdout);
-        exitCode_ = sorted ? 0 : 1;
-        return false;
+// The benchmark run: the exit code of the program.
+int RunBench(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: bench_scan FOLDER\n");
+        return 2;
     }
-    int exitCode_ = 0;
-};
+    const double rssBefore = bench::CurrentRssMiB();
+    Timings t;
+    CTimedTagEditorDlg dlg(args.front(), t);
+    const double modalStart = bench::NowSeconds();
+    bench::RunAsMainWindow(dlg);
+    const double modal = bench::NowSeconds() - modalStart;
+    const double peak = bench::PeakRssMiB();
 
-CBenchScanApp theBenchApp;
+    const int files = t.files;
+    const bool sorted = t.sorted;
+    const double init = t.initEnd - t.initStart;
+    const double toRead = (t.entries > 0 ? t.firstEntry : t.initEnd) - t.initStart;
+    const double read = t.entries > 0 ? t.lastEntry - t.firstEntry : 0.0;
+    const double afterRead = t.entries > 0 ? t.initEnd - t.lastEntry : 0.0;
+    std::printf("files=%d init_s=%.4f to_read_s=%.4f read_s=%.4f after_read_s=%.4f "
+                "modal_s=%.4f files_per_s=%.0f rss_before_mib=%.1f peak_rss_mib=%.1f "
+                "sorted=%d\n",
+                files, init, toRead, read, afterRead, modal, init > 0 ? files / init : 0.0,
+                rssBefore, peak, sorted ? 1 : 0);
+    std::fflush(stdout);
+    return sorted ? 0 : 1;
+}
+
+bench::WindowBenchApp theBenchApp(RunBench);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int result = ui::RunApplication(argc, argv);
-    return theBenchApp.exitCode_ != 0 ? theBenchApp.exitCode_ : result;
+    return theBenchApp.Run(argc, argv);
 }

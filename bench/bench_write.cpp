@@ -16,6 +16,7 @@
 #include "app/tag_editor_dlg.h"
 #include "corpus.h"
 #include "platform/ui/services.h"
+#include "window_app.h"
 
 namespace {
 
@@ -89,32 +90,23 @@ private:
     double scan_ = 0;
 };
 
-class CBenchWriteApp : public ui::Application {
-public:
-    bool InitInstance() override {
-        const std::vector<std::string>& args = Arguments();
-        if (args.size() != 2) {
-            std::fprintf(stderr, "usage: bench_write FOLDER ALBUM\n");
-            exitCode_ = 2;
-            return false;
-        }
-        CBenchWriteDlg dlg(args[0], args[1]);
-        m_pMainWnd = &dlg;
-        dlg.DoModal();
-        m_pMainWnd = nullptr;
-        std::fputs(dlg.result.c_str(), stdout);
-        const bool good = dlg.result.find("boxes=0 ok=1") != std::string::npos;
-        exitCode_ = good ? 0 : 1;
-        return false;
+// The benchmark run: the exit code of the program.
+int RunBench(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: bench_write FOLDER ALBUM\n");
+        return 2;
     }
-    int exitCode_ = 0;
-};
+    CBenchWriteDlg dlg(args[0], args[1]);
+    bench::RunAsMainWindow(dlg);
+    std::fputs(dlg.result.c_str(), stdout);
+    const bool good = dlg.result.find("boxes=0 ok=1") != std::string::npos;
+    return good ? 0 : 1;
+}
 
-CBenchWriteApp theBenchApp;
+bench::WindowBenchApp theBenchApp(RunBench);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int result = ui::RunApplication(argc, argv);
-    return theBenchApp.exitCode_ != 0 ? theBenchApp.exitCode_ : result;
+    return theBenchApp.Run(argc, argv);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <span>
@@ -122,6 +123,10 @@ public:
     void OnListKeyDown(ui::Notification& n);
     void OnSelectAllItems();
     void OnEmptyFields();
+    // Calls handle with each selected row, top to bottom; the next selected row is found before
+    // handle runs, so handle may change the row. With no row selected it shows "No items were
+    // selected!" and returns false. An exception from handle ends the walk.
+    bool ForEachSelectedRow(const std::function<void(int nItem)>& handle);
 
     // Header-click sorting (filelist/list_sorter.cpp).
     void OnColumnClick(ui::Notification& n);

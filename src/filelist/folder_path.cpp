@@ -7,3 +7,13 @@ std::string WithoutTrailingSeparators(std::string folder) {
         folder.pop_back();
     return folder;
 }
+
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.rfind(fs::kPathSeparator);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NamePart(const std::string& path) {
+    const std::size_t slash = path.rfind(fs::kPathSeparator);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

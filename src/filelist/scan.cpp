@@ -6,6 +6,7 @@
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "app/tag_field_columns.h"
+#include "filelist/folder_path.h"
 #include "filelist/list_sorter.h"
 #include "platform/ui/ascii.h"
 #include "platform/ui/services.h"
@@ -176,7 +177,7 @@ void CTagEditorDlg::PumpPendingMessages() {
 void CTagEditorDlg::AddFileRow(const std::string& strPath) {
     m_lvItem.iItem = m_listFiles.GetItemCount();
     m_lvItem.iSubItem = kColFileName;
-    m_lvItem.strText = strPath.substr(strPath.rfind(fs::kPathSeparator) + 1);
+    m_lvItem.strText = NamePart(strPath);
     m_listFiles.InsertItem(m_lvItem.iItem, m_lvItem.strText);
 
     const auto setCell = [this](int column, std::string text) {

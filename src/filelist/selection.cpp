@@ -3,9 +3,12 @@
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 
+#include "platform/ui/services.h"
+
 namespace {
 const char kOtherGenre[] = "Other";
-}
+const char kNoItemsSelected[] = "No items were selected!\n";
+} // namespace
 
 void CTagEditorDlg::SelectGenreInBox() {
     // The box's prefix search starts after position 0 and wraps around.
@@ -80,4 +83,18 @@ void CTagEditorDlg::OnSelectAllItems() {
 
 void CTagEditorDlg::OnEmptyFields() {
     ResetFields();
+}
+
+bool CTagEditorDlg::ForEachSelectedRow(const std::function<void(int nItem)>& handle) {
+    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
+    if (nItem == -1) {
+        ui::MessageBox(kNoItemsSelected);
+        return false;
+    }
+    while (nItem != -1) {
+        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+        handle(nItem);
+        nItem = nNext;
+    }
+    return true;
 }

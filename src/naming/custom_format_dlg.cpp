@@ -115,45 +115,43 @@ void CCustomFormatDlg::OnTrack() {
     ToggleToken(m_checkTrack, "<Track>");
 }
 
-void CCustomFormatDlg::OnMoveUp() {
+void CCustomFormatDlg::MoveSelectedToken(int step) {
     const int selected = m_listTokens.GetCurSel();
     if (selected == ui::ListBox::kErr)
         return;
     const int count = m_listTokens.GetCount();
     const std::string token = m_listTokens.GetText(selected);
     m_listTokens.DeleteString(selected);
-    const int position = selected == 0 ? count - 1 : selected - 1;
+    // The first token moved up goes to the end, the last one moved down to the front.
+    const int position = (selected + step + count) % count;
     m_listTokens.InsertString(position, token);
     m_listTokens.SetCurSel(position);
     RebuildFormat();
 }
 
+void CCustomFormatDlg::OnMoveUp() {
+    MoveSelectedToken(-1);
+}
+
 void CCustomFormatDlg::OnMoveDown() {
-    const int selected = m_listTokens.GetCurSel();
-    if (selected == ui::ListBox::kErr)
-        return;
-    const int count = m_listTokens.GetCount();
-    const std::string token = m_listTokens.GetText(selected);
-    m_listTokens.DeleteString(selected);
-    const int position = selected == count - 1 ? 0 : selected + 1;
-    m_listTokens.InsertString(position, token);
-    m_listTokens.SetCurSel(position);
-    RebuildFormat();
+    MoveSelectedToken(+1);
+}
+
+void CCustomFormatDlg::SetFieldBoxes(int state) {
+    for (const ui::Button* box : {&m_checkArtist, &m_checkTitle, &m_checkAlbum, &m_checkYear,
+                                  &m_checkComment, &m_checkTrack})
+        box->SetCheck(state);
 }
 
 void CCustomFormatDlg::ClearTokens() {
     m_listTokens.ResetContent();
     RebuildFormat();
-    for (const ui::Button* box : {&m_checkArtist, &m_checkTitle, &m_checkAlbum, &m_checkYear,
-                                  &m_checkComment, &m_checkTrack})
-        box->SetCheck(ui::Button::kUnchecked);
+    SetFieldBoxes(ui::Button::kUnchecked);
 }
 
 void CCustomFormatDlg::OnSelectAll() {
     ClearTokens();
-    for (const ui::Button* box : {&m_checkArtist, &m_checkTitle, &m_checkAlbum, &m_checkYear,
-                                  &m_checkComment, &m_checkTrack})
-        box->SetCheck(ui::Button::kChecked);
+    SetFieldBoxes(ui::Button::kChecked);
     for (const char* token : kFormatTokens)
         m_listTokens.AddString(token);
     RebuildFormat();

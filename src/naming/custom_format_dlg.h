@@ -66,4 +66,9 @@ private:
     void RebuildFormat();
     // Empties the list box and unchecks the six field boxes.
     void ClearTokens();
+    // Sets the six field boxes to state.
+    void SetFieldBoxes(int state);
+    // Moves the selected token one place up (step -1) or down (+1), wrapping round at the ends,
+    // and keeps it selected; nothing happens when no token is selected.
+    void MoveSelectedToken(int step);
 };

@@ -33,28 +33,27 @@ FieldControls ControlsOfToken(CTagEditorDlg& dlg, const std::string& token) {
     }
 }
 
+// Enables and checks, or disables and unchecks, the token's field and box; a token of no field
+// shows error instead.
+void SetTagWindows(CTagEditorDlg& dlg, const std::string& token, bool enable, const char* error) {
+    const FieldControls field = ControlsOfToken(dlg, token);
+    if (!field.edit) {
+        ui::MessageBox(error);
+        return;
+    }
+    field.edit->EnableWindow(enable);
+    field.check->EnableWindow(enable);
+    field.check->SetCheck(enable ? ui::Button::kChecked : ui::Button::kUnchecked);
+}
+
 } // namespace
 
 void CTagEditorDlg::DisableTagWindows(const std::string& strToken) {
-    const FieldControls field = ControlsOfToken(*this, strToken);
-    if (!field.edit) {
-        ui::MessageBox("Error disabling tag windows");
-        return;
-    }
-    field.edit->EnableWindow(false);
-    field.check->EnableWindow(false);
-    field.check->SetCheck(ui::Button::kUnchecked);
+    SetTagWindows(*this, strToken, false, "Error disabling tag windows");
 }
 
 void CTagEditorDlg::EnableTagWindows(const std::string& strToken) {
-    const FieldControls field = ControlsOfToken(*this, strToken);
-    if (!field.edit) {
-        ui::MessageBox("Error enabling tag windows");
-        return;
-    }
-    field.edit->EnableWindow(true);
-    field.check->EnableWindow(true);
-    field.check->SetCheck(ui::Button::kChecked);
+    SetTagWindows(*this, strToken, true, "Error enabling tag windows");
 }
 
 void CTagEditorDlg::OnCustomFormat() {

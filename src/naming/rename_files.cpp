@@ -3,6 +3,7 @@
 // with the file error (the dispatcher reports it).
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "filelist/folder_path.h"
 #include "naming/not_renamed.h"
 #include "naming/tag_format.h"
 #include "platform/fs/fs.h"
@@ -57,18 +58,10 @@ void CTagEditorDlg::OnRenameFiles() {
 }
 
 void CTagEditorDlg::RenameSelected() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox("No items were selected!\n");
+    const bool bAny = ForEachSelectedRow(
+        [this](int nItem) { UpdateRenamedRow(nItem, RenameFile(GetRowPath(nItem), nItem)); });
+    if (!bAny)
         return;
-    }
-    while (nItem != -1) {
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
-        const std::string strPath = GetRowPath(nItem);
-        const std::string strNewPath = RenameFile(strPath, nItem);
-        UpdateRenamedRow(nItem, strNewPath);
-        nItem = nNext;
-    }
     m_strPath = m_listFiles.GetItemText(m_nCurrentItem, kColFilePath);
     m_editPath.SetWindowText(m_strPath);
 }
@@ -79,9 +72,7 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
         CTagFormat format(ShowEngineMessage);
         for (const std::string& token : m_lstFormatTokens)
             format.m_lstTokens.push_back(token);
-        const std::size_t slash = strPath.rfind(fs::kPathSeparator);
-        const std::string strFolder =
-            slash == std::string::npos ? std::string() : strPath.substr(0, slash + 1);
+        const std::string strFolder = FolderPart(strPath);
         if (!strPath.empty()) {
             std::string strName =
                 format.BuildFileName(BuildTagRecord(nItem), m_strSeparator, m_bLeadingZeros);
@@ -140,8 +131,6 @@ TagRecord CTagEditorDlg::BuildTagRecord(int nItem) {
 void CTagEditorDlg::UpdateRenamedRow(int nItem, const std::string& strNewPath) {
     if (strNewPath.empty())
         return;
-    const std::size_t slash = strNewPath.rfind(fs::kPathSeparator);
-    m_listFiles.SetItemText(nItem, kColFileName,
-                            slash == std::string::npos ? strNewPath : strNewPath.substr(slash + 1));
+    m_listFiles.SetItemText(nItem, kColFileName, NamePart(strNewPath));
     m_listFiles.SetItemText(nItem, kColFilePath, strNewPath);
 }

@@ -1,6 +1,7 @@
 // Tagging files from their names: each selected file's name is cut by the naming rule and the
 // pieces written to the rule's fields; the fields outside the rule come from the edit fields.
 #include "app/tag_editor_dlg.h"
+#include "filelist/folder_path.h"
 #include "naming/tag_format.h"
 #include "operations/write_failures.h"
 #include "platform/ui/services.h"
@@ -17,40 +18,25 @@ constexpr std::size_t kExtensionChars = 4;
 } // namespace
 
 void CTagEditorDlg::TagSelectedFromNames() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox("No items were selected!\n");
-        return;
-    }
-    while (nItem != -1) {
-        // The walk is fixed before the file is touched.
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+    const bool bAny = ForEachSelectedRow([this](int nItem) {
         const std::string strPath = GetRowPath(nItem);
         TagFileFromName(strPath);
         RefreshRowTags(nItem, strPath);
-        nItem = nNext;
-    }
+    });
+    if (!bAny)
+        return;
     FillFieldsFromRow(m_nCurrentItem);
     UpdateData(false);
 }
 
 void CTagEditorDlg::TagFileFromName(const std::string& strPath) {
-    const std::size_t slash = strPath.rfind(fs::kPathSeparator);
-    std::string strName = slash == std::string::npos ? strPath : strPath.substr(slash + 1);
+    std::string strName = NamePart(strPath);
     // Every listed name ends in a four-character extension; a shorter one leaves nothing.
     strName.erase(strName.size() > kExtensionChars ? strName.size() - kExtensionChars : 0);
 
     // A field over its maximum has been reported when the command began; the members then
-    // hold what was there before, and only the pieces are written.
-    if (UpdateData(true)) {
-        WriteTitleField(strPath);
-        WriteArtistField(strPath);
-        WriteAlbumField(strPath);
-        WriteYearField(strPath);
-        WriteCommentField(strPath);
-        WriteGenreField(strPath);
-        WriteTrackField(strPath);
-    }
+    // hold what was there before, nothing of them is written, and only the pieces are.
+    WriteCheckedFields(strPath);
 
     CTagFormat format(ShowEngineMessage);
     for (const std::string& token : m_lstFormatTokens)

@@ -2,15 +2,10 @@
 #include <cerrno>
 
 #include "app/tag_editor_dlg.h"
+#include "filelist/folder_path.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/services.h"
-
-namespace {
-
-const char kNoItemsSelected[] = "No items were selected!\n";
-
-} // namespace
 
 void CTagEditorDlg::OnCorrectCase() {
     // A field over its limit stops the transfer with the framework's message; the four texts
@@ -31,24 +26,13 @@ void CTagEditorDlg::OnCleanFilenames() {
 }
 
 void CTagEditorDlg::CleanSelectedFileNames() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox(kNoItemsSelected);
-        return;
-    }
-    while (nItem != -1) {
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
-        const std::string strNewPath = CleanFileName(GetRowPath(nItem));
-        UpdateRenamedRow(nItem, strNewPath);
-        nItem = nNext;
-    }
+    ForEachSelectedRow(
+        [this](int nItem) { UpdateRenamedRow(nItem, CleanFileName(GetRowPath(nItem))); });
 }
 
 std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {
-    const std::size_t slash = strPath.rfind(fs::kPathSeparator);
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::string strName = CorrectCase(std::string_view(strPath).substr(nameStart));
-    const std::string strNewPath = strPath.substr(0, nameStart) + strName;
+    const std::string strName = CorrectCase(NamePart(strPath));
+    const std::string strNewPath = FolderPart(strPath) + strName;
 
     // A name that is empty, "." or ".." would name a folder, not the file: refused before the
     // file is touched.

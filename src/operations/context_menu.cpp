@@ -1,6 +1,7 @@
 // The file list's context menu and the commands that hand files to other programs: the
 // desktop's default application, the folder window and a running media player.
 #include "app/tag_editor_dlg.h"
+#include "filelist/folder_path.h"
 #include "platform/fs/fs.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/services.h"
@@ -8,16 +9,8 @@
 
 namespace {
 
-const char kNoItemsSelected[] = "No items were selected!\n";
-
 // The player's command number for adding a file to its playlist.
 constexpr std::uintptr_t kEnqueueFile = 100;
-
-// Everything up to and including the last separator; "" when there is none.
-std::string FolderPart(const std::string& path) {
-    const std::size_t slash = path.rfind(fs::kPathSeparator);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 } // namespace
 
@@ -39,37 +32,23 @@ void CTagEditorDlg::OnPlay() {
 }
 
 void CTagEditorDlg::OnOpenFileDirectory() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox(kNoItemsSelected);
-        return;
-    }
-    while (nItem != -1) {
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
-        // One folder window per row, also for rows of the same folder.
+    // One folder window per row, also for rows of the same folder.
+    ForEachSelectedRow([this](int nItem) {
         const std::string strFolder = FolderPart(GetRowPath(nItem));
         if (!strFolder.empty())
             shell::ShellOpen(strFolder);
-        nItem = nNext;
-    }
+    });
 }
 
 void CTagEditorDlg::OnEnqueueInWinamp() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox(kNoItemsSelected);
-        return;
-    }
-    while (nItem != -1) {
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+    ForEachSelectedRow([this](int nItem) {
         const std::string strPath = GetRowPath(nItem);
-        if (!strPath.empty()) {
-            // Looked up for every file: a player that starts or quits meanwhile is seen. No
-            // player means nothing is sent and nothing is said.
-            const shell::PlayerLink player = shell::PlayerLink::Find();
-            if (!player.IsNull())
-                player.Send(shell::MakeCopyDataRecord(kEnqueueFile, strPath));
-        }
-        nItem = nNext;
-    }
+        if (strPath.empty())
+            return;
+        // Looked up for every file: a player that starts or quits meanwhile is seen. No player
+        // means nothing is sent and nothing is said.
+        const shell::PlayerLink player = shell::PlayerLink::Find();
+        if (!player.IsNull())
+            player.Send(shell::MakeCopyDataRecord(kEnqueueFile, strPath));
+    });
 }

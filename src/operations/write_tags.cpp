@@ -145,19 +145,13 @@ std::string CTagEditorDlg::GetRowPath(int nItem) {
 }
 
 void CTagEditorDlg::WriteFieldsToSelection() {
-    int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED);
-    if (nItem == -1) {
-        ui::MessageBox("No items were selected!\n");
-        return;
-    }
-    while (nItem != -1) {
-        // The next selected row is found before this one is handled.
-        const int nNext = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED);
+    const bool bAny = ForEachSelectedRow([this](int nItem) {
         const std::string strPath = GetRowPath(nItem);
         WriteCheckedFields(strPath);
         RefreshRowTags(nItem, strPath);
-        nItem = nNext;
-    }
+    });
+    if (!bAny)
+        return;
     FillFieldsFromRow(m_nCurrentItem);
     UpdateData(false);
 }

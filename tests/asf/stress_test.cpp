@@ -25,6 +25,7 @@ constexpr const char* kFields[] = {"Title",  "Author",        "Copyright", "Desc
                                    "Rating", "WM/AlbumTitle", "WM/Genre",  "WM/Year"};
 constexpr int kWriters = 8;
 constexpr auto kRunFor = std::chrono::seconds(3);
+constexpr auto kRunAtMost = std::chrono::seconds(30);
 
 // What one writer reports at its end.
 struct Report {
@@ -59,8 +60,14 @@ Result WriteOnce(const std::string& path, const char* field, const std::string& 
     (void)::read(startFd, &go, 1); // returns when the parent closes the pipe: all start at once
     Report report;
     report.writer = writer;
-    const auto end = std::chrono::steady_clock::now() + kRunFor;
-    for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+    // On a loaded machine a writer can lose the lock to the others for the whole run; it goes
+    // on until it has written once (bounded), so that every field has a last success to check.
+    const auto start = std::chrono::steady_clock::now();
+    auto running = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now < start + kRunFor || (report.written == 0 && now < start + kRunAtMost);
+    };
+    for (int n = 0; running(); ++n) {
         const Result r = WriteOnce(path, kFields[writer], ValueFor(writer, n));
         if (r == Result::Ok) {
             report.lastWritten = n;

@@ -11,6 +11,7 @@
 #include "filelist/observed_dlg.h" // Column
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -18,15 +19,8 @@ namespace {
 using twtest::Column;
 using Strings = std::vector<std::string>;
 
-class ColumnClickTest : public twtest::GuiTest {
+class ColumnClickTest : public twtest::MainWindowTest {
 protected:
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(tree.Path());
-        twtest::RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-    }
     // Replaces the rows: names in column 0, paths "/m/<name>" in column 8, cells in `column`.
     static void Fill(CTagEditorDlg& dlg, const Strings& names, int column = kColFileName,
                      const Strings& cells = {}) {
@@ -49,7 +43,6 @@ protected:
             view->scrollTo(view->model()->index(0, column));
         twtest::ClickHeader(dlg, IDC_FILE_LIST, column, button);
     }
-    twtest::ScratchDir tree;
 };
 
 // Ascending after one click, reversed after the second.

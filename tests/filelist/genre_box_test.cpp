@@ -7,23 +7,16 @@
 #include "filelist/list_sorter.h"
 #include "platform/ui/ascii.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-class GenreBoxTest : public twtest::GuiTest {
+class GenreBoxTest : public twtest::MainWindowTest {
 protected:
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(tree.Path());
-        twtest::RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-    }
     static std::string Shown(const CTagEditorDlg& dlg) {
         return dlg.m_comboGenre.GetLBText(dlg.m_comboGenre.GetCurSel());
     }
-    twtest::ScratchDir tree;
 };
 
 TEST_F(GenreBoxTest, HoldsEveryNameWithItsNumberInSortedOrder) {

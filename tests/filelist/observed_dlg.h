@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
+#include "support/main_window.h" // Column
 
 namespace twtest {
 
@@ -44,13 +45,5 @@ protected:
         states.push_back({m_staticStatus.GetWindowText(), m_staticPercent.GetWindowText()});
     }
 };
-
-// The texts of one column, top to bottom.
-inline std::vector<std::string> Column(const ui::ListView& list, int column) {
-    std::vector<std::string> cells;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        cells.push_back(list.GetItemText(row, column));
-    return cells;
-}
 
 } // namespace twtest

@@ -18,6 +18,8 @@
 #include "resources/resource.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
+#include "support/mutagen.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
@@ -48,61 +50,10 @@ inline std::string MakeFile(const ScratchDir& dir, const std::string& name, cons
     return path;
 }
 
-// Every value mutagen reads, by name; values of one name joined by " | ".
-inline std::map<std::string, std::string> MutagenTags(const std::string& path) {
-    const std::string script =
-        "import sys\n"
-        "from mutagen.asf import ASF\n"
-        "f = ASF(sys.argv[1])\n"
-        "for k in sorted(f.tags.keys()):\n"
-        "    vals = ' | '.join(str(v) for v in f.tags[k])\n"
-        "    sys.stdout.buffer.write((k + '\\x1f' + vals + '\\n').encode())\n";
-    int status = -1;
-    const std::string out =
-        Run("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(path), &status);
-    EXPECT_EQ(status, 0) << "mutagen could not read " << path;
-    std::map<std::string, std::string> tags;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        const std::size_t end = out.find('\n', pos);
-        const std::string line = out.substr(pos, end - pos);
-        const std::size_t sep = line.find('\x1f');
-        if (sep != std::string::npos)
-            tags[line.substr(0, sep)] = line.substr(sep + 1);
-        pos = end == std::string::npos ? out.size() : end + 1;
-    }
-    return tags;
-}
-
-// The texts of one column, top to bottom.
-inline Strings Column(const ui::ListView& list, int column) {
-    Strings cells;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        cells.push_back(list.GetItemText(row, column));
-    return cells;
-}
-
-class NamingWindowTest : public GuiTest {
+class NamingWindowTest : public MainWindowTest {
 protected:
-    // Runs the window on the scratch folder; body runs once it shows, then it is closed.
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(dir.Path());
-        RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-    }
     static int RowOf(const CTagEditorDlg& dlg, const std::string& name) {
         return dlg.m_listFiles.FindItemExact(-1, name);
-    }
-    // A click on the first row, Ctrl+clicks on the others.
-    static void SelectRows(const CTagEditorDlg& dlg, std::initializer_list<int> rows) {
-        bool first = true;
-        for (int row : rows) {
-            ClickRow(dlg, IDC_FILE_LIST, row, Qt::LeftButton,
-                     first ? Qt::NoModifier : Qt::ControlModifier);
-            first = false;
-        }
     }
     static void SelectNames(const CTagEditorDlg& dlg, std::initializer_list<std::string> names) {
         bool first = true;
@@ -165,15 +116,6 @@ protected:
         return {dlg.GetDlgItem(edit).IsWindowEnabled(), check.IsWindowEnabled(),
                 check.GetCheck() == ui::Button::kChecked};
     }
-
-    Strings Texts() const {
-        Strings texts;
-        for (const ui::MessageBoxRecord& r : boxes.records)
-            texts.push_back(r.text);
-        return texts;
-    }
-
-    ScratchDir dir;
 };
 
 } // namespace twtest

@@ -14,7 +14,7 @@ using twtest::Strings;
 class RenameFilesTest : public twtest::NamingWindowTest {
 protected:
     Strings Names() const {
-        Strings names = dir.Names();
+        Strings names = tree.Names();
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -90,41 +90,41 @@ TEST_F(RenameFilesTest, RuleAndOptionsBuildTheNewName) {
 }
 
 TEST_F(RenameFilesTest, RowsThatBuildNoUsableNameAreSkippedNamedAtTheEndAndThePassGoesOn) {
-    twtest::MakeFile(dir, "a-empty.wma", {"  ", ""});
-    twtest::MakeFile(dir, "b-ok.wma", {"Band", "Song"});
-    twtest::MakeFile(dir, "c-slash.wma", {"AC/DC", "Song"});
-    twtest::MakeFile(dir, "d-backslash.wma", {"Band", "Left\\Right"});
-    twtest::MakeFile(dir, "e-ok.wma", {"Other", "Song"});
+    twtest::MakeFile(tree, "a-empty.wma", {"  ", ""});
+    twtest::MakeFile(tree, "b-ok.wma", {"Band", "Song"});
+    twtest::MakeFile(tree, "c-slash.wma", {"AC/DC", "Song"});
+    twtest::MakeFile(tree, "d-backslash.wma", {"Band", "Left\\Right"});
+    twtest::MakeFile(tree, "e-ok.wma", {"Other", "Song"});
     Run([&](CTagEditorDlg& dlg) {
         ChooseRule(dlg, {IDC_CF_APPEND_BITRATE, IDC_CF_APPEND_MODE});
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
         twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_A, Qt::ControlModifier);
         Rename(dlg);
         EXPECT_EQ(dlg.m_listFiles.GetItemText(RowOf(dlg, "a-empty.wma"), kColFilePath),
-                  dir.PathOf("a-empty.wma"));
+                  tree.PathOf("a-empty.wma"));
     });
-    const std::string bitrate = CMediaTagAccess().GetBitrate(dir.PathOf("a-empty.wma"));
+    const std::string bitrate = CMediaTagAccess().GetBitrate(tree.PathOf("a-empty.wma"));
     EXPECT_EQ(Names(), (Strings{"Band - Song - " + bitrate + " - .wma",
                                 "Other - Song - " + bitrate + " - .wma", "a-empty.wma",
                                 "c-slash.wma", "d-backslash.wma"}));
     // The rows left as they were are named once, at the end.
     EXPECT_EQ(Texts(),
-              Strings{"Could not rename 3 files:\n\n" + dir.PathOf("a-empty.wma") +
-                      ": the fields of the naming rule are empty\n" + dir.PathOf("c-slash.wma") +
+              Strings{"Could not rename 3 files:\n\n" + tree.PathOf("a-empty.wma") +
+                      ": the fields of the naming rule are empty\n" + tree.PathOf("c-slash.wma") +
                       ": the new name would hold a slash or a backslash\n" +
-                      dir.PathOf("d-backslash.wma") +
+                      tree.PathOf("d-backslash.wma") +
                       ": the new name would hold a slash or a backslash\n"});
 }
 
 TEST_F(RenameFilesTest, AReadOnlyFileIsRenamedAndWritableAfterwards) {
-    const std::string path = twtest::MakeFile(dir, "ro.wma", {"Band", "Song"});
+    const std::string path = twtest::MakeFile(tree, "ro.wma", {"Band", "Song"});
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     Run([&](CTagEditorDlg& dlg) {
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
         Rename(dlg);
     });
-    const std::string renamed = dir.PathOf("Band - Song.wma");
+    const std::string renamed = tree.PathOf("Band - Song.wma");
     ASSERT_EQ(Names(), Strings{"Band - Song.wma"});
     EXPECT_TRUE(twtest::Stat(renamed).st_mode & S_IWUSR);
     fs::FileStatus status;
@@ -134,10 +134,10 @@ TEST_F(RenameFilesTest, AReadOnlyFileIsRenamedAndWritableAfterwards) {
 
 TEST_F(RenameFilesTest, ANameThatExistsStopsThePassAndReplacesNothing) {
     // Row 0 builds no name; rows 1 and 2 build the same name; row 3 would build a free one.
-    twtest::MakeFile(dir, "0.wma", {});
-    const std::string first = twtest::MakeFile(dir, "1.wma", {"Band", "Song", "First"});
-    const std::string second = twtest::MakeFile(dir, "2.wma", {"Band", "Song", "Second"});
-    twtest::MakeFile(dir, "3.wma", {"Band", "Third"});
+    twtest::MakeFile(tree, "0.wma", {});
+    const std::string first = twtest::MakeFile(tree, "1.wma", {"Band", "Song", "First"});
+    const std::string second = twtest::MakeFile(tree, "2.wma", {"Band", "Song", "Second"});
+    twtest::MakeFile(tree, "3.wma", {"Band", "Third"});
     const auto firstBytes = twtest::ReadBytes(first);
     const auto secondBytes = twtest::ReadBytes(second);
     std::string pathBefore;
@@ -146,27 +146,19 @@ TEST_F(RenameFilesTest, ANameThatExistsStopsThePassAndReplacesNothing) {
         SelectRows(dlg, {0, 1, 2, 3});
         pathBefore = dlg.GetDlgItem(IDC_PATH).GetWindowText();
         // Both messages come once the wait cursor is off.
-        std::vector<int> cursors;
-        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
-            cursors.push_back(ui::WaitCursorCount());
-            boxes.records.push_back(r);
-        });
-        Rename(dlg);
-        EXPECT_EQ(cursors, (std::vector<int>{0, 0}));
-        ui::SetMessageBoxRecorder(
-            [&](const ui::MessageBoxRecord& r) { boxes.records.push_back(r); });
+        EXPECT_EQ(CursorsAtBoxes([&] { Rename(dlg); }), (std::vector<int>{0, 0}));
         EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
                   (Strings{"0.wma", "Band - Song.wma", "2.wma", "3.wma"}));
-        EXPECT_EQ(dlg.m_listFiles.GetItemText(1, kColFilePath), dir.PathOf("Band - Song.wma"));
+        EXPECT_EQ(dlg.m_listFiles.GetItemText(1, kColFilePath), tree.PathOf("Band - Song.wma"));
         EXPECT_EQ(dlg.GetDlgItem(IDC_PATH).GetWindowText(), pathBefore);
         EXPECT_EQ(ui::WaitCursorCount(), 0);
     });
     EXPECT_EQ(Names(), (Strings{"0.wma", "2.wma", "3.wma", "Band - Song.wma"}));
-    EXPECT_EQ(twtest::ReadBytes(dir.PathOf("Band - Song.wma")), firstBytes);
+    EXPECT_EQ(twtest::ReadBytes(tree.PathOf("Band - Song.wma")), firstBytes);
     EXPECT_EQ(twtest::ReadBytes(second), secondBytes);
     // The row skipped before the error is named first, then the error ends the pass.
     ASSERT_EQ(boxes.records.size(), 2u);
-    EXPECT_EQ(boxes.records[0].text, "Could not rename 1 file:\n\n" + dir.PathOf("0.wma") +
+    EXPECT_EQ(boxes.records[0].text, "Could not rename 1 file:\n\n" + tree.PathOf("0.wma") +
                                          ": the fields of the naming rule are empty\n");
     EXPECT_EQ(boxes.records[1].icon, ui::MessageIcon::Stop);
     EXPECT_NE(boxes.records[1].text.find(second), std::string::npos) << boxes.records[1].text;
@@ -210,7 +202,7 @@ TEST_F(RenameFilesTest, ANameTheFileSystemRefusesStopsThePassWithItsReason) {
 }
 
 TEST_F(RenameFilesTest, RefusedWithoutCustomFormatOrSelectionAndEmptyRuleRenamesNothing) {
-    twtest::MakeFile(dir, "a.wma", {"Band", "Song"});
+    twtest::MakeFile(tree, "a.wma", {"Band", "Song"});
     Run([&](CTagEditorDlg& dlg) {
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
         Rename(dlg);
@@ -221,14 +213,14 @@ TEST_F(RenameFilesTest, RefusedWithoutCustomFormatOrSelectionAndEmptyRuleRenames
         Rename(dlg);
     });
     EXPECT_EQ(Texts(), (Strings{"Please specify and check the custom format box",
-                                "Could not rename 1 file:\n\n" + dir.PathOf("a.wma") +
+                                "Could not rename 1 file:\n\n" + tree.PathOf("a.wma") +
                                     ": the fields of the naming rule are empty\n",
                                 "No items were selected!\n"}));
     EXPECT_EQ(Names(), Strings{"a.wma"});
 }
 
 TEST_F(RenameFilesTest, TheMenuCommandRenamesToo) {
-    twtest::MakeFile(dir, "a.wma", {"Band", "Song"});
+    twtest::MakeFile(tree, "a.wma", {"Band", "Song"});
     Run([&](CTagEditorDlg& dlg) {
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
@@ -242,9 +234,9 @@ TEST_F(RenameFilesTest, TheMenuCommandRenamesToo) {
 // Tag a folder of "Artist - Title.wma" files from their names, then rename them by
 // "<Track> - <Title>" with leading zeros, as a user would.
 TEST_F(RenameFilesTest, TagFromNamesThenRenameByTrackAndTitle) {
-    twtest::MakeFile(dir, "Aurora Lane - Morning Light.wma", {"", "", "", "", "", "1"});
-    twtest::MakeFile(dir, "Blue Harbour - Night Train.wma", {"", "", "", "", "", "12"});
-    twtest::MakeFile(dir, "Cedar Hill - Long Road.wma", {"", "", "", "", "", "3"});
+    twtest::MakeFile(tree, "Aurora Lane - Morning Light.wma", {"", "", "", "", "", "1"});
+    twtest::MakeFile(tree, "Blue Harbour - Night Train.wma", {"", "", "", "", "", "12"});
+    twtest::MakeFile(tree, "Cedar Hill - Long Road.wma", {"", "", "", "", "", "3"});
     Run([&](CTagEditorDlg& dlg) {
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
         for (int box :
@@ -264,7 +256,7 @@ TEST_F(RenameFilesTest, TagFromNamesThenRenameByTrackAndTitle) {
     });
     EXPECT_EQ(Names(),
               (Strings{"001 - Morning Light.wma", "003 - Long Road.wma", "012 - Night Train.wma"}));
-    EXPECT_EQ(twtest::MutagenTags(dir.PathOf("012 - Night Train.wma"))["Author"], "Blue Harbour");
+    EXPECT_EQ(twtest::MutagenTags(tree.PathOf("012 - Night Train.wma"))["Author"], "Blue Harbour");
     EXPECT_EQ(Texts(), Strings{});
 }
 

@@ -21,7 +21,7 @@ const FieldIds kFields[] = {
 
 class RuleControlsTest : public twtest::NamingWindowTest {
 protected:
-    void SetUp() override { twtest::MakeFile(dir, "a.wma", {}); }
+    void SetUp() override { twtest::MakeFile(tree, "a.wma", {}); }
 
     // The fields whose edit and box are disabled with the box unchecked, and those enabled with
     // the box checked; a field in neither state is listed under "mixed".

@@ -48,8 +48,8 @@ TEST_F(TagFromNamesTest, SelectedFilesTakeTheirFieldsFromTheirNames) {
          {"\xC3\x89lodie", "\xC3\x89t\xC3\xA9"}},
     };
     for (const Case& c : cases)
-        twtest::MakeFile(dir, c.name, {"Old Artist", "Old Title", "Old Album", "1999"});
-    twtest::MakeFile(dir, "Not Selected - Untouched.wma", {"Old Artist", "Old Title"});
+        twtest::MakeFile(tree, c.name, {"Old Artist", "Old Title", "Old Album", "1999"});
+    twtest::MakeFile(tree, "Not Selected - Untouched.wma", {"Old Artist", "Old Title"});
 
     Run([&](CTagEditorDlg& dlg) {
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
@@ -74,16 +74,16 @@ TEST_F(TagFromNamesTest, SelectedFilesTakeTheirFieldsFromTheirNames) {
         }
     });
     for (const Case& c : cases) {
-        EXPECT_EQ(Mutagen(dir.PathOf(c.name), true), c.after) << c.name;
-        EXPECT_EQ(MutagenTags(dir.PathOf(c.name))["WM/Year"], "1999") << c.name;
+        EXPECT_EQ(Mutagen(tree.PathOf(c.name), true), c.after) << c.name;
+        EXPECT_EQ(MutagenTags(tree.PathOf(c.name))["WM/Year"], "1999") << c.name;
     }
-    EXPECT_EQ(Mutagen(dir.PathOf("Not Selected - Untouched.wma")),
+    EXPECT_EQ(Mutagen(tree.PathOf("Not Selected - Untouched.wma")),
               (Strings{"Old Artist", "Old Title"}));
     EXPECT_EQ(Texts(), Strings{});
 }
 
 TEST_F(TagFromNamesTest, TheDoubleClickTagsFromNamesAndTheFieldsShowTheCurrentRow) {
-    twtest::MakeFile(dir, "03 - Some Song.wma", {"Old Artist", "Old Title", "", "", "", "9"});
+    twtest::MakeFile(tree, "03 - Some Song.wma", {"Old Artist", "Old Title", "", "", "", "9"});
     Run([&](CTagEditorDlg& dlg) {
         // Rule "<Track> - <Title>": Track checked before Title.
         ChooseRule(dlg, {IDC_CF_ARTIST, IDC_CF_TITLE, IDC_CF_TRACK, IDC_CF_TITLE});
@@ -93,7 +93,7 @@ TEST_F(TagFromNamesTest, TheDoubleClickTagsFromNamesAndTheFieldsShowTheCurrentRo
         EXPECT_EQ(dlg.GetDlgItem(IDC_TRACK).GetWindowText(), "03");
         EXPECT_EQ(dlg.GetDlgItem(IDC_TITLE).GetWindowText(), "Some Song");
     });
-    auto tags = MutagenTags(dir.PathOf("03 - Some Song.wma"));
+    auto tags = MutagenTags(tree.PathOf("03 - Some Song.wma"));
     EXPECT_EQ(tags["WM/Track"], "03");
     EXPECT_EQ(tags["Title"], "Some Song");
     // The other fields were written back from the fields that showed the row.
@@ -101,7 +101,7 @@ TEST_F(TagFromNamesTest, TheDoubleClickTagsFromNamesAndTheFieldsShowTheCurrentRo
 }
 
 TEST_F(TagFromNamesTest, NoSelectionSaysSoAndAnEmptyRuleWritesNothingFromTheNames) {
-    twtest::MakeFile(dir, "Some Band - Some Song.wma", {"Old Artist", "Old Title"});
+    twtest::MakeFile(tree, "Some Band - Some Song.wma", {"Old Artist", "Old Title"});
     Run([&](CTagEditorDlg& dlg) {
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
         twtest::Click(dlg, IDC_WRITE_TAGS);
@@ -113,32 +113,24 @@ TEST_F(TagFromNamesTest, NoSelectionSaysSoAndAnEmptyRuleWritesNothingFromTheName
         twtest::Click(dlg, IDC_WRITE_TAGS);
     });
     EXPECT_EQ(Texts(), Strings{"No items were selected!\n"});
-    EXPECT_EQ(Mutagen(dir.PathOf("Some Band - Some Song.wma")),
+    EXPECT_EQ(Mutagen(tree.PathOf("Some Band - Some Song.wma")),
               (Strings{"Old Artist", "Old Title"}));
 }
 
 TEST_F(TagFromNamesTest, AFileThatCannotBeWrittenIsNamedAtTheEnd) {
     // A file with a listed name but no media header: every write to it fails.
-    const std::string locked = dir.Copy("not-asf.wma", "Broken - Song.wma");
+    const std::string locked = tree.Copy("not-asf.wma", "Broken - Song.wma");
     const std::vector<std::uint8_t> before = twtest::ReadBytes(locked);
-    twtest::MakeFile(dir, "Open - Song.wma", {"Old", "Old"});
+    twtest::MakeFile(tree, "Open - Song.wma", {"Old", "Old"});
     Run([&](CTagEditorDlg& dlg) {
         twtest::Click(dlg, IDC_CUSTOM_FORMAT);
         SelectRows(dlg, {0, 1});
-        std::vector<int> cursors;
-        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
-            cursors.push_back(ui::WaitCursorCount());
-            boxes.records.push_back(r);
-        });
-        twtest::Click(dlg, IDC_WRITE_TAGS);
-        EXPECT_EQ(cursors, std::vector<int>{0});
-        ui::SetMessageBoxRecorder(
-            [&](const ui::MessageBoxRecord& r) { boxes.records.push_back(r); });
+        EXPECT_EQ(CursorsAtBoxes([&] { twtest::Click(dlg, IDC_WRITE_TAGS); }), std::vector<int>{0});
     });
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_NE(boxes.records[0].text.find(locked), std::string::npos) << boxes.records[0].text;
     EXPECT_EQ(boxes.records[0].text.find("Open - Song.wma"), std::string::npos);
-    EXPECT_EQ(Mutagen(dir.PathOf("Open - Song.wma")), (Strings{"Open", "Song"}));
+    EXPECT_EQ(Mutagen(tree.PathOf("Open - Song.wma")), (Strings{"Open", "Song"}));
     EXPECT_EQ(twtest::ReadBytes(locked), before);
 }
 

@@ -8,42 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
 
-constexpr int kColFileName = 0;
-constexpr int kColFilePath = 8;
-
-class CleanNamesTest : public twtest::GuiTest {
+class CleanNamesTest : public twtest::MainWindowTest {
 protected:
-    // Runs the window on the scratch folder; body runs once it shows, then the window closes.
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(tree.Path());
-        twtest::RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-    }
     // A file holding its own name, so that a test can tell which file ended up where.
     std::string MakeFile(const std::string& name) const { return tree.Write(name, name); }
     static std::string Contents(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static Strings Column(const CTagEditorDlg& dlg, int column) {
-        Strings cells;
-        for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row)
-            cells.push_back(dlg.m_listFiles.GetItemText(row, column));
-        return cells;
     }
     static void Select(const CTagEditorDlg& dlg, std::initializer_list<int> rows) {
         for (int row : rows)
@@ -55,7 +39,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    ScratchDir tree;
 };
 
 // ---- Correct Case ----
@@ -89,7 +72,7 @@ TEST_F(CleanNamesTest, CorrectCaseRewritesFourFieldsWithOrWithoutASelection) {
             EXPECT_EQ(dlg.m_strGenre, "my_GENRE");
             // The list and the file are not touched.
             EXPECT_EQ(dlg.m_listFiles.GetSelectedCount(), withSelection ? 1 : 0);
-            EXPECT_EQ(Column(dlg, kColFileName), Strings{"a.wma"});
+            EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), Strings{"a.wma"});
             EXPECT_TRUE(boxes.records.empty());
         });
     }
@@ -149,7 +132,7 @@ TEST_F(CleanNamesTest, RenamesEachSelectedFileAndUpdatesItsRow) {
     }
     MakeFile("left_ALONE.wma"); // not selected
     Run([&](CTagEditorDlg& dlg) {
-        const Strings before = Column(dlg, kColFileName);
+        const Strings before = twtest::Column(dlg.m_listFiles, kColFileName);
         dlg.m_listFiles.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
         dlg.m_listFiles.SetItemState(
             static_cast<int>(std::find(before.begin(), before.end(), "left_ALONE.wma") -
@@ -192,7 +175,7 @@ TEST_F(CleanNamesTest, StopsAtAFileThatCannotBeRenamedAndOverwritesNothing) {
     for (const char* name : {"first_one.wma", "second_one.wma", "Second One.wma", "third_one.wma"})
         MakeFile(name);
     Run([&](CTagEditorDlg& dlg) {
-        ASSERT_EQ(Column(dlg, kColFileName),
+        ASSERT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
                   (Strings{"first_one.wma", "Second One.wma", "second_one.wma", "third_one.wma"}));
         Select(dlg, {0, 2, 3});
         twtest::Click(dlg, IDC_CLEAN_FILENAMES);
@@ -201,7 +184,7 @@ TEST_F(CleanNamesTest, StopsAtAFileThatCannotBeRenamedAndOverwritesNothing) {
         EXPECT_NE(boxes.records[0].text.find(tree.PathOf("second_one.wma")), std::string::npos)
             << boxes.records[0].text;
         EXPECT_EQ(ui::WaitCursorCount(), 0);
-        EXPECT_EQ(Column(dlg, kColFileName),
+        EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
                   (Strings{"First One.wma", "Second One.wma", "second_one.wma", "third_one.wma"}));
         EXPECT_EQ(dlg.m_listFiles.GetItemText(2, kColFilePath), tree.PathOf("second_one.wma"));
     });
@@ -217,7 +200,7 @@ TEST_F(CleanNamesTest, NothingSelectedSaysSoAndRenamesNothing) {
         twtest::Click(dlg, IDC_CLEAN_FILENAMES);
         ASSERT_EQ(boxes.records.size(), 1u);
         EXPECT_EQ(boxes.records[0].text, "No items were selected!\n");
-        EXPECT_EQ(Column(dlg, kColFileName), Strings{"my_song.WMA"});
+        EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), Strings{"my_song.WMA"});
     });
     EXPECT_EQ(FilesOnDisk(), Strings{"my_song.WMA"});
 }

@@ -11,45 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "platform/shell/shell.h"
 #include "resources/resource.h"
 #include "support/fake_player.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
-using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
-
-constexpr int kColFileName = 0;
-constexpr int kColTitle = 1;
-constexpr int kColArtist = 2;
-constexpr int kColAlbum = 3;
-constexpr int kColYear = 4;
-constexpr int kColComment = 5;
-constexpr int kColTrack = 6;
-constexpr int kColGenre = 7;
-constexpr int kColFilePath = 8;
 
 // The session bus of this program is a private one, started before the first test.
 [[maybe_unused]] ::testing::Environment* const kBus =
     ::testing::AddGlobalTestEnvironment(new twtest::PrivateBus);
 
-class ContextMenuTest : public twtest::GuiTest {
+class ContextMenuTest : public twtest::MainWindowTest {
 protected:
     void TearDown() override {
         shell::SetRecorder({});
         twtest::GuiTest::TearDown();
-    }
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(tree.Path());
-        twtest::RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
     }
     // Records the shell's calls instead of opening anything; playerRunning decides whether a
     // player is found.
@@ -84,14 +68,7 @@ protected:
     static void SelectAll(const CTagEditorDlg& dlg) {
         dlg.m_listFiles.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
     }
-    static Strings Column(const CTagEditorDlg& dlg, int column) {
-        Strings cells;
-        for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row)
-            cells.push_back(dlg.m_listFiles.GetItemText(row, column));
-        return cells;
-    }
 
-    ScratchDir tree;
     twtest::PopupMenuRecorder menus;
     std::vector<shell::Call> calls;
 };
@@ -102,7 +79,7 @@ TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
     RecordShell(false);
     Run([&](CTagEditorDlg& dlg) {
         const ui::ListView& list = dlg.m_listFiles;
-        ASSERT_EQ(Column(dlg, kColFileName), (Strings{"a.wma", "b.wma"}));
+        ASSERT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), (Strings{"a.wma", "b.wma"}));
         ASSERT_FALSE(list.GetItemText(1, kColTitle).empty());
         // Shown also while the list counts as being filled.
         for (const int listReady : {1, 0}) {
@@ -198,7 +175,7 @@ TEST_F(ContextMenuTest, OpenFileDirectoryOpensOneFolderWindowPerSelectedRow) {
     Run([&](CTagEditorDlg& dlg) {
         dlg.m_bRecurse = 1;
         twtest::Click(dlg, IDC_REFRESH_LIST);
-        ASSERT_EQ(Column(dlg, kColFilePath),
+        ASSERT_EQ(twtest::Column(dlg.m_listFiles, kColFilePath),
                   (Strings{tree.PathOf("a.wma"), tree.PathOf("b.wma"), tree.PathOf("c.wma"),
                            tree.PathOf("sub/d.wma"), tree.PathOf("e.wma")}));
         SelectAll(dlg);
@@ -329,13 +306,14 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         {ID_FILE_REMOVE_TAGS,
          {},
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(Column(dlg, kColFileName), (Strings{song, "other.wma"}));
+             EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), (Strings{song, "other.wma"}));
              EXPECT_TRUE(calls.empty());
          }},
         {ID_FILE_CLEAN_FILENAMES,
          {},
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(Column(dlg, kColFileName), (Strings{"My Song.wma", "other.wma"}));
+             EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
+                       (Strings{"My Song.wma", "other.wma"}));
              EXPECT_TRUE(std::filesystem::exists(tree.PathOf("My Song.wma")));
          }},
         {ID_FILE_SELECT_ALL,
@@ -347,7 +325,8 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         {ID_FILE_REFRESH_LIST,
          {},
          [&](CTagEditorDlg& dlg) {
-             EXPECT_EQ(Column(dlg, kColFileName), (Strings{"late.wma", song, "other.wma"}));
+             EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName),
+                       (Strings{"late.wma", song, "other.wma"}));
          }},
     };
     for (const Command& command : commands) {
@@ -357,7 +336,7 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         RecordShell(true);
         SCOPED_TRACE(command.id);
         Run([&](CTagEditorDlg& dlg) {
-            ASSERT_EQ(Column(dlg, kColFileName), (Strings{song, "other.wma"}));
+            ASSERT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), (Strings{song, "other.wma"}));
             tree.Write("late.wma"); // seen only by a new scan
             RightClickAndChoose(dlg, 0, command.id, [&] {
                 if (command.beforeCommand)

@@ -21,12 +21,14 @@
 #include "resources/resource.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"
+#include "support/main_window.h"
+#include "support/mutagen.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
-using twtest::ScratchDir;
+using twtest::MutagenTags;
 using Strings = std::vector<std::string>;
 
 // The seven tag fields: their edit control (the genre box for Genre), check box and attribute.
@@ -75,52 +77,8 @@ Strings DescriptorOrder(const std::string& path) {
     return names;
 }
 
-// Every value mutagen reads, by name, values of one name joined by " | ".
-std::map<std::string, std::string> MutagenTags(const std::string& path) {
-    const std::string script =
-        "import sys\n"
-        "from mutagen.asf import ASF\n"
-        "f = ASF(sys.argv[1])\n"
-        "for k in sorted(f.tags.keys()):\n"
-        "    vals = ' | '.join(str(v) for v in f.tags[k])\n"
-        "    sys.stdout.buffer.write((k + '\\x1f' + vals + '\\n').encode())\n";
-    int status = -1;
-    const std::string out = twtest::Run("/usr/bin/python3 -c " + twtest::ShellQuote(script) + " " +
-                                            twtest::ShellQuote(path),
-                                        &status);
-    EXPECT_EQ(status, 0) << "mutagen could not read " << path;
-    std::map<std::string, std::string> tags;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        const std::size_t end = out.find('\n', pos);
-        const std::string line = out.substr(pos, end - pos);
-        const std::size_t sep = line.find('\x1f');
-        if (sep != std::string::npos)
-            tags[line.substr(0, sep)] = line.substr(sep + 1);
-        pos = end == std::string::npos ? out.size() : end + 1;
-    }
-    return tags;
-}
-
-class WriteTagsTest : public twtest::GuiTest {
+class WriteTagsTest : public twtest::MainWindowTest {
 protected:
-    // Runs the window on the scratch folder; body runs once it shows, then it is closed.
-    void Run(const std::function<void(CTagEditorDlg&)>& body) {
-        CTagEditorDlg dlg(dir.Path());
-        twtest::RunModal(dlg, [&](ui::Dialog&) {
-            body(dlg);
-            dlg.EndDialog(ui::IDCANCEL);
-        });
-    }
-    // A click on the first row, Ctrl+clicks on the others.
-    static void SelectRows(const CTagEditorDlg& dlg, std::initializer_list<int> rows) {
-        bool first = true;
-        for (int row : rows) {
-            twtest::ClickRow(dlg, IDC_FILE_LIST, row, Qt::LeftButton,
-                             first ? Qt::NoModifier : Qt::ControlModifier);
-            first = false;
-        }
-    }
     static void SetText(const CTagEditorDlg& dlg, int id, const std::string& text) {
         dlg.GetDlgItem(id).SetWindowText(text);
     }
@@ -133,20 +91,13 @@ protected:
         box->setCurrentIndex(index);
         emit box->activated(index);
     }
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> texts;
-        for (const ui::MessageBoxRecord& r : boxes.records)
-            texts.push_back(r.text);
-        return texts;
-    }
-    ScratchDir dir;
 };
 
 TEST_F(WriteTagsTest, AllFieldsTickedWriteSevenAttributesInOrderAndRefreshTheRows) {
-    const std::string a = dir.Copy("plain.wma", "a.wma");
-    const std::string b = dir.Copy("plain.wma", "b.wma");
-    const std::string c = dir.Copy("mutagen-tagged.wma", "c.wma");
-    const std::string d = dir.Copy("mutagen-tagged.wma", "d.wma");
+    const std::string a = tree.Copy("plain.wma", "a.wma");
+    const std::string b = tree.Copy("plain.wma", "b.wma");
+    const std::string c = tree.Copy("mutagen-tagged.wma", "c.wma");
+    const std::string d = tree.Copy("mutagen-tagged.wma", "d.wma");
     const auto dBytes = twtest::ReadBytes(d);
     Run([&](CTagEditorDlg& dlg) {
         const ui::ListView& list = dlg.m_listFiles;
@@ -210,7 +161,7 @@ TEST_F(WriteTagsTest, AllFieldsTickedWriteSevenAttributesInOrderAndRefreshTheRow
 // back. A ticked box that is disabled (as the naming rules leave one) is not written either.
 TEST_F(WriteTagsTest, AnUntickedOrDisabledFieldIsNotWritten) {
     for (const Field& f : kFields)
-        dir.Copy("mutagen-tagged.wma", std::string(f.name) + ".wma");
+        tree.Copy("mutagen-tagged.wma", std::string(f.name) + ".wma");
     const std::map<std::string, std::string> before = {{"Title", "Harbour Lights"},
                                                        {"Author", "The Quiet Pier"},
                                                        {"WM/AlbumTitle", "Low Tide"},
@@ -259,13 +210,13 @@ TEST_F(WriteTagsTest, AnUntickedOrDisabledFieldIsNotWritten) {
             }
         });
         for (const Field& f : kFields)
-            dir.Copy("mutagen-tagged.wma", std::string(f.name) + ".wma");
+            tree.Copy("mutagen-tagged.wma", std::string(f.name) + ".wma");
     }
 }
 
 TEST_F(WriteTagsTest, EmptyFieldsWriteEmptyStringsAndTrailingSpacesAreKeptButShownTrimmed) {
-    const std::string a = dir.Copy("mutagen-tagged.wma", "a.wma");
-    const std::string b = dir.Copy("mutagen-tagged.wma", "b.wma");
+    const std::string a = tree.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string b = tree.Copy("mutagen-tagged.wma", "b.wma");
     Run([&](CTagEditorDlg& dlg) {
         SelectRows(dlg, {0, 1});
         twtest::Click(dlg, IDC_EMPTY_FIELDS);
@@ -290,13 +241,13 @@ TEST_F(WriteTagsTest, EmptyFieldsWriteEmptyStringsAndTrailingSpacesAreKeptButSho
 }
 
 TEST_F(WriteTagsTest, WithNoRowSelectedNothingIsWrittenAndTheFieldsStay) {
-    const std::string a = dir.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string a = tree.Copy("mutagen-tagged.wma", "a.wma");
     const auto bytes = twtest::ReadBytes(a);
     Run([&](CTagEditorDlg& dlg) {
         ASSERT_EQ(dlg.m_listFiles.GetSelectedCount(), 0);
         SetText(dlg, IDC_ALBUM, "Typed");
         twtest::Click(dlg, IDC_WRITE_TAGS);
-        EXPECT_EQ(Boxes(), Strings{"No items were selected!\n"});
+        EXPECT_EQ(Texts(), Strings{"No items were selected!\n"});
         EXPECT_EQ(dlg.m_editAlbum.GetWindowText(), "Typed");
     });
     EXPECT_EQ(twtest::ReadBytes(a), bytes);
@@ -310,7 +261,7 @@ TEST_F(WriteTagsTest, EveryWayOfStartingTheWriteHonoursCustomFormat) {
         for (const bool custom : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << "way " << static_cast<int>(way) << " custom " << custom);
-            const std::string path = dir.Copy("mutagen-tagged.wma", "a.wma");
+            const std::string path = tree.Copy("mutagen-tagged.wma", "a.wma");
             boxes.records.clear();
             Run([&](CTagEditorDlg& dlg) {
                 twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
@@ -347,7 +298,7 @@ TEST_F(WriteTagsTest, EveryWayOfStartingTheWriteHonoursCustomFormat) {
 }
 
 TEST_F(WriteTagsTest, ADoubleClickBelowTheRowsWritesTheSelectionAndEmptiesTheFields) {
-    const std::string a = dir.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string a = tree.Copy("mutagen-tagged.wma", "a.wma");
     Run([&](CTagEditorDlg& dlg) {
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
         SetText(dlg, IDC_ALBUM, "Kept");
@@ -367,11 +318,11 @@ TEST_F(WriteTagsTest, ADoubleClickBelowTheRowsWritesTheSelectionAndEmptiesTheFie
 // Files that cannot be written do not stop the others; the command ends with one message that
 // names them and why, and their rows show what the files hold.
 TEST_F(WriteTagsTest, FilesThatCannotBeWrittenAreNamedInOneMessage) {
-    const std::string a = dir.Copy("mutagen-tagged.wma", "a.wma");
-    const std::string b = dir.Copy("signed.wma", "b.wma");
-    const std::string c = dir.Copy("mutagen-tagged.wma", "c.wma");
-    const std::string gone = dir.Copy("mutagen-tagged.wma", "d.wma");
-    const std::string e = dir.Copy("mutagen-tagged.wma", "e.wma");
+    const std::string a = tree.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string b = tree.Copy("signed.wma", "b.wma");
+    const std::string c = tree.Copy("mutagen-tagged.wma", "c.wma");
+    const std::string gone = tree.Copy("mutagen-tagged.wma", "d.wma");
+    const std::string e = tree.Copy("mutagen-tagged.wma", "e.wma");
     const bool root = ::geteuid() == 0;
     if (!root) {
         ASSERT_EQ(::chmod(e.c_str(), 0444), 0);
@@ -383,13 +334,7 @@ TEST_F(WriteTagsTest, FilesThatCannotBeWrittenAreNamedInOneMessage) {
         std::filesystem::remove(gone);
         SetText(dlg, IDC_TITLE, "Written");
         // The message comes once the wait cursor is off.
-        std::vector<int> cursors;
-        ui::SetMessageBoxRecorder([&](const ui::MessageBoxRecord& r) {
-            cursors.push_back(ui::WaitCursorCount());
-            boxes.records.push_back(r);
-        });
-        twtest::Click(dlg, IDC_WRITE_TAGS);
-        EXPECT_EQ(cursors, std::vector<int>{0});
+        EXPECT_EQ(CursorsAtBoxes([&] { twtest::Click(dlg, IDC_WRITE_TAGS); }), std::vector<int>{0});
         EXPECT_EQ(Attr(a, "Title"), "Written");
         EXPECT_EQ(Attr(c, "Title"), "Written");
         EXPECT_EQ(Attr(b, "Title"), signedTitle);
@@ -418,14 +363,14 @@ TEST_F(WriteTagsTest, FilesThatCannotBeWrittenAreNamedInOneMessage) {
 
 TEST_F(WriteTagsTest, TheMessageNamesTenFilesAndCountsTheRest) {
     for (int i = 0; i < 12; ++i)
-        dir.Copy("signed.wma", "s" + std::to_string(100 + i) + ".wma");
+        tree.Copy("signed.wma", "s" + std::to_string(100 + i) + ".wma");
     Run([&](CTagEditorDlg& dlg) {
         dlg.OnSelectAllItems();
         twtest::Click(dlg, IDC_WRITE_TAGS);
         ASSERT_EQ(boxes.records.size(), 1u);
         const std::string& text = boxes.records[0].text;
         for (int i = 0; i < 12; ++i) {
-            const bool named = text.find(dir.PathOf("s" + std::to_string(100 + i) + ".wma") +
+            const bool named = text.find(tree.PathOf("s" + std::to_string(100 + i) + ".wma") +
                                          ": ") != std::string::npos;
             EXPECT_EQ(named, i < 10) << i;
         }
@@ -435,7 +380,7 @@ TEST_F(WriteTagsTest, TheMessageNamesTenFilesAndCountsTheRest) {
 
 // A field longer than its maximum stops the command at the exchange's own message.
 TEST_F(WriteTagsTest, AFieldOverItsMaximumWritesNothing) {
-    const std::string a = dir.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string a = tree.Copy("mutagen-tagged.wma", "a.wma");
     const auto bytes = twtest::ReadBytes(a);
     Run([&](CTagEditorDlg& dlg) {
         twtest::ClickRow(dlg, IDC_FILE_LIST, 0);
@@ -453,7 +398,7 @@ TEST_F(WriteTagsTest, AFieldOverItsMaximumWritesNothing) {
 TEST_F(WriteTagsTest, AlbumOnlyOnFiveRows) {
     Strings paths;
     for (int i = 0; i < 6; ++i)
-        paths.push_back(dir.Copy("mutagen-tagged.wma", "music/t" + std::to_string(i) + ".wma"));
+        paths.push_back(tree.Copy("mutagen-tagged.wma", "music/t" + std::to_string(i) + ".wma"));
     Run([&](CTagEditorDlg& dlg) {
         ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 0);
         {

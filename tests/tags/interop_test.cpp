@@ -6,12 +6,14 @@
 #include <map>
 
 #include "support/files.h"
+#include "support/mutagen.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
 using twtest::Bytes;
+using twtest::MutagenTags;
 using twtest::ScratchDir;
 using twtest::ShellQuote;
 
@@ -27,32 +29,6 @@ void WriteAll(const std::string& path, const Values& v) {
     CMediaTagAccess().SetComment(path, v.comment);
     CMediaTagAccess().SetTrack(path, v.track);
     CMediaTagAccess().SetGenre(path, v.genre);
-}
-
-// Every value of each name as mutagen sees it, joined by " | ".
-std::map<std::string, std::string> MutagenTags(const std::string& path) {
-    const std::string script =
-        "import sys\n"
-        "from mutagen.asf import ASF\n"
-        "f = ASF(sys.argv[1])\n"
-        "for k in sorted(f.tags.keys()):\n"
-        "    vals = ' | '.join(str(v) for v in f.tags[k])\n"
-        "    sys.stdout.buffer.write((k + '\\x1f' + vals + '\\n').encode('utf-8'))\n";
-    int status = -1;
-    const std::string out =
-        twtest::Run("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(path), &status);
-    EXPECT_EQ(status, 0) << "mutagen could not read " << path;
-    std::map<std::string, std::string> tags;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        const std::size_t end = out.find('\n', pos);
-        const std::string line = out.substr(pos, end - pos);
-        const std::size_t sep = line.find('\x1f');
-        if (sep != std::string::npos)
-            tags[line.substr(0, sep)] = line.substr(sep + 1);
-        pos = end == std::string::npos ? out.size() : end + 1;
-    }
-    return tags;
 }
 
 std::map<std::string, std::string> FfprobeTags(const std::string& path) {
