@@ -12,12 +12,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/fs/fs.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/services.h"
+#include "support/files.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "ui/recording_dialog.h"
 
 namespace {
@@ -506,6 +512,27 @@ TEST_F(DialogTest, MessageBoxesAreCaptionedWithTheExecutableName) {
     EXPECT_EQ(boxes.records[0].icon, ui::MessageIcon::Information);
     const std::string path = ui::ExecutablePath();
     EXPECT_EQ(path.substr(path.rfind('/') + 1), "ui_dialog_test");
+}
+
+TEST_F(DialogTest, TheExecutableNameOutlivesItsFile) {
+    // A copy of this program runs this test again, deletes its own file first (as a package
+    // upgrade replaces a running program's file) and checks the name it still goes by.
+    if (const char* self = std::getenv("TW_TEST_DELETE_SELF")) {
+        ASSERT_EQ(::unlink(self), 0);
+        EXPECT_EQ(ui::AppName(), "tagwright-copy");
+        EXPECT_EQ(ui::ExecutablePath(), self);
+        return;
+    }
+    twtest::ScratchDir dir;
+    const std::string copy = dir.PathOf("tagwright-copy");
+    std::filesystem::copy_file(ui::ExecutablePath(), copy);
+    int status = -1;
+    const std::string out = twtest::Run(
+        "TW_TEST_DELETE_SELF=" + twtest::ShellQuote(copy) + " " + twtest::ShellQuote(copy) +
+            " --gtest_filter=DialogTest.TheExecutableNameOutlivesItsFile 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_FALSE(twtest::Exists(copy));
 }
 
 TEST_F(DialogTest, AMessageBoxWithoutRecorderShowsOkAndReturnsIdOk) {
