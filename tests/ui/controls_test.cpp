@@ -1,6 +1,9 @@
 // Controls by ID: edits, check boxes, static texts, the sorted combo box, the list box and the
 // progress bar; enabled state and focus.
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -271,6 +274,26 @@ TEST_F(ControlsTest, CaptionsOfStaticsAndGroupBoxesCanBeSet) {
         EXPECT_EQ(d.GetDlgItem(kLabel).GetWindowText(), "45%");
         EXPECT_EQ(d.GetDlgItem(kGroup).GetWindowText(), "Status: Reading 3 of 7 Files");
         EXPECT_EQ(d.GetDlgItem(kProgress).GetWindowText(), "Progress1");
+    });
+}
+
+TEST_F(ControlsTest, AGroupBoxFrameRunsThroughTheMiddleOfItsCaption) {
+    // As the template's positions assume: a control placed a little below a group box's top
+    // (Format Options in the main window) stays clear of the frame.
+    Run([](RecordingDialog& d) {
+        auto* group = twtest::ControlAs<QGroupBox>(d, kGroup);
+        const QImage image = group->grab().toImage();
+        const int x = image.width() * 3 / 4; // right of the caption
+        const QRgb background = image.pixel(x, 0);
+        int line = -1;
+        for (int y = 0; y < image.height() && line < 0; ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qGray(p) - qGray(background)) > 12)
+                line = y;
+        }
+        const int middle = group->fontMetrics().height() / 2;
+        EXPECT_GE(line, middle - 2);
+        EXPECT_LE(line, middle + 2);
     });
 }
 

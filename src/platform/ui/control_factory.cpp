@@ -7,7 +7,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <qdrawutil.h>
 
 #include "platform/ui/edit_widget.h"
 #include "platform/ui/internal.h"
@@ -42,6 +45,32 @@ auto Notifier(DialogImpl* impl, int id, Event event) {
         impl->Dispatch(n, true);
     };
 }
+
+// A group box drawn as the template's positions assume: an etched frame whose top line runs
+// through the middle of the caption. Qt's styles may put the caption above the frame instead,
+// which moves the line down onto the controls placed just below the box's top.
+class GroupBoxWidget : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1,
+                       0, nullptr);
+        if (title().isEmpty())
+            return;
+        const int indent = metrics.horizontalAdvance(QLatin1Char('0'));
+        const int gap = 2;
+        QRect caption(indent, 0, metrics.horizontalAdvance(title()) + 2 * gap, metrics.height());
+        caption = caption.intersected(rect().adjusted(0, 0, -indent, 0));
+        painter.fillRect(caption, palette().window());
+        style()->drawItemText(&painter, caption.adjusted(gap, 0, 0, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic, palette(),
+                              isEnabled(), title(), QPalette::WindowText);
+    }
+};
 
 } // namespace
 
@@ -102,7 +131,7 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
         break;
     }
     case ControlKind::GroupBox:
-        w = new QGroupBox(text, parent);
+        w = new GroupBoxWidget(text, parent);
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
         break;
     case ControlKind::StaticText: {
