@@ -359,6 +359,24 @@ TEST_F(ControlsTest, TheSortedComboPlacesOtherAtPosition93AmongTheGenres) {
     });
 }
 
+TEST_F(ControlsTest, TheDropDownListIsAsTallAsTheTemplateSays) {
+    // The template's height holds the box and its list; a style's own popup would cover the
+    // screen with all 145 genres.
+    Run([](RecordingDialog& d) {
+        const ui::ComboBox box(d.GetDlgItem(kGenre).Handle());
+        for (const char* genre : kGenres)
+            box.AddString(genre);
+        auto* combo = twtest::ControlAs<QComboBox>(d, kGenre);
+        combo->showPopup();
+        QWidget* popup = combo->view()->window();
+        ASSERT_TRUE(twtest::WaitFor([&] { return popup->isVisible(); }));
+        const int rows = combo->view()->height() / std::max(combo->view()->sizeHintForRow(0), 1);
+        EXPECT_LE(rows, combo->maxVisibleItems());
+        EXPECT_LT(popup->height(), d.MapDialogRect({0, 0, 0, 75}).bottom);
+        combo->hidePopup();
+    });
+}
+
 TEST_F(ControlsTest, SortingFoldsAsciiLettersOnlyAndPutsOtherBytesAfterZ) {
     Run([](RecordingDialog& d) {
         const ui::ComboBox box(d.GetDlgItem(kGenre).Handle());

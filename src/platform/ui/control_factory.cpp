@@ -155,6 +155,9 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
     }
     case ControlKind::ComboBox: {
         auto* c = new QComboBox(parent);
+        // A list below the box, as tall as the template says (set below), rather than a style's
+        // own popup over the box, which may be as tall as the screen.
+        c->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
         QObject::connect(c, &QComboBox::activated, c, Notifier(this, id, Event::SelChange));
         w = c;
         break;
