@@ -2,7 +2,9 @@
 // panel) with the panel template built below its standard controls.
 #include "platform/ui/file_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -185,8 +187,12 @@ int FileDialog::DoModal() {
             dialog.layout()->addWidget(panel);
     }
 
-    const auto folderChanged = [this](const QString& path) {
+    const auto folderChanged = [this, &dialog](const QString& path) {
         state_->folder = path;
+        // The names the box offered while the user typed belong to the folder left behind; their
+        // list would stay open over this one and take the next click.
+        if (dialog.name && dialog.name->completer() && dialog.name->completer()->popup())
+            dialog.name->completer()->popup()->hide();
         detail::Guarded([this] { OnFolderChange(); });
     };
     dialog.enteredShownFolder = [this, folderChanged] { folderChanged(state_->folder); };
