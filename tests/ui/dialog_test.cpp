@@ -192,6 +192,37 @@ TEST_F(DialogTest, ALabelTooNarrowForItsTextGrowsOverLabelsThatShowNoText) {
     });
 }
 
+TEST_F(DialogTest, AButtonTooNarrowForItsCaptionGrowsEvenlyIntoTheFreeSpace) {
+    // First row: free space on both sides. Second row: neighbours close by on both sides.
+    constexpr int kFree = 1006, kTight = 1007, kLeft = 1008, kRight = 1009;
+    const ui::ControlTemplate controls[] = {
+        {kFree, ControlKind::PushButton, "Clean Filenames", 60, 10, 20, 14, ui::kNoStyle},
+        {kLeft, ControlKind::PushButton, "L", 10, 40, 48, 14, ui::kNoStyle},
+        {kTight, ControlKind::PushButton, "Clean Filenames", 60, 40, 20, 14, ui::kNoStyle},
+        {kRight, ControlKind::PushButton, "R", 82, 40, 48, 14, ui::kNoStyle},
+    };
+    const ui::DialogTemplate tpl{94,
+                                 "Buttons",
+                                 140,
+                                 60,
+                                 "MS Sans Serif",
+                                 8,
+                                 ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+                                 controls};
+    RecordingDialog dialog(tpl);
+    twtest::RunModal(dialog, [&](ui::Dialog& d) {
+        QWidget* free = twtest::Control(d, kFree);
+        const ui::Rect design = d.MapDialogRect({60, 10, 80, 24});
+        EXPECT_GE(free->width(),
+                  free->fontMetrics().horizontalAdvance(QStringLiteral("Clean Filenames")));
+        EXPECT_LE(std::abs(free->geometry().center().x() - (design.left + design.right) / 2), 1);
+        const QRect tight = twtest::Control(d, kTight)->geometry();
+        EXPECT_GT(tight.left(), twtest::Control(d, kLeft)->geometry().right());
+        EXPECT_LT(tight.right(), twtest::Control(d, kRight)->geometry().left());
+        d.EndDialog(ui::IDOK);
+    });
+}
+
 TEST_F(DialogTest, FocusStartsAtTheFirstTabStopAndFollowsTemplateOrder) {
     RecordingDialog dialog(kWindow);
     twtest::RunModal(dialog, [](ui::Dialog& d) {

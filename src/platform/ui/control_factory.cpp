@@ -259,6 +259,52 @@ void DialogImpl::WidenClippedTexts() {
         if (right > w->geometry().right())
             w->setGeometry(w->x(), w->y(), right - w->x() + 1, w->height());
     }
+    WidenCrowdedButtons();
+}
+
+void DialogImpl::WidenCrowdedButtons() {
+    // A push button whose caption the fallback font draws over its frame grows the same amount
+    // to each side, within the free space around it (and within a group box around it).
+    const std::span<const ControlTemplate> t = owner.Template().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (t[i].kind != ControlKind::PushButton || !controls[i]->parentWidget())
+            continue;
+        QWidget* w = controls[i];
+        QString caption = static_cast<QAbstractButton*>(w)->text();
+        caption.remove(QLatin1Char('&'));
+        const QFontMetrics metrics = w->fontMetrics();
+        const int needed =
+            metrics.horizontalAdvance(caption) + metrics.horizontalAdvance(QStringLiteral("00"));
+        const QRect at = w->geometry();
+        if (caption.isEmpty() || needed <= at.width())
+            continue;
+        const int extra = needed - at.width();
+        QRect wanted = at.adjusted(-extra / 2, 0, extra - extra / 2, 0);
+        int left = std::max(wanted.left(), 0);
+        int right = std::min(wanted.right(), w->parentWidget()->width() - 1);
+        for (std::size_t j = 0; j < controls.size(); ++j) {
+            const QRect other = controls[j]->geometry();
+            if (j == i)
+                continue;
+            if (t[j].kind == ControlKind::GroupBox) {
+                if (other.contains(at)) {
+                    left = std::max(left, other.left() + 2);
+                    right = std::min(right, other.right() - 2);
+                }
+                continue;
+            }
+            if (!other.intersects(wanted))
+                continue;
+            if (other.left() >= at.right())
+                right = std::min(right, other.left() - 1);
+            else if (other.right() <= at.left())
+                left = std::max(left, other.right() + 1);
+        }
+        // As far as the space allows on each side, without moving the button's centre.
+        const int grow = std::max(std::min(at.left() - left, right - at.right()), 0);
+        if (grow > 0)
+            w->setGeometry(at.adjusted(-grow, 0, grow, 0));
+    }
 }
 
 QWidget* DialogImpl::Control(int id) const {

@@ -149,6 +149,7 @@ struct DialogImpl {
     void ShowSystemMenu();
     // Widens labels and check boxes whose text the dialog font draws wider than their template.
     void WidenClippedTexts();
+    void WidenCrowdedButtons();
 
     // The window's size in the normal state (neither maximised nor minimised), which is also its
     // minimum size, and its maximum without a maximise box. The only writer of that size.
