@@ -26,10 +26,6 @@ constexpr ControlTemplate kAboutControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, "About Tagwright", 7, 7, 267, 163, ui::kNoStyle},
     {IDC_STATIC, ControlKind::StaticIcon, "", 22, 26, 21, 20, ui::kNoStyle, IDR_MAINFRAME},
     {IDC_STATIC, ControlKind::StaticText, "Tagwright v1.0", 56, 28, 200, 8, ui::kNoStyle},
-    {IDC_STATIC, ControlKind::StaticText, "Edits the tags of Windows Media Audio files in bulk.",
-     56, 46, 200, 8, ui::kNoStyle},
-    {IDC_STATIC, ControlKind::StaticText, "Press F1 in the main window for help.", 56, 60, 200, 8,
-     ui::kNoStyle},
     {kIdOk, ControlKind::PushButton, "OK", 115, 180, 50, 14, ui::kDefaultButton},
 };
 

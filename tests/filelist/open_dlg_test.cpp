@@ -1,7 +1,9 @@
 // The folder chooser on Qt's own file dialog (offscreen): what it opens with, the folder it
 // returns after each way of moving around, the dummy name, the panel; then the Directory button
 // of the main window, which scans what the chooser returns.
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QListView>
 #include <QToolButton>
@@ -139,6 +141,11 @@ TEST_F(OpenDlgTest, OpenReturnsTheFolderShownLast) {
         {"a folder clicked once", tree.Path(),
          [](QFileDialog& d) { twtest::ClickEntry(d, QStringLiteral("sub")); }, tree.Path()},
         {"the root", tree.Path(), [](QFileDialog& d) { GoTo(d, QStringLiteral("/")); }, "/"},
+        // Qt's dialog would grey out Open while the name box names the folder it shows.
+        {"the shown folder's own path typed and Enter", tree.Path(),
+         [&](QFileDialog& d) { GoTo(d, Q(tree.Path())); }, tree.Path()},
+        {"a dot typed and Enter", tree.PathOf("sub"),
+         [](QFileDialog& d) { GoTo(d, QStringLiteral(".")); }, tree.PathOf("sub")},
         {"nowhere", tree.PathOf("sub"), [](QFileDialog&) {}, tree.PathOf("sub")},
     };
     for (const Case& c : cases) {
@@ -155,6 +162,29 @@ TEST_F(OpenDlgTest, OpenReturnsTheFolderShownLast) {
         EXPECT_EQ(dlg.DoModal(), ui::IDOK);
         EXPECT_EQ(dlg.m_strFolderPath, c.expected);
     }
+}
+
+TEST_F(OpenDlgTest, AFolderTypedAndEnterLeavesNoCompletionListOpen) {
+    // The list of names that the name box offers while typing would stay open over the new
+    // folder, and the next click on Open would only close it.
+    COpenDlg dlg;
+    dlg.m_ofn.lpstrInitialDir = tree.Path();
+    ChooserDriver driver([&](QFileDialog& d, const ui::Window&) {
+        QLineEdit* box = twtest::NameBox(d);
+        box->setFocus();
+        box->selectAll();
+        twtest::Type(box, QStringLiteral("su"));
+        ASSERT_NE(box->completer(), nullptr);
+        ASSERT_TRUE(twtest::WaitFor([&] { return box->completer()->popup()->isVisible(); }));
+        twtest::Type(box, QStringLiteral("b"));
+        twtest::PressKey(box, Qt::Key_Return);
+        ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_strFolderPath == tree.PathOf("sub"); }));
+        EXPECT_FALSE(box->completer()->popup()->isVisible());
+        EXPECT_EQ(box->text(), QStringLiteral("Start Here"));
+        twtest::PressOpen(d);
+    });
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.m_strFolderPath, tree.PathOf("sub"));
 }
 
 TEST_F(OpenDlgTest, SelectingAFilePutsTheDummyNameBack) {

@@ -270,6 +270,7 @@ TEST(AboutDialog, CaptionGroupIconProductLineAndOk) {
     EXPECT_EQ(icons, 1);
     EXPECT_EQ(products, 1);
     EXPECT_EQ(oks, 1);
+    EXPECT_EQ(d.controls.size(), 4u); // nothing beside them
 }
 
 TEST(FileMenu, OneSubmenuWithItsItemsAndSeparatorsInOrder) {

@@ -1,6 +1,9 @@
 // Controls by ID: edits, check boxes, static texts, the sorted combo box, the list box and the
 // progress bar; enabled state and focus.
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -274,6 +277,26 @@ TEST_F(ControlsTest, CaptionsOfStaticsAndGroupBoxesCanBeSet) {
     });
 }
 
+TEST_F(ControlsTest, AGroupBoxFrameRunsThroughTheMiddleOfItsCaption) {
+    // As the template's positions assume: a control placed a little below a group box's top
+    // (Format Options in the main window) stays clear of the frame.
+    Run([](RecordingDialog& d) {
+        auto* group = twtest::ControlAs<QGroupBox>(d, kGroup);
+        const QImage image = group->grab().toImage();
+        const int x = image.width() * 3 / 4; // right of the caption
+        const QRgb background = image.pixel(x, 0);
+        int line = -1;
+        for (int y = 0; y < image.height() && line < 0; ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qGray(p) - qGray(background)) > 12)
+                line = y;
+        }
+        const int middle = group->fontMetrics().height() / 2;
+        EXPECT_GE(line, middle - 2);
+        EXPECT_LE(line, middle + 2);
+    });
+}
+
 TEST_F(ControlsTest, SetCheckSendsNoClickAndEnableWindowReportsThePreviousState) {
     Run([](RecordingDialog& d) {
         const ui::Button check(d.GetDlgItem(kCheck).Handle());
@@ -333,6 +356,24 @@ TEST_F(ControlsTest, TheSortedComboPlacesOtherAtPosition93AmongTheGenres) {
         EXPECT_EQ(box.SetCurSel(93), 93);
         EXPECT_EQ(twtest::ControlAs<QComboBox>(d, kGenre)->currentText(), QStringLiteral("Other"));
         EXPECT_TRUE(d.log.empty()) << "programmatic selection sent a selection change";
+    });
+}
+
+TEST_F(ControlsTest, TheDropDownListIsAsTallAsTheTemplateSays) {
+    // The template's height holds the box and its list; a style's own popup would cover the
+    // screen with all 145 genres.
+    Run([](RecordingDialog& d) {
+        const ui::ComboBox box(d.GetDlgItem(kGenre).Handle());
+        for (const char* genre : kGenres)
+            box.AddString(genre);
+        auto* combo = twtest::ControlAs<QComboBox>(d, kGenre);
+        combo->showPopup();
+        QWidget* popup = combo->view()->window();
+        ASSERT_TRUE(twtest::WaitFor([&] { return popup->isVisible(); }));
+        const int rows = combo->view()->height() / std::max(combo->view()->sizeHintForRow(0), 1);
+        EXPECT_LE(rows, combo->maxVisibleItems());
+        EXPECT_LT(popup->height(), d.MapDialogRect({0, 0, 0, 75}).bottom);
+        combo->hidePopup();
     });
 }
 

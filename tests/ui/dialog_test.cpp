@@ -12,12 +12,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/fs/fs.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/services.h"
+#include "support/files.h"
 #include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
 #include "ui/recording_dialog.h"
 
 namespace {
@@ -139,6 +145,82 @@ TEST_F(DialogTest, IsHiddenUntilInitialisationHasRunAndTakesCaptionAndBoxes) {
     });
     EXPECT_FALSE(visibleDuringInit);
     EXPECT_EQ(result, 7);
+}
+
+TEST_F(DialogTest, AWindowWithoutAMaximiseBoxKeepsItsSize) {
+    RecordingDialog box(kBox);
+    twtest::RunModal(box, [](ui::Dialog& d) {
+        QWidget* window = twtest::Widget(d);
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(window->minimumSize(), window->size());
+        EXPECT_EQ(window->maximumSize(), window->size());
+        d.EndDialog(ui::IDOK);
+    });
+}
+
+TEST_F(DialogTest, ALabelTooNarrowForItsTextGrowsOverLabelsThatShowNoText) {
+    // Each row: a label far too narrow for its text, then a value label whose template text
+    // initialisation clears (first row) or keeps (second row).
+    constexpr int kNarrowA = 1006, kValueA = 1007, kNarrowB = 1008, kValueB = 1009;
+    const ui::ControlTemplate controls[] = {
+        {kNarrowA, ControlKind::StaticText, "Bitrate:", 10, 10, 4, 8, ui::kNoStyle},
+        {kValueA, ControlKind::StaticText, "128 kbps CBR", 14, 10, 60, 8, ui::kNoStyle},
+        {kNarrowB, ControlKind::StaticText, "Original:", 10, 30, 4, 8, ui::kNoStyle},
+        {kValueB, ControlKind::StaticText, "No", 14, 30, 60, 8, ui::kNoStyle},
+    };
+    const ui::DialogTemplate tpl{93,
+                                 "Labels",
+                                 140,
+                                 60,
+                                 "MS Sans Serif",
+                                 8,
+                                 ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+                                 controls};
+    RecordingDialog dialog(tpl);
+    dialog.onInit = [&] {
+        const bool focus = dialog.BaseInit();
+        dialog.GetDlgItem(kValueA).SetWindowText("");
+        return focus;
+    };
+    twtest::RunModal(dialog, [&](ui::Dialog& d) {
+        auto* grown = twtest::ControlAs<QLabel>(d, kNarrowA);
+        EXPECT_GE(grown->width(), grown->fontMetrics().horizontalAdvance(grown->text()));
+        // A label that shows text stays clear of the one before it.
+        EXPECT_LT(twtest::Control(d, kNarrowB)->geometry().right(),
+                  twtest::Control(d, kValueB)->geometry().left());
+        d.EndDialog(ui::IDOK);
+    });
+}
+
+TEST_F(DialogTest, AButtonTooNarrowForItsCaptionGrowsEvenlyIntoTheFreeSpace) {
+    // First row: free space on both sides. Second row: neighbours close by on both sides.
+    constexpr int kFree = 1006, kTight = 1007, kLeft = 1008, kRight = 1009;
+    const ui::ControlTemplate controls[] = {
+        {kFree, ControlKind::PushButton, "Clean Filenames", 60, 10, 20, 14, ui::kNoStyle},
+        {kLeft, ControlKind::PushButton, "L", 10, 40, 48, 14, ui::kNoStyle},
+        {kTight, ControlKind::PushButton, "Clean Filenames", 60, 40, 20, 14, ui::kNoStyle},
+        {kRight, ControlKind::PushButton, "R", 82, 40, 48, 14, ui::kNoStyle},
+    };
+    const ui::DialogTemplate tpl{94,
+                                 "Buttons",
+                                 140,
+                                 60,
+                                 "MS Sans Serif",
+                                 8,
+                                 ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+                                 controls};
+    RecordingDialog dialog(tpl);
+    twtest::RunModal(dialog, [&](ui::Dialog& d) {
+        QWidget* free = twtest::Control(d, kFree);
+        const ui::Rect design = d.MapDialogRect({60, 10, 80, 24});
+        EXPECT_GE(free->width(),
+                  free->fontMetrics().horizontalAdvance(QStringLiteral("Clean Filenames")));
+        EXPECT_LE(std::abs(free->geometry().center().x() - (design.left + design.right) / 2), 1);
+        const QRect tight = twtest::Control(d, kTight)->geometry();
+        EXPECT_GT(tight.left(), twtest::Control(d, kLeft)->geometry().right());
+        EXPECT_LT(tight.right(), twtest::Control(d, kRight)->geometry().left());
+        d.EndDialog(ui::IDOK);
+    });
 }
 
 TEST_F(DialogTest, FocusStartsAtTheFirstTabStopAndFollowsTemplateOrder) {
@@ -461,6 +543,27 @@ TEST_F(DialogTest, MessageBoxesAreCaptionedWithTheExecutableName) {
     EXPECT_EQ(boxes.records[0].icon, ui::MessageIcon::Information);
     const std::string path = ui::ExecutablePath();
     EXPECT_EQ(path.substr(path.rfind('/') + 1), "ui_dialog_test");
+}
+
+TEST_F(DialogTest, TheExecutableNameOutlivesItsFile) {
+    // A copy of this program runs this test again, deletes its own file first (as a package
+    // upgrade replaces a running program's file) and checks the name it still goes by.
+    if (const char* self = std::getenv("TW_TEST_DELETE_SELF")) {
+        ASSERT_EQ(::unlink(self), 0);
+        EXPECT_EQ(ui::AppName(), "tagwright-copy");
+        EXPECT_EQ(ui::ExecutablePath(), self);
+        return;
+    }
+    twtest::ScratchDir dir;
+    const std::string copy = dir.PathOf("tagwright-copy");
+    std::filesystem::copy_file(ui::ExecutablePath(), copy);
+    int status = -1;
+    const std::string out = twtest::Run(
+        "TW_TEST_DELETE_SELF=" + twtest::ShellQuote(copy) + " " + twtest::ShellQuote(copy) +
+            " --gtest_filter=DialogTest.TheExecutableNameOutlivesItsFile 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_FALSE(twtest::Exists(copy));
 }
 
 TEST_F(DialogTest, AMessageBoxWithoutRecorderShowsOkAndReturnsIdOk) {

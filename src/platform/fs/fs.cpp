@@ -199,6 +199,17 @@ struct DirectorySearch::Impl {
         CloseDir();
     }
 
+    // Whether the current entry is of one type (after following links). The entry's type spares
+    // a status read, except for links and file systems that do not report types.
+    bool Is(unsigned char entryType, mode_t fileType) const {
+        if (!haveCurrent)
+            return false;
+        if (currentType != DT_LNK && currentType != DT_UNKNOWN)
+            return currentType == entryType;
+        const struct stat* status = Stat();
+        return status != nullptr && (status->st_mode & S_IFMT) == fileType;
+    }
+
     const struct stat* Stat() const {
         if (!haveCurrent)
             return nullptr;
@@ -280,36 +291,11 @@ std::string DirectorySearch::GetFilePath() const {
 }
 
 bool DirectorySearch::IsDirectory() const {
-    if (!impl_->haveCurrent)
-        return false;
-    // The entry's type spares a status read, except for links, which are followed.
-    switch (impl_->currentType) {
-    case DT_DIR:
-        return true;
-    case DT_LNK:
-    case DT_UNKNOWN:
-        break;
-    default:
-        return false;
-    }
-    const struct stat* st = impl_->Stat();
-    return st != nullptr && S_ISDIR(st->st_mode);
+    return impl_->Is(DT_DIR, S_IFDIR);
 }
 
 bool DirectorySearch::IsRegularFile() const {
-    if (!impl_->haveCurrent)
-        return false;
-    switch (impl_->currentType) {
-    case DT_REG:
-        return true;
-    case DT_LNK:
-    case DT_UNKNOWN:
-        break;
-    default:
-        return false;
-    }
-    const struct stat* st = impl_->Stat();
-    return st != nullptr && S_ISREG(st->st_mode);
+    return impl_->Is(DT_REG, S_IFREG);
 }
 
 bool DirectorySearch::IsDots() const {

@@ -7,7 +7,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <qdrawutil.h>
 
 #include "platform/ui/edit_widget.h"
 #include "platform/ui/internal.h"
@@ -42,6 +45,32 @@ auto Notifier(DialogImpl* impl, int id, Event event) {
         impl->Dispatch(n, true);
     };
 }
+
+// A group box drawn as the template's positions assume: an etched frame whose top line runs
+// through the middle of the caption. Qt's styles may put the caption above the frame instead,
+// which moves the line down onto the controls placed just below the box's top.
+class GroupBoxWidget : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1,
+                       0, nullptr);
+        if (title().isEmpty())
+            return;
+        const int indent = metrics.horizontalAdvance(QLatin1Char('0'));
+        const int gap = 2;
+        QRect caption(indent, 0, metrics.horizontalAdvance(title()) + 2 * gap, metrics.height());
+        caption = caption.intersected(rect().adjusted(0, 0, -indent, 0));
+        painter.fillRect(caption, palette().window());
+        style()->drawItemText(&painter, caption.adjusted(gap, 0, 0, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic, palette(),
+                              isEnabled(), title(), QPalette::WindowText);
+    }
+};
 
 } // namespace
 
@@ -102,7 +131,7 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
         break;
     }
     case ControlKind::GroupBox:
-        w = new QGroupBox(text, parent);
+        w = new GroupBoxWidget(text, parent);
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
         break;
     case ControlKind::StaticText: {
@@ -126,6 +155,9 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
     }
     case ControlKind::ComboBox: {
         auto* c = new QComboBox(parent);
+        // A list below the box, as tall as the template says (set below), rather than a style's
+        // own popup over the box, which may be as tall as the screen.
+        c->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
         QObject::connect(c, &QComboBox::activated, c, Notifier(this, id, Event::SelChange));
         w = c;
         break;
@@ -193,7 +225,8 @@ QWidget* DialogImpl::CreateControl(const ControlTemplate& t, QWidget* parent) {
 void DialogImpl::WidenClippedTexts() {
     // The fallback font may draw a label wider than the template's font did. Such a label or
     // check box grows to the right, as far as its text needs and no other control is in the way,
-    // rather than cutting its text off.
+    // rather than cutting its text off. A label that shows no text is not in the way; this runs
+    // again once initialisation has set the labels' texts.
     const std::span<const ControlTemplate> t = owner.Template().controls;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const ControlKind kind = t[i].kind;
@@ -218,10 +251,59 @@ void DialogImpl::WidenClippedTexts() {
             if (j == i || t[j].kind == ControlKind::GroupBox || !other.intersects(wanted) ||
                 other.left() <= w->geometry().left())
                 continue;
+            if (t[j].kind == ControlKind::StaticText &&
+                static_cast<QLabel*>(controls[j])->text().isEmpty())
+                continue;
             right = std::min(right, other.left() - 1);
         }
         if (right > w->geometry().right())
             w->setGeometry(w->x(), w->y(), right - w->x() + 1, w->height());
+    }
+    WidenCrowdedButtons();
+}
+
+void DialogImpl::WidenCrowdedButtons() {
+    // A push button whose caption the fallback font draws over its frame grows the same amount
+    // to each side, within the free space around it (and within a group box around it).
+    const std::span<const ControlTemplate> t = owner.Template().controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (t[i].kind != ControlKind::PushButton || !controls[i]->parentWidget())
+            continue;
+        QWidget* w = controls[i];
+        QString caption = static_cast<QAbstractButton*>(w)->text();
+        caption.remove(QLatin1Char('&'));
+        const QFontMetrics metrics = w->fontMetrics();
+        const int needed =
+            metrics.horizontalAdvance(caption) + metrics.horizontalAdvance(QStringLiteral("00"));
+        const QRect at = w->geometry();
+        if (caption.isEmpty() || needed <= at.width())
+            continue;
+        const int extra = needed - at.width();
+        QRect wanted = at.adjusted(-extra / 2, 0, extra - extra / 2, 0);
+        int left = std::max(wanted.left(), 0);
+        int right = std::min(wanted.right(), w->parentWidget()->width() - 1);
+        for (std::size_t j = 0; j < controls.size(); ++j) {
+            const QRect other = controls[j]->geometry();
+            if (j == i)
+                continue;
+            if (t[j].kind == ControlKind::GroupBox) {
+                if (other.contains(at)) {
+                    left = std::max(left, other.left() + 2);
+                    right = std::min(right, other.right() - 2);
+                }
+                continue;
+            }
+            if (!other.intersects(wanted))
+                continue;
+            if (other.left() >= at.right())
+                right = std::min(right, other.left() - 1);
+            else if (other.right() <= at.left())
+                left = std::max(left, other.right() + 1);
+        }
+        // As far as the space allows on each side, without moving the button's centre.
+        const int grow = std::max(std::min(at.left() - left, right - at.right()), 0);
+        if (grow > 0)
+            w->setGeometry(at.adjusted(-grow, 0, grow, 0));
     }
 }
 

@@ -56,6 +56,8 @@ int Dialog::DoModal() {
     impl_->result = IDCANCEL;
     bool focusFirst = true;
     detail::Guarded([&] { focusFirst = OnInitDialog(); });
+    if (impl_->widget)
+        impl_->WidenClippedTexts();
     if (!impl_->ended && impl_->widget && focusFirst)
         impl_->FocusFirstTabStop();
     if (!impl_->ended && impl_->widget && !detail::QuitPending()) {
@@ -89,6 +91,7 @@ bool Dialog::Create(const Window& parent) {
     detail::Guarded([&] { focusFirst = OnInitDialog(); });
     if (!impl_->widget)
         return false;
+    impl_->WidenClippedTexts();
     if (child || (tpl_.style & kVisible))
         impl_->widget->show();
     if (focusFirst && !child)

@@ -1,5 +1,5 @@
-// The window's size: its normal size, which is also its smallest, the size notifications and the
-// window states.
+// The window's size: its normal size, which is also its smallest (and its largest without a
+// maximise box), the size notifications and the window states.
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/internal.h"
@@ -10,9 +10,14 @@ namespace detail {
 
 void DialogImpl::SetNormalSize(QSize size) {
     normalSize_ = size;
-    // Not also the largest: a window manager may then make the window larger (maximise, or a
-    // drag: X11 cannot allow the one without the other), and the size handler follows.
-    if (widget)
+    if (!widget)
+        return;
+    // A window with a maximise box may be made larger by the window manager (maximise, or a
+    // drag: X11 cannot allow the one without the other), and its size handler follows. Any other
+    // window keeps its size, as its controls stay where the template put them.
+    if (!child && !(owner.Template().style & kMaximizeBox))
+        widget->setFixedSize(size);
+    else
         widget->setMinimumSize(size);
 }
 

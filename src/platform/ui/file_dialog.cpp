@@ -2,15 +2,21 @@
 // panel) with the panel template built below its standard controls.
 #include "platform/ui/file_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
@@ -59,9 +65,32 @@ public:
     QPointer<QLineEdit> name;
     QPointer<QListView> list;
     int clearing = 0; // the selection changes made here are nobody's choice
+    // Open or Enter while the name box names the folder shown: a move into that same folder.
+    std::function<void()> enteredShownFolder;
+
+    // The name box names the folder the dialog shows ("." or its own path). Qt's dialog would
+    // grey out Open then, and Enter would do nothing, instead of moving into it.
+    bool NamesShownFolder() const {
+        if (!name || name->text().isEmpty())
+            return false;
+        const QDir shown = directory();
+        const QFileInfo info(shown, name->text());
+        return info.isDir() && info.canonicalFilePath() == shown.canonicalPath();
+    }
+    void KeepOpenEnabled() {
+        auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+        if (open && NamesShownFolder())
+            open->setEnabled(true);
+    }
 
 protected:
     void accept() override {
+        if (NamesShownFolder()) {
+            if (enteredShownFolder)
+                enteredShownFolder();
+            return;
+        }
         if (name && list && list->selectionModel() && !name->text().isEmpty()) {
             ++clearing;
             list->selectionModel()->clearSelection();
@@ -158,10 +187,19 @@ int FileDialog::DoModal() {
             dialog.layout()->addWidget(panel);
     }
 
-    const auto folderChanged = [this](const QString& path) {
+    const auto folderChanged = [this, &dialog](const QString& path) {
         state_->folder = path;
+        // The names the box offered while the user typed belong to the folder left behind; their
+        // list would stay open over this one and take the next click.
+        if (dialog.name && dialog.name->completer() && dialog.name->completer()->popup())
+            dialog.name->completer()->popup()->hide();
         detail::Guarded([this] { OnFolderChange(); });
     };
+    dialog.enteredShownFolder = [this, folderChanged] { folderChanged(state_->folder); };
+    if (name)
+        // After the dialog's own handler, which disables Open for the folder shown.
+        state_->connections.push_back(QObject::connect(name, &QLineEdit::textChanged, &dialog,
+                                                       [&dialog] { dialog.KeepOpenEnabled(); }));
     if (model)
         // Every way into another folder sets the model's root, also those that the dialog does
         // not announce (a folder name typed into the name box).

@@ -147,16 +147,18 @@ struct DialogImpl {
 
     void FocusFirstTabStop();
     void ShowSystemMenu();
+    // Widens labels and check boxes whose text the dialog font draws wider than their template.
+    void WidenClippedTexts();
+    void WidenCrowdedButtons();
 
     // The window's size in the normal state (neither maximised nor minimised), which is also its
-    // minimum size. The only writer of that size.
+    // minimum size, and its maximum without a maximise box. The only writer of that size.
     void SetNormalSize(QSize size);
     const QSize& NormalSize() const { return normalSize_; }
 
 private:
     QSize normalSize_;
     QWidget* CreateControl(const ControlTemplate& t, QWidget* parent);
-    void WidenClippedTexts();
     void Enter(QObject* target);
 };
 

@@ -12,10 +12,12 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/internal.h"
@@ -384,14 +386,27 @@ int RunApplication(int argc, char** argv) {
 
 std::string ExecutablePath() {
     std::vector<char> buffer(PATH_MAX);
+    std::string path;
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0)
             return {};
-        if (static_cast<std::size_t>(n) < buffer.size())
-            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            path.assign(buffer.data(), static_cast<std::size_t>(n));
+            break;
+        }
         buffer.resize(buffer.size() * 2);
     }
+    // An executable deleted or replaced since it started (a package upgrade) is named
+    // "path (deleted)"; its name is still the part before that mark.
+    constexpr std::string_view kDeleted = " (deleted)";
+    struct stat self {};
+    struct stat named {};
+    if (path.ends_with(kDeleted) && ::stat("/proc/self/exe", &self) == 0 &&
+        (::stat(path.c_str(), &named) != 0 || named.st_dev != self.st_dev ||
+         named.st_ino != self.st_ino))
+        path.resize(path.size() - kDeleted.size());
+    return path;
 }
 
 std::string AppName() {
