@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -13,12 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include "platform/asf/header_parser.h"
 #include "platform/asf/header_writer.h"
@@ -93,107 +88,6 @@ bool WriteAll(FileIo& io, int fd, const std::uint8_t* data, std::size_t size, of
     }
     return true;
 }
-
-// The last close of a file that a rename has replaced releases its inode and blocks; on a file
-// system mounted with discard it also waits for the device to discard them, a third of a growing
-// write of a small file. Nothing waits for that release, so the replaced file's descriptor is
-// closed on a background thread while the writer goes on. Its lock covers a file that no path
-// names any more. At most kMaxPendingCloses wait; beyond that the writer closes itself.
-class DeferredCloser {
-public:
-    static void Close(int fd) {
-        DeferredCloser* closer = Instance();
-        if (!closer || !closer->Push(fd))
-            ::close(fd);
-    }
-
-private:
-    static constexpr std::size_t kMaxPendingCloses = 64;
-
-    static DeferredCloser* Instance() {
-        // Never destroyed: the thread may still wait on it when the process exits, and the
-        // kernel closes what is left then.
-        static DeferredCloser* const closer = []() -> DeferredCloser* {
-            DeferredCloser* c = new (std::nothrow) DeferredCloser;
-            if (!c || !c->wake_)
-                return nullptr;
-            g_closer = c; // before the fork handlers that use it
-            if (::pthread_atfork(&Prepare, &Parent, &Child) != 0) {
-                g_closer = nullptr;
-                return nullptr; // c is left: a fork handler may hold it already
-            }
-            return c;
-        }();
-        return closer;
-    }
-
-    bool Push(int fd) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (full_ || pending_.size() >= kMaxPendingCloses)
-            return false;
-        try {
-            if (!running_) {
-                std::thread([this] { Run(); }).detach();
-                running_ = true;
-            }
-            pending_.push_back(fd);
-        } catch (...) {
-            return false;
-        }
-        std::condition_variable* wake = wake_;
-        lock.unlock();
-        wake->notify_one();
-        return true;
-    }
-
-    [[noreturn]] void Run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_->wait(lock, [this] { return !pending_.empty(); });
-            const int fd = pending_.front();
-            pending_.pop_front();
-            lock.unlock();
-            ::close(fd);
-            lock.lock();
-        }
-    }
-
-    // A forked child has no closer thread: it closes its copies of the waiting descriptors
-    // (the parent still closes its own) and starts a thread of its own when it needs one, on a
-    // new condition variable (the old one may still count the parent's thread as a waiter).
-    static void Prepare() {
-        if (g_closer)
-            g_closer->mutex_.lock();
-    }
-    static void Parent() {
-        if (g_closer)
-            g_closer->mutex_.unlock();
-    }
-    static void Child() {
-        if (!g_closer)
-            return;
-        for (const int fd : g_closer->pending_)
-            ::close(fd);
-        g_closer->pending_.clear();
-        if (g_closer->running_) {
-            // The old one is left as it is: destroying it could wait for the missing thread.
-            std::condition_variable* fresh = new (std::nothrow) std::condition_variable;
-            if (fresh)
-                g_closer->wake_ = fresh;
-            else
-                g_closer->full_ = true; // no thread can be started safely: close at once
-        }
-        g_closer->running_ = false;
-        g_closer->mutex_.unlock();
-    }
-
-    static inline DeferredCloser* g_closer = nullptr;
-    std::mutex mutex_;
-    std::condition_variable* wake_ = new (std::nothrow) std::condition_variable;
-    std::deque<int> pending_;
-    bool running_ = false;
-    bool full_ = false; // a forked child without a usable condition variable
-};
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -1106,7 +1000,7 @@ Result MetadataEditor::WriteNewFile(const std::vector<std::uint8_t>& header,
     }
     if (io_->Rename(temp.c_str(), target.c_str()) != 0)
         return fail(Result::WriteFailed);
-    DeferredCloser::Close(st.fd); // the replaced file
+    ::close(st.fd); // the replaced file
     st.fd = fd;
     return Result::Ok;
 }
