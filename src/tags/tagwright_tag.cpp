@@ -38,7 +38,8 @@ int Fail(const std::string& path, asf::Result result, int error) {
     return kFailed;
 }
 
-// Control characters escaped, so that every attribute stays on one line.
+// Control characters escaped, so that every attribute stays on one line and none reaches the
+// terminal: \n, \r, \t and \\ by name, the others as \xHH.
 std::string OneLine(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -56,7 +57,14 @@ std::string OneLine(const std::string& text) {
             out += "\\\\";
             break;
         default:
-            out += c;
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                static const char kHex[] = "0123456789abcdef";
+                out += "\\x";
+                out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                out += kHex[static_cast<unsigned char>(c) & 0xF];
+            } else {
+                out += c;
+            }
         }
     }
     return out;

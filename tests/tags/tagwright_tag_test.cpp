@@ -74,6 +74,22 @@ TEST(TagTool, ListShowsEveryPlaceAndStream) {
         EXPECT_NE(o.out.find(line), std::string::npos) << line;
 }
 
+// A value from a file cannot reach the terminal as a control sequence, nor break the listing.
+TEST(TagTool, ListEscapesEveryControlCharacter) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    ASSERT_EQ(Tool(dir, {"set", path, "Title", "a\x1b[2J\vb\x7f\x01\tc\\"}).status, 0);
+    ASSERT_EQ(Tool(dir, {"set", path, "WM/\x1bName", "x"}).status, 0);
+    const Outcome o = Tool(dir, {"list", path});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(
+        o.out.find("ContentDescription\t0\tTitle\tSTRING\ta\\x1b[2J\\x0bb\\x7f\\x01\\tc\\\\\n"),
+        std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("\tWM/\\x1bName\tSTRING\tx\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+}
+
 TEST(TagTool, InfoShowsLengthBitrateAndHeader) {
     ScratchDir dir;
     const Outcome o = Tool(dir, {"info", twtest::Fixture("mutagen-tagged.wma")});
