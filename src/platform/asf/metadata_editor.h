@@ -63,8 +63,9 @@ enum class Place { ContentDescription, ExtendedContentDescription, Metadata, Met
 const char* PlaceName(Place place);
 
 // The bytes of a value as read. A string is UTF-16LE, normally with its terminating NUL; a BOOL
-// is always 4 bytes. The bytes belong to the editor and stay valid until the next call that
-// changes or closes it.
+// is always 4 bytes. The bytes belong to the editor and stay valid until its next call: a
+// computed value ("Duration", "Bitrate") and a BOOL stored in other than 4 bytes share one
+// scratch buffer, which the next read of such a value overwrites.
 struct Value {
     Type type = Type::Unknown;
     const std::uint8_t* data = nullptr;
