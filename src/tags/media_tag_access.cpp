@@ -87,7 +87,6 @@ asf::Result WriteAttributeText(const std::string& path, const std::string& name,
     const asf::Result flushed = editor.FlushAndClose();
     if (systemError)
         *systemError = editor.SystemError();
-    editor.Close();
     return r != asf::Result::Ok ? r : flushed;
 }
 
