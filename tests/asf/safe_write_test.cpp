@@ -556,6 +556,71 @@ TEST_P(HugePadding, IsNeitherReadNorWritten) {
 
 INSTANTIATE_TEST_SUITE_P(TopLevelOrNested, HugePadding, testing::Bool());
 
+// A header of many small Padding Objects, in the Header Extension and after it, each with a body
+// the editor leaves on disk: an in-place write puts every size field at its place in the file.
+// Unknown objects before and inside the Header Extension stay as they are.
+TEST(ManySmallPaddings, AreWrittenInPlaceAroundEachBody) {
+    ScratchDir dir;
+    const Bytes plain = twtest::ReadBytes(Fixture("plain.wma"));
+    const std::size_t size = twtest::HeaderSize(plain);
+    std::size_t he = 30;
+    while (twtest::Le(plain, he, 1) != 0xB5)
+        he += twtest::Le(plain, he + 16, 8);
+    const std::size_t heEnd = he + twtest::Le(plain, he + 16, 8);
+    auto object = [](std::uint8_t guidByte, std::size_t n, std::uint8_t fill) {
+        Bytes b(16, guidByte);
+        b.resize(24);
+        twtest::SetLe(b, 16, 8, n);
+        b.resize(n, fill);
+        return b;
+    };
+    const Bytes unknown = object(0x11, 5000, 0x22);
+    constexpr std::size_t kCount = 500; // 20 KB of them: beyond the first read
+    Bytes paddings;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        Bytes p = object(0, 40, 0xAB);
+        const Bytes guid = {0x74, 0xD4, 0x06, 0x18, 0xDF, 0xCA, 0x09, 0x45,
+                            0xA4, 0xBA, 0x9A, 0xAB, 0xCB, 0x96, 0xAA, 0xE8};
+        std::copy(guid.begin(), guid.end(), p.begin());
+        paddings.insert(paddings.end(), p.begin(), p.end());
+    }
+    auto part = [&](std::size_t from, std::size_t to) {
+        return Bytes(plain.begin() + static_cast<std::ptrdiff_t>(from),
+                     plain.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    Bytes file;
+    for (const Bytes& piece : {part(0, he), unknown, part(he, heEnd), unknown, paddings,
+                               part(heEnd, size), paddings, part(size, plain.size())})
+        file.insert(file.end(), piece.begin(), piece.end());
+    const std::size_t newHe = he + unknown.size();
+    const std::uint64_t inExtension = unknown.size() + paddings.size();
+    const std::uint64_t added = unknown.size() + inExtension + paddings.size();
+    twtest::SetLe(file, 16, 8, size + added);
+    twtest::SetLe(file, 24, 4, twtest::Le(plain, 24, 4) + 1 + kCount);
+    twtest::SetLe(file, newHe + 16, 8, heEnd - he + inExtension);
+    twtest::SetLe(file, newHe + 42, 4, twtest::Le(plain, he + 42, 4) + inExtension);
+    twtest::SetLe(file, 30 + 40, 8, file.size()); // File Properties, plain.wma's first child
+    const std::string path = dir.PathOf("many.wma");
+    twtest::WriteBytes(path, file);
+    ASSERT_EQ(Info(path).headerSize, size + added);
+
+    ASSERT_EQ(WriteString(path, u"Title", u"Many"), Result::Ok);
+    EXPECT_EQ(WriteString(path, u"WM/AlbumTitle", u"Small"), Result::Ok);
+    const asf::HeaderInfo info = Info(path);
+    EXPECT_EQ(info.headerSize, size + added);
+    EXPECT_EQ(info.storedFileSize, file.size());
+    EXPECT_EQ(Value(path, u"Title"), Stored(u"Many"));
+    EXPECT_EQ(Value(path, u"WM/AlbumTitle"), Stored(u"Small"));
+    EXPECT_EQ(twtest::FromDataObject(twtest::ReadBytes(path)), twtest::FromDataObject(plain));
+    int status = -1;
+    const std::string tags = twtest::Run(
+        "ffprobe -v error -show_entries format_tags=title,album -of default=nw=1:nk=1 " +
+            twtest::ShellQuote(path),
+        &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tags, "Many\nSmall\n");
+}
+
 // One editor, several flushes: each starts from the header the last one wrote, whose padding
 // body is not held either.
 TEST(Flush, AgainOnTheSameEditorWritesOnFromWhatItWrote) {

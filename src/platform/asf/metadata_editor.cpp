@@ -805,12 +805,17 @@ Result MetadataEditor::WriteInPlace(const std::vector<std::uint8_t>& header) {
         fileAt += g.size;
     }
     compare(fileAt, st.header + memAt, size - fileAt);
-    // The reduced size fields differ from the disk whatever memory says: always written.
-    for (const auto& [at, length] : st.reduced) {
-        std::uint64_t f = at;
-        for (const Gap& g : st.gaps)
-            f += g.at <= at ? g.size : 0;
-        mark(f, f + length);
+    // The reduced size fields differ from the disk whatever memory says: always written. In
+    // the file each lies after the gaps before it in memory: one pass over both in offset order
+    // (a header of many small padding objects has as many gaps as fields).
+    std::vector<std::pair<std::size_t, std::size_t>> fields = st.reduced;
+    std::sort(fields.begin(), fields.end());
+    std::uint64_t shift = 0;
+    std::size_t gap = 0;
+    for (const auto& [at, length] : fields) {
+        for (; gap < st.gaps.size() && st.gaps[gap].at <= at; ++gap)
+            shift += st.gaps[gap].size;
+        mark(at + shift, at + shift + length);
     }
     if (marked.empty())
         return Result::Ok;
