@@ -3,6 +3,7 @@
 #include "app/about_dlg.h"
 #include "app/file_list_columns.h"
 #include "filelist/genre_list.h"
+#include "naming/tag_format.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
 #include "resources/templates.h"
@@ -203,8 +204,7 @@ bool CTagEditorDlg::OnInitDialog() {
     m_lstFormatTokens = {"<Artist>", "<Title>"};
     m_editFormat.SetWindowText(kDefaultFormat);
     m_strFormat = kDefaultFormat;
-    m_mapTokenIndex = {{"<Artist>", "0"}, {"<Title>", "1"},   {"<Album>", "2"},
-                       {"<Year>", "3"},   {"<Comment>", "4"}, {"<Track>", "5"}};
+    m_mapTokenIndex = MakeTokenIndex();
     m_strSeparator = " - ";
     m_bLeadingZeros = 0;
     m_bAppendBitrate = 0;
