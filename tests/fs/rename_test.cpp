@@ -43,6 +43,25 @@ TEST(Rename, ChangesTheLetterCaseOnly) {
     EXPECT_EQ(ReadAll(dir.PathOf("My Song.wma")), "audio");
 }
 
+TEST(Rename, RefusesAPathWithANulByteAndTouchesNothing) {
+    ScratchDir dir;
+    const std::string from = dir.Write("a.wma", "audio");
+    const std::string cut = dir.PathOf("b.wma");
+    // The system would read the new name only up to its NUL, "b.wma".
+    const fs::FileException e = RenameFailure(from, cut + std::string(1, '\0') + "x");
+    EXPECT_EQ(e.systemError(), EINVAL);
+    EXPECT_EQ(ReadAll(from), "audio");
+    EXPECT_FALSE(Exists(cut));
+    fs::FileException status(Kind::Generic, fs::FileException::Operation::Other, "", 0);
+    try {
+        fs::SetStatus(from + std::string(1, '\0'), fs::FileStatus{});
+        ADD_FAILURE() << "SetStatus took a path with a NUL byte";
+    } catch (const fs::FileException& thrown) {
+        status = thrown;
+    }
+    EXPECT_EQ(status.systemError(), EINVAL);
+}
+
 TEST(Rename, RefusesAnExistingTargetAndKeepsBothFiles) {
     ScratchDir dir;
     const std::string from = dir.Write("a.wma", "first");

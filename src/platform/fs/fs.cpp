@@ -87,6 +87,12 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
     return S_ISDIR(a.st_mode) || a.st_nlink == 1;
 }
 
+// The system reads a path up to its first NUL byte: a path with one inside would name another
+// file, so it names none.
+bool HasNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
 [[noreturn]] void ThrowRename(int error, const std::string& oldPath, const std::string& newPath) {
     FileException::Kind kind = KindOf(error);
     if (error == ENOENT) {
@@ -314,7 +320,7 @@ std::uint64_t DirectorySearch::GetInode() const {
 
 bool GetFileId(const std::string& path, std::uint64_t& device, std::uint64_t& inode) {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+    if (path.empty() || HasNul(path) || ::stat(path.c_str(), &st) != 0)
         return false;
     device = static_cast<std::uint64_t>(st.st_dev);
     inode = static_cast<std::uint64_t>(st.st_ino);
@@ -323,7 +329,7 @@ bool GetFileId(const std::string& path, std::uint64_t& device, std::uint64_t& in
 
 bool GetStatus(const std::string& path, FileStatus& status) {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+    if (path.empty() || HasNul(path) || ::stat(path.c_str(), &st) != 0)
         return false;
     std::uint8_t attribute = 0;
     if ((st.st_mode & S_IWUSR) == 0)
@@ -349,6 +355,8 @@ bool GetStatus(const std::string& path, FileStatus& status) {
 }
 
 void SetStatus(const std::string& path, const FileStatus& status) {
+    if (HasNul(path))
+        ThrowSetStatus(EINVAL, path);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         ThrowSetStatus(errno, path);
@@ -366,6 +374,8 @@ void SetStatus(const std::string& path, const FileStatus& status) {
 }
 
 void Rename(const std::string& oldPath, const std::string& newPath) {
+    if (HasNul(oldPath) || HasNul(newPath))
+        ThrowRename(EINVAL, oldPath, newPath);
     if (oldPath == newPath) {
         struct stat st;
         if (::lstat(oldPath.c_str(), &st) != 0)
