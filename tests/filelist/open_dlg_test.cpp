@@ -171,11 +171,18 @@ TEST_F(OpenDlgTest, AFolderTypedAndEnterLeavesNoCompletionListOpen) {
     dlg.m_ofn.lpstrInitialDir = tree.Path();
     ChooserDriver driver([&](QFileDialog& d, const ui::Window&) {
         QLineEdit* box = twtest::NameBox(d);
-        box->setFocus();
-        box->selectAll();
-        twtest::Type(box, QStringLiteral("su"));
         ASSERT_NE(box->completer(), nullptr);
-        ASSERT_TRUE(twtest::WaitFor([&] { return box->completer()->popup()->isVisible(); }));
+        // The list offers names only once the dialog has read the folder, which it does on a
+        // thread of its own: on a loaded machine the first keys can come before that, so the
+        // typing is repeated until the list shows.
+        bool offered = false;
+        for (int attempt = 0; attempt < 10 && !offered; ++attempt) {
+            box->setFocus();
+            box->selectAll();
+            twtest::Type(box, QStringLiteral("su"));
+            offered = twtest::WaitFor([&] { return box->completer()->popup()->isVisible(); }, 1000);
+        }
+        ASSERT_TRUE(offered);
         twtest::Type(box, QStringLiteral("b"));
         twtest::PressKey(box, Qt::Key_Return);
         ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_strFolderPath == tree.PathOf("sub"); }));
