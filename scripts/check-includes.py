@@ -1,51 +1,74 @@
 #!/usr/bin/env python3
 """Checks the layers of docs/architecture.md on the sources of src/.
 
-    scripts/check-includes.py [--graphviz FILE.dot]
+    scripts/check-includes.py [--graphviz FILE.dot] [--probe BUILD_DIR]
 
 Fails (exit status 1, one line per fault) when
   - a folder includes from a folder that is not below it in LAYERS (up or sideways),
   - a file includes a header of a target that its own target does not link (directly or through
-    other targets), or a target links a target of a folder that is not below its own,
-  - a tool folder's pure logic (tw_<folder>_logic) links a target that is not Qt-free,
+    other targets), or a private header of another target, or a target links a target of a
+    folder that is not below its own,
+  - a tool folder's Qt-free target links a target that is not Qt-free, or its pure logic
+    (tw_<folder>_logic) links one that reads or writes tags,
   - a file outside platform/ui and platform/shell includes a Qt header, itself or through a
     header of src/ (such as platform/ui's private headers),
-  - a source or header of src/ belongs to no target, or the target graph has a cycle.
-Targets and their files come from the CMakeLists.txt files of src/: add_library, add_executable,
-target_sources and target_link_libraries. A file not listed in any target belongs to the only
-target that lists files of its folder. With --graphviz, the graph CMake wrote
-(cmake --graphviz=FILE.dot BUILD_DIR) is also checked for a cycle.
+  - a source of src/ belongs to no target, a header is staged by none (PUBLIC_HEADERS or
+    PRIVATE_HEADERS), a CMakeLists.txt puts src/ on an include path, or the target graph has a
+    cycle.
+Targets and their files come from the CMakeLists.txt files of src/: tw_add_library,
+tw_target_headers, add_library, add_executable, target_sources and target_link_libraries.
+With --graphviz, the graph CMake wrote (cmake --graphviz=FILE.dot BUILD_DIR) is also checked for
+a cycle. With --probe, the compiler itself is tried with the include flags of a tw_window source
+(from BUILD_DIR/compile_commands.json): a private header of another target must not be found, a
+public one must.
 """
+import argparse
+import json
 import pathlib
 import re
+import shlex
+import subprocess
 import sys
+import tempfile
 
 TOP = pathlib.Path(__file__).resolve().parent.parent
 SRC = TOP / "src"
 
 TOOL = ["app", "filelist", "operations", "naming"]
-PLATFORM = ["platform/ui", "platform/shell", "platform/asf", "platform/fs"]
+# The tool reaches the file formats (platform/asf, platform/id3) only through tags/.
+PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text"]
 # Folder of src/: the folders it may include from, besides itself. "" is src/ itself (main.cpp).
+# A folder listed here need not exist yet.
 LAYERS = {
     "": TOOL + ["tags", "resources"] + PLATFORM,
     **{tool: TOOL + ["tags", "resources"] + PLATFORM for tool in TOOL},
-    "tags": ["platform/asf"],
-    "resources": ["platform/ui"],
-    "platform/ui": ["platform/fs"],
-    "platform/shell": [],
-    "platform/asf": [],
-    "platform/fs": [],
+    "tags": ["platform/asf", "platform/id3", "platform/text"],
+    "resources": ["platform/ui", "platform/text"],
+    "platform/ui": ["platform/fs", "platform/text"],
+    "platform/shell": ["platform/text"],
+    "platform/asf": ["platform/fs", "platform/text"],
+    "platform/id3": ["platform/fs", "platform/text"],
+    "platform/fs": ["platform/text"],
+    "platform/text": [],
 }
 QT_FOLDERS = {"platform/ui", "platform/shell"}
-# What a tool folder's pure logic (tw_<folder>_logic) may link besides other logic targets.
+WINDOW = "tw_window"
+# What a tool folder's targets other than the window may link besides each other: Qt-free ones.
+# Its pure logic (tw_<folder>_logic) links none of the TAG_TARGETS, which read and write files.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
-QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_asf", "tw_tags"}
+TAG_TARGETS = {"tw_tags", "tw_asf", "tw_id3", "tw_safe_write"}
+QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_fs"} | TAG_TARGETS
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT_HEADER = re.compile(r"^(Q[A-Za-z]|Qt[A-Za-z]*/)")
-COMMAND = re.compile(r"\b(add_library|add_executable|target_sources|target_link_libraries)\s*\(([^)]*)\)")
-KEYWORDS = {"STATIC", "SHARED", "OBJECT", "INTERFACE", "PUBLIC", "PRIVATE", "MODULE"}
+COMMAND = re.compile(r"(?<![\w-])(tw_add_library|tw_target_headers|add_library|add_executable|"
+                     r"target_sources|target_link_libraries)\s*\(([^)]*)\)")
+KEYWORDS = {"STATIC", "SHARED", "OBJECT", "INTERFACE", "PUBLIC", "PRIVATE", "MODULE", "AUTOMOC",
+            "SOURCES"}
+HEADER_LISTS = {"PUBLIC_HEADERS": "public", "PRIVATE_HEADERS": "private"}
+# src/ on an include path would make every header reachable again.
+SRC_INCLUDE_DIR = re.compile(r"target_include_directories\s*\([^)]*\$\{(PROJECT|CMAKE)_SOURCE_DIR\}/src\b")
 
 
 def folder_of(path):
@@ -54,8 +77,9 @@ def folder_of(path):
 
 
 def read_targets():
-    """Returns {file: target} and {target: set of linked targets} for src/."""
-    owner, links = {}, {}
+    """Returns {file: target}, {target: set of linked targets} and {header: "public" or
+    "private"} (the headers staged by tw_add_library and tw_target_headers) for src/."""
+    owner, links, staged = {}, {}, {}
     for cmake in sorted(SRC.rglob("CMakeLists.txt")):
         text = re.sub(r"#[^\n]*", "", cmake.read_text())
         for command, args in COMMAND.findall(text):
@@ -67,10 +91,30 @@ def read_targets():
             if command == "target_link_libraries":
                 links[target].update(w for w in rest if w.startswith(("tw_", "Qt")))
                 continue
+            kind = None
             for name in rest:
-                if SOURCE.match(name):
-                    owner[(cmake.parent / name).resolve()] = target
-    return owner, links
+                if name in HEADER_LISTS:
+                    kind = HEADER_LISTS[name]
+                elif SOURCE.match(name):
+                    path = (cmake.parent / name).resolve()
+                    owner[path] = target
+                    if kind:
+                        staged[path] = kind
+    return owner, links, staged
+
+
+def cmake_faults():
+    """src/ on an include path, in a CMakeLists.txt of the project."""
+    faults = []
+    files = [TOP / "CMakeLists.txt"] + [
+        cmake for folder in ("src", "tests", "bench", "fuzz")
+        for cmake in sorted((TOP / folder).rglob("CMakeLists.txt"))]
+    for cmake in files:
+        text = re.sub(r"#[^\n]*", "", cmake.read_text())
+        if SRC_INCLUDE_DIR.search(text):
+            faults.append(f"{cmake.relative_to(TOP)}: puts src/ on an include path (a target sees "
+                          f"headers through tw_add_library, a test through LIBS and PRIVATE_OF)")
+    return faults
 
 
 def closure(target, links):
@@ -118,34 +162,81 @@ def graphviz_links(dot):
     return links
 
 
-def main(argv):
+def probe(build):
+    """Compiles throwaway files with the flags of a tw_window source: the private headers of other
+    targets must not be found, a public header must compile."""
+    entries = json.loads((pathlib.Path(build) / "compile_commands.json").read_text())
+    source = SRC / "operations" / "write_tags.cpp"
+    entry = next((e for e in entries if pathlib.Path(e["file"]).resolve() == source), None)
+    if entry is None:
+        return [f"probe: {source.relative_to(TOP)} is not in {build}/compile_commands.json"]
+    words = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+    flags, skip = [], False
+    for word in words[1:]:
+        if skip:
+            skip = False
+        elif word in ("-o", "-c", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif word not in ("-MD", "-MMD") and pathlib.Path(word).name != source.name:
+            flags.append(word)
+    cases = [("platform/ui/row_store.h", False), ("platform/asf/header_parser.h", False),
+             ("tags/media_tag_access.h", True), ("platform/ui/dialog.h", True)]
     faults = []
-    owner, links = read_targets()
+    with tempfile.TemporaryDirectory(prefix="tw-probe-") as scratch:
+        for header, found in cases:
+            unit = pathlib.Path(scratch) / "probe.cpp"
+            unit.write_text(f'#include "{header}"\n')
+            run = subprocess.run([words[0], *flags, "-fsyntax-only", str(unit)],
+                                 cwd=entry["directory"], capture_output=True, text=True)
+            missing = run.returncode != 0 and header in run.stderr and (
+                "No such file" in run.stderr or "not found" in run.stderr)
+            if found and run.returncode != 0:
+                faults.append(f"probe: {header} does not compile with the flags of tw_window:\n"
+                              f"{run.stderr.strip()}")
+            elif not found and not missing:
+                faults.append(f"probe: the private header {header} is "
+                              f"{'found' if run.returncode == 0 else 'not refused as missing'} "
+                              f"with the flags of tw_window\n{run.stderr.strip()}".strip())
+    return faults
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
+    parser.add_argument("--graphviz", metavar="FILE.dot")
+    parser.add_argument("--probe", metavar="BUILD_DIR")
+    args = parser.parse_args(argv[1:])
+    faults = cmake_faults()
+    owner, links, staged = read_targets()
     files = sorted(p.resolve() for p in SRC.rglob("*") if SOURCE.match(p.name))
 
-    # Files not listed take the target of their folder, when the folder has only one.
-    folder_targets = {}
-    for path, target in owner.items():
-        folder_targets.setdefault(path.parent, set()).add(target)
     for path in files:
         if path not in owner:
-            targets = folder_targets.get(path.parent, set())
-            if len(targets) == 1:
-                owner[path] = next(iter(targets))
-            else:
-                faults.append(f"{path.relative_to(TOP)}: listed in no target (add it to one in "
-                              f"its folder's CMakeLists.txt)")
-
-    # The tool's pure logic links only Qt-free targets of the project.
-    for target in sorted(t for t in links if LOGIC_TARGET.match(t)):
-        for linked in sorted(links[target]):
-            if not (LOGIC_TARGET.match(linked) or linked in QT_FREE_TARGETS):
-                faults.append(f"target {target} links {linked}: pure logic links only other "
-                              f"logic targets and {', '.join(sorted(QT_FREE_TARGETS))}")
+            faults.append(f"{path.relative_to(TOP)}: listed in no target (add it to one in "
+                          f"its folder's CMakeLists.txt)")
+        elif path.suffix in (".h", ".hpp") and path not in staged:
+            faults.append(f"{path.relative_to(TOP)}: a header staged by no target (list it in "
+                          f"PUBLIC_HEADERS or PRIVATE_HEADERS of tw_add_library or "
+                          f"tw_target_headers, not as a source)")
 
     target_folders = {}
     for path, target in owner.items():
         target_folders.setdefault(target, set()).add(folder_of(path))
+
+    # A tool folder's targets besides the window are Qt-free; its pure logic touches no tags.
+    for target in sorted(links):
+        folders = target_folders.get(target, set())
+        if target == WINDOW or not folders or not folders <= set(TOOL):
+            continue
+        for linked in sorted(links[target]):
+            if LOGIC_TARGET.match(target) and linked in TAG_TARGETS:
+                faults.append(f"target {target} links {linked}, which reads and writes files: "
+                              f"a tw_<folder>_logic target is pure (name it for what it does)")
+            elif not (linked in QT_FREE_TARGETS or
+                      (target_folders.get(linked, {""}) <= set(TOOL) and linked != WINDOW)):
+                faults.append(f"target {target} links {linked}: a tool folder's targets besides "
+                              f"{WINDOW} link only each other and "
+                              f"{', '.join(sorted(QT_FREE_TARGETS))}")
+
     for target in sorted(links):
         for linked in sorted(links[target]):
             for mine in sorted(target_folders.get(target, ())):
@@ -201,6 +292,9 @@ def main(argv):
             theirs = folder_of(header)
             if theirs != folder and theirs not in LAYERS.get(folder, []):
                 faults.append(f"{where}: {theirs}/ is not below {folder or 'src'}/")
+            elif owner.get(header) != target and staged.get(header) == "private":
+                faults.append(f"{where}: a private header of {owner.get(header)} (its "
+                              f"PRIVATE_HEADERS); include its public headers")
             elif owner.get(header) not in reach:
                 faults.append(f"{where}: belongs to {owner.get(header)}, which {target} does not "
                               f"link")
@@ -208,13 +302,12 @@ def main(argv):
     cycle = find_cycle(links)
     if cycle:
         faults.append("target cycle in src/: " + " -> ".join(cycle))
-    if len(argv) == 3 and argv[1] == "--graphviz":
-        cycle = find_cycle(graphviz_links(pathlib.Path(argv[2]).read_text()))
+    if args.graphviz:
+        cycle = find_cycle(graphviz_links(pathlib.Path(args.graphviz).read_text()))
         if cycle:
             faults.append("target cycle in the CMake graph: " + " -> ".join(cycle))
-    elif len(argv) != 1:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
-        return 2
+    if args.probe:
+        faults += probe(args.probe)
 
     for fault in faults:
         print(fault, file=sys.stderr)
