@@ -9,13 +9,13 @@
 namespace {
 const char kHelpFileName[] = "orbelhelp.chm";
 
-// The help file beside the executable (a build tree), else where an installation puts it
+// A help file beside the executable (a build tree), else where an installation puts it
 // (bin/../share/tagwright/); the one beside the executable when neither is there.
-std::string HelpFilePath() {
+std::string HelpFilePath(const std::string& name) {
     std::string folder = FolderPart(ui::ExecutablePath());
-    const std::string beside = folder + kHelpFileName;
+    const std::string beside = folder + name;
     folder.pop_back();
-    const std::string installed = FolderPart(folder) + "share/tagwright/" + kHelpFileName;
+    const std::string installed = FolderPart(folder) + "share/tagwright/" + name;
     fs::FileStatus status;
     if (!fs::GetStatus(beside, status) && fs::GetStatus(installed, status))
         return installed;
@@ -24,6 +24,6 @@ std::string HelpFilePath() {
 } // namespace
 
 bool CTagEditorDlg::OnHelpInfo(ui::Notification&) {
-    shell::HtmlHelp(HelpFilePath(), shell::HH_DISPLAY_TOPIC, 0);
+    shell::HtmlHelp(HelpFilePath(kHelpFileName), shell::HH_DISPLAY_TOPIC, 0);
     return true;
 }
