@@ -1,14 +1,19 @@
-// tagwright-tag: reads and writes single attributes of .wma files from the command line.
-//
-//   tagwright-tag get FILE NAME          the text GetAttributeText returns, one line
-//   tagwright-tag set FILE NAME VALUE    SetAttributeText
-//   tagwright-tag list FILE              every attribute: place, stream, name, type, value
-//   tagwright-tag info FILE              Duration, Bitrate, header size and padding
-//
-// Exit status: 0 done, 1 the file could not be read or written, 2 usage error.
+// tagwright-tag: reads and writes single attributes of .wma files from the command line, and
+// exports a folder's file list as the window shows it. `tagwright-tag --help` explains it all.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,26 +21,62 @@
 #include "platform/asf/text.h"
 #include "tags/media_tag_access.h"
 
+#ifndef TW_VERSION
+#define TW_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-int Usage() {
-    std::fputs("usage: tagwright-tag get FILE NAME\n"
-               "       tagwright-tag set FILE NAME VALUE\n"
-               "       tagwright-tag list FILE\n"
-               "       tagwright-tag info FILE\n",
-               stderr);
-    return kUsage;
-}
+constexpr char kHelp[] =
+    R"(Usage: tagwright-tag COMMAND [OPTIONS] ARGUMENTS
 
-int Fail(const std::string& path, asf::Result result, int error) {
-    std::fprintf(stderr, "tagwright-tag: %s: %s", path.c_str(), asf::ResultText(result));
-    if (error != 0)
-        std::fprintf(stderr, " (%s)", std::strerror(error));
-    std::fputc('\n', stderr);
-    return kFailed;
+Reads and writes the tags of Windows Media Audio (.wma, ASF) files.
+
+Commands:
+  get FILE NAME            print the text of attribute NAME (empty if it is absent)
+  set FILE NAME VALUE      store VALUE (UTF-8) as the string attribute NAME
+  list [--json] FILE       every attribute: place, stream, name, type, value
+  info [--json] FILE       duration, bit rate, header size and padding
+  export [--recurse] [--json|--csv] FOLDER
+                           one record per .wma, .asx or .mp3 file of FOLDER (any letter
+                           case; with --recurse also of its subfolders), with the file
+                           list's columns: FileName, Title, Artist, Album, Year, Comment,
+                           Track, Genre, FilePath, Length, Bitrate. Records are sorted by
+                           FileName (letters without regard to case), then by FilePath.
+                           CSV is the default.
+  --help, -h               print this help
+  --version                print the version
+A "--" ends the options, for names that begin with "-".
+
+Output:
+  get     prints the value followed by a newline. When standard output is a terminal,
+          control characters are escaped as in list; otherwise the value is printed
+          exactly as stored (a newline in the value gives two lines).
+  list    prints one line per attribute, fields separated by tabs; control characters
+          are escaped: \n, \r, \t and \\ by name, the others as \xHH.
+  JSON    (list, info, export --json) is UTF-8. Text that is not valid UTF-8 (a file
+          name may hold any bytes) is written byte by byte as \udc80 to \udcff, the byte
+          plus U+DC00 (Python reads it back with .encode("utf-8", "surrogateescape")).
+          Typed values keep their type: DWORD, QWORD and WORD as numbers, BOOL as true
+          or false, STRING and GUID as strings, BINARY (and unknown types) as a string
+          of lower-case hexadecimal digits, two per byte. Length is the duration in
+          100-nanosecond units, Bitrate bits per second; export gives them as the
+          texts the file list shows.
+  CSV     (export) follows RFC 4180: a heading line, every field in double quotes, a
+          double quote inside doubled, lines ending in CR LF. Fields are the exact
+          bytes of names and values, which need not be UTF-8.
+
+Exit status: 0 done, 1 a file or folder could not be read or written (the message names
+it), 2 usage error.
+)";
+
+// The one-line hint after a usage error.
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "tagwright-tag: %s\nTry 'tagwright-tag --help'.\n", what.c_str());
+    return kUsage;
 }
 
 // Control characters escaped, so that every attribute stays on one line and none reaches the
@@ -70,13 +111,163 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
+int Fail(const std::string& path, asf::Result result, int error) {
+    std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(), asf::ResultText(result));
+    if (error != 0)
+        std::fprintf(stderr, " (%s)", std::strerror(error));
+    std::fputc('\n', stderr);
+    return kFailed;
+}
+
+// --- JSON and CSV -------------------------------------------------------------------------
+
+// The length of the well-formed UTF-8 sequence at the start of s, or 0 if it does not start
+// with one (overlong forms, surrogates and code points past U+10FFFF are not well formed).
+std::size_t Utf8SequenceLength(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const auto continuation = [&](std::size_t i) {
+        return i < s.size() && (byte(i) & 0xC0) == 0x80;
+    };
+    const unsigned char b = byte(0);
+    if (b < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0)
+            low = 0xA0;
+        if (b == 0xED)
+            high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0)
+            low = 0x90;
+        if (b == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (!continuation(i))
+            return 0;
+    return length;
+}
+
+void AppendHex4(std::string& out, unsigned value) {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHex[(value >> shift) & 0xF];
+}
+
+// text as a JSON string. A byte that is not part of well-formed UTF-8 becomes \udcXX (U+DC00
+// plus the byte), so any bytes round-trip; C0 and C1 controls and DEL are escaped, so none
+// reaches a terminal.
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0) {
+            AppendHex4(out, 0xDC00u + c);
+            ++i;
+            continue;
+        }
+        if (length == 1) {
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F)
+                    AppendHex4(out, c);
+                else
+                    out += static_cast<char>(c);
+            }
+        } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            AppendHex4(out, static_cast<unsigned char>(text[i + 1])); // U+0080 to U+009F
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    out += '"';
+    return out;
+}
+
+// One CSV field (RFC 4180): always quoted, quotes doubled, every other byte as it is.
+std::string CsvField(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    }
+    return out;
+}
+
+// A typed value as JSON: numbers and BOOL unquoted (when the stored value is complete), the
+// rest as strings, binary as hex.
+std::string JsonValue(const asf::Attribute& a) {
+    if (a.type == asf::Type::Binary || a.type == asf::Type::Unknown)
+        return JsonString(Hex(a.value));
+    const std::string text =
+        AttributeValueToText(static_cast<int>(a.type), a.value.data(), a.value.size());
+    switch (a.type) {
+    case asf::Type::Dword:
+    case asf::Type::Qword:
+    case asf::Type::Word:
+        return text.empty() ? "null" : text;
+    case asf::Type::Bool:
+        return text.empty() ? "null" : text;
+    default:
+        return JsonString(text);
+    }
+}
+
+// --- Commands on one file -----------------------------------------------------------------
+
+// Standard output is a terminal: get escapes what it prints.
+bool g_outputIsTerminal = false;
+
 int Get(const std::string& path, const std::string& name) {
     std::string text;
     int error = 0;
     const asf::Result r = ReadAttributeText(path, name, &text, &error);
     if (r != asf::Result::Ok && r != asf::Result::NotFound)
         return Fail(path, r, error);
-    std::printf("%s\n", text.c_str());
+    const std::string shown = g_outputIsTerminal ? OneLine(text) : text;
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fputc('\n', stdout);
     return 0;
 }
 
@@ -86,7 +277,7 @@ int Set(const std::string& path, const std::string& name, const std::string& val
         if (!asf::IsValidUtf8(*text)) {
             std::fprintf(stderr,
                          "tagwright-tag: %s: the %s is not valid UTF-8; nothing was written\n",
-                         path.c_str(), what);
+                         OneLine(path).c_str(), what);
             return kFailed;
         }
     }
@@ -95,7 +286,7 @@ int Set(const std::string& path, const std::string& name, const std::string& val
     return r == asf::Result::Ok ? 0 : Fail(path, r, error);
 }
 
-int List(const std::string& path) {
+int List(const std::string& path, bool json) {
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path);
     if (r != asf::Result::Ok)
@@ -104,6 +295,24 @@ int List(const std::string& path) {
     r = editor.GetAttributes(&attributes);
     if (r != asf::Result::Ok)
         return Fail(path, r, 0);
+    if (json) {
+        std::string out = "{\"file\": " + JsonString(path) + ", \"attributes\": [";
+        const char* separator = "\n";
+        for (const asf::Attribute& a : attributes) {
+            out += separator;
+            out += "  {\"place\": " + JsonString(asf::PlaceName(a.place)) +
+                   ", \"stream\": " + std::to_string(a.stream);
+            if (a.place == asf::Place::MetadataLibrary)
+                out += ", \"language\": " + std::to_string(a.language);
+            out += ", \"name\": " + JsonString(asf::Utf16ToUtf8(a.name)) +
+                   ", \"type\": " + JsonString(asf::TypeName(a.type)) +
+                   ", \"value\": " + JsonValue(a) + "}";
+            separator = ",\n";
+        }
+        out += attributes.empty() ? "]}\n" : "\n]}\n";
+        std::fputs(out.c_str(), stdout);
+        return 0;
+    }
     for (const asf::Attribute& a : attributes) {
         std::string place = asf::PlaceName(a.place);
         if (a.place == asf::Place::MetadataLibrary && a.language != 0)
@@ -120,7 +329,7 @@ int List(const std::string& path) {
     return 0;
 }
 
-int Info(const std::string& path) {
+int Info(const std::string& path, bool json) {
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path);
     if (r != asf::Result::Ok)
@@ -129,34 +338,304 @@ int Info(const std::string& path) {
     r = editor.GetHeaderInfo(&info);
     if (r != asf::Result::Ok)
         return Fail(path, r, 0);
+    const auto number = [](std::uint64_t n) { return std::to_string(n); };
+    if (json) {
+        const auto flag = [](bool b) { return b ? "true" : "false"; };
+        std::printf("{\"file\": %s, \"duration\": %s, \"bitrate\": %u, \"headerSize\": %s, "
+                    "\"padding\": %s, \"fileSize\": %s, \"storedFileSize\": %s, "
+                    "\"broadcast\": %s, \"digitalSignature\": %s}\n",
+                    JsonString(path).c_str(),
+                    info.hasDuration ? number(info.duration).c_str() : "null", info.bitrate,
+                    number(info.headerSize).c_str(), number(info.paddingSize).c_str(),
+                    number(info.fileSize).c_str(), number(info.storedFileSize).c_str(),
+                    flag(info.broadcast), flag(info.digitalSignature));
+        return 0;
+    }
     if (info.hasDuration)
-        std::printf("Duration: %llu\n", static_cast<unsigned long long>(info.duration));
+        std::printf("Duration: %s\n", number(info.duration).c_str());
     else
         std::printf("Duration: none (broadcast file)\n");
     std::printf("Bitrate: %u\n", info.bitrate);
-    std::printf("Header size: %llu\n", static_cast<unsigned long long>(info.headerSize));
-    std::printf("Padding: %llu\n", static_cast<unsigned long long>(info.paddingSize));
-    std::printf("File size: %llu (stored %llu)\n", static_cast<unsigned long long>(info.fileSize),
-                static_cast<unsigned long long>(info.storedFileSize));
+    std::printf("Header size: %s\n", number(info.headerSize).c_str());
+    std::printf("Padding: %s\n", number(info.paddingSize).c_str());
+    std::printf("File size: %s (stored %s)\n", number(info.fileSize).c_str(),
+                number(info.storedFileSize).c_str());
     std::printf("Broadcast: %s\n", info.broadcast ? "yes" : "no");
     std::printf("Digital signature: %s\n", info.digitalSignature ? "yes" : "no");
     return 0;
 }
 
+// --- Export -------------------------------------------------------------------------------
+
+// The columns of an exported record, in the file list's order.
+constexpr const char* kExportColumns[] = {"FileName", "Title",   "Artist", "Album",
+                                          "Year",     "Comment", "Track",  "Genre",
+                                          "FilePath", "Length",  "Bitrate"};
+constexpr std::size_t kExportColumnCount = std::size(kExportColumns);
+
+struct ExportRecord {
+    std::vector<std::string> cells; // kExportColumns
+};
+
+// A file that could not be read or a folder that could not be searched, with the reason.
+struct Problem {
+    std::string path;
+    std::string reason;
+};
+
+// A listed file's name ends in ".mp3", ".asx" or ".wma", in any letter case.
+bool IsListedName(std::string_view name) {
+    if (name.size() < 4)
+        return false;
+    std::string tail(name.substr(name.size() - 4));
+    for (char& c : tail)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return tail == ".mp3" || tail == ".asx" || tail == ".wma";
+}
+
+// One row's cells, as the window's list fills them: the name, the tag cells through the tag
+// accessor's getters (exactly as returned, nothing trimmed) and the path. A file that cannot be
+// opened at all still gets its record, with the getters' empty texts, and is reported.
+ExportRecord ReadExportRecord(const std::string& path, std::vector<Problem>& problems) {
+    ExportRecord record;
+    record.cells.resize(kExportColumnCount);
+    record.cells[0] = path.substr(path.rfind('/') + 1);
+    record.cells[8] = path;
+    for (const TagField& field : kTagFields) {
+        const auto column =
+            std::find_if(std::begin(kExportColumns), std::end(kExportColumns),
+                         [&](const char* c) { return std::strcmp(c, field.field) == 0; });
+        record.cells[static_cast<std::size_t>(column - std::begin(kExportColumns))] =
+            (CMediaTagAccess().*field.getter)(path);
+    }
+    asf::MetadataEditor editor;
+    if (editor.Open(path, asf::Access::Read) == asf::Result::OpenFailed)
+        problems.push_back({path, std::strerror(editor.SystemError())});
+    return record;
+}
+
+// A depth-first walk that follows symbolic links, as the window's scan does, but never enters a
+// folder that is already on the path from the top (a link loop).
+class FolderWalk {
+public:
+    FolderWalk(bool recurse, std::function<void(const std::string&)> onFile,
+               std::vector<Problem>& problems)
+        : recurse_(recurse), onFile_(std::move(onFile)), problems_(problems) {}
+
+    // False if the top folder itself cannot be searched.
+    bool Walk(const std::string& folder) {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0)
+            return Problem(folder, errno);
+        for (const auto& id : path_)
+            if (id.first == st.st_dev && id.second == st.st_ino)
+                return true;
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr)
+            return Problem(folder, errno);
+        path_.emplace_back(st.st_dev, st.st_ino);
+        std::vector<std::string> names;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir))
+            names.emplace_back(entry->d_name);
+        const int readError = errno;
+        ::closedir(dir);
+        if (readError != 0)
+            Problem(folder, readError);
+        const std::string prefix = folder == "/" ? folder : folder + "/";
+        for (const std::string& name : names) {
+            if (name == "." || name == "..")
+                continue;
+            const std::string child = prefix + name;
+            struct stat entry;
+            if (::stat(child.c_str(), &entry) != 0)
+                continue; // a dangling link: neither a folder nor a file
+            if (S_ISDIR(entry.st_mode)) {
+                if (recurse_)
+                    Walk(child);
+            } else if (S_ISREG(entry.st_mode) && IsListedName(name)) {
+                onFile_(child);
+            }
+        }
+        path_.pop_back();
+        return true;
+    }
+
+private:
+    bool Problem(const std::string& folder, int error) {
+        problems_.push_back({folder, std::strerror(error)});
+        return false;
+    }
+
+    bool recurse_;
+    std::function<void(const std::string&)> onFile_;
+    std::vector<::Problem>& problems_;
+    std::vector<std::pair<dev_t, ino_t>> path_;
+};
+
+// ASCII letters without regard to case, as the file list sorts its text columns.
+bool NameBefore(const ExportRecord& a, const ExportRecord& b) {
+    const std::string& x = a.cells[0];
+    const std::string& y = b.cells[0];
+    const auto lower = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + 32 : u;
+    };
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (lower(x[i]) != lower(y[i]))
+            return lower(x[i]) < lower(y[i]);
+    if (x.size() != y.size())
+        return x.size() < y.size();
+    return a.cells[8] < b.cells[8];
+}
+
+int Export(std::string folder, bool recurse, bool json) {
+    // Rows carry full paths, as in the window: a relative folder is made absolute.
+    if (!folder.empty() && folder.front() != '/') {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+        if (!error)
+            folder = absolute.string();
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::vector<Problem> problems;
+    std::vector<ExportRecord> records;
+    FolderWalk walk(
+        recurse,
+        [&](const std::string& path) { records.push_back(ReadExportRecord(path, problems)); },
+        problems);
+    if (!walk.Walk(folder)) {
+        std::fprintf(stderr, "tagwright-tag: %s: the folder cannot be searched (%s)\n",
+                     OneLine(folder).c_str(), problems.front().reason.c_str());
+        return kFailed;
+    }
+    std::sort(records.begin(), records.end(), NameBefore);
+
+    std::string out;
+    if (json) {
+        out = "[";
+        const char* separator = "\n";
+        for (const ExportRecord& r : records) {
+            out += separator;
+            out += "  {";
+            for (std::size_t i = 0; i < kExportColumnCount; ++i) {
+                out += i == 0 ? "" : ", ";
+                out += JsonString(kExportColumns[i]) + ": " + JsonString(r.cells[i]);
+            }
+            out += "}";
+            separator = ",\n";
+        }
+        out += records.empty() ? "]\n" : "\n]\n";
+    } else {
+        const auto line = [&](const auto& cells) {
+            for (std::size_t i = 0; i < kExportColumnCount; ++i) {
+                out += i == 0 ? "" : ",";
+                out += CsvField(cells[i]);
+            }
+            out += "\r\n";
+        };
+        line(kExportColumns);
+        for (const ExportRecord& r : records)
+            line(r.cells);
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tagwright-tag: standard output: %s\n", std::strerror(errno));
+        return kFailed;
+    }
+    if (problems.empty())
+        return 0;
+    std::sort(problems.begin(), problems.end(),
+              [](const Problem& a, const Problem& b) { return a.path < b.path; });
+    std::string message = "tagwright-tag: " + std::to_string(problems.size()) +
+                          (problems.size() == 1 ? " file or folder" : " files or folders") +
+                          " could not be read:\n";
+    for (const Problem& p : problems)
+        message += "  " + OneLine(p.path) + ": " + p.reason + "\n";
+    std::fputs(message.c_str(), stderr);
+    return kFailed;
+}
+
+// --- Command line -------------------------------------------------------------------------
+
+struct Arguments {
+    std::vector<std::string> operands;
+    bool json = false, csv = false, recurse = false;
+};
+
+// Splits options from operands; false (with a message) for an option the command does not take.
+bool Parse(const std::string& command, int argc, char** argv, Arguments& args) {
+    bool optionsEnded = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            args.operands.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--json" && command != "get" && command != "set") {
+            args.json = true;
+        } else if (a == "--csv" && command == "export") {
+            args.csv = true;
+        } else if (a == "--recurse" && command == "export") {
+            args.recurse = true;
+        } else {
+            UsageError(command + ": unknown option '" + OneLine(a) + "'");
+            return false;
+        }
+    }
+    if (args.json && args.csv) {
+        UsageError("export: --json and --csv exclude each other");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3)
-        return Usage();
+    if (argc < 2)
+        return UsageError("no command given");
     const std::string command = argv[1];
-    const std::string path = argv[2];
-    if (command == "get" && argc == 4)
-        return Get(path, argv[3]);
-    if (command == "set" && argc == 5)
-        return Set(path, argv[3], argv[4]);
-    if (command == "list" && argc == 3)
-        return List(path);
-    if (command == "info" && argc == 3)
-        return Info(path);
-    return Usage();
+    if (command == "--help" || command == "-h") {
+        std::fputs(kHelp, stdout);
+        return std::fflush(stdout) == 0 ? 0 : kFailed;
+    }
+    if (command == "--version") {
+        std::printf("tagwright-tag %s\n", TW_VERSION);
+        return 0;
+    }
+    const struct {
+        const char* name;
+        std::size_t operands;
+        const char* synopsis;
+    } kCommands[] = {{"get", 2, "get FILE NAME"},
+                     {"set", 3, "set FILE NAME VALUE"},
+                     {"list", 1, "list [--json] FILE"},
+                     {"info", 1, "info [--json] FILE"},
+                     {"export", 1, "export [--recurse] [--json|--csv] FOLDER"}};
+    const auto known = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const auto& c) { return command == c.name; });
+    if (known == std::end(kCommands))
+        return UsageError("unknown command '" + OneLine(command) + "'");
+    Arguments args;
+    if (!Parse(command, argc, argv, args))
+        return kUsage;
+    if (args.operands.size() != known->operands)
+        return UsageError(std::string("usage: tagwright-tag ") + known->synopsis);
+    const std::vector<std::string>& o = args.operands;
+    g_outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    if (command == "get")
+        return Get(o[0], o[1]);
+    if (command == "set")
+        return Set(o[0], o[1], o[2]);
+    if (command == "list")
+        return List(o[0], args.json);
+    if (command == "info")
+        return Info(o[0], args.json);
+    return Export(o[0], args.recurse, args.json);
 }

@@ -1,7 +1,8 @@
-// F1 in the main window opens the help file beside the executable, whatever has the focus and
-// whatever the current folder is.
+// F1 in the main window opens the help file beside the executable (or, installed, in
+// ../share/tagwright/), whatever has the focus and whatever the current folder is.
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/shell/shell.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
+#include "support/files.h"
 #include "support/gui_helpers.h"
 #include "support/scratch_dir.h"
 
@@ -64,6 +66,36 @@ TEST_F(HelpTest, TheCurrentFolderDoesNotMatter) {
     ASSERT_EQ(calls.size(), 3u);
     for (const shell::Call& call : calls)
         EXPECT_EQ(call.path, HelpFileBesideTheExecutable());
+}
+
+// Run by the next test in a copy of this program: the help file it opens.
+TEST_F(HelpTest, DISABLED_PrintTheHelpFileOpened) {
+    PressF1Everywhere(tree.Path());
+    ASSERT_FALSE(calls.empty());
+    std::printf("help file: %s\n", calls.front().path.c_str());
+}
+
+// Installed, the help lies in share/tagwright/ beside the executable's bin/; the file beside the
+// executable (a build tree) comes first.
+TEST_F(HelpTest, AnInstalledProgramFindsTheHelpInShare) {
+    const std::string program = tree.PathOf("usr/bin/app_help_test");
+    std::filesystem::create_directories(tree.PathOf("usr/bin"));
+    std::filesystem::copy_file("/proc/self/exe", program);
+    const std::string installed = tree.Write("usr/share/tagwright/orbelhelp.chm", "help");
+    const auto opened = [&] {
+        const std::string command = twtest::ShellQuote(program) +
+                                    " --gtest_also_run_disabled_tests"
+                                    " --gtest_filter=HelpTest.DISABLED_PrintTheHelpFileOpened";
+        const std::string out = twtest::Run(command);
+        const std::size_t at = out.find("help file: ");
+        return at == std::string::npos ? out : out.substr(at + 11, out.find('\n', at) - at - 11);
+    };
+    EXPECT_EQ(opened(), installed);
+    const std::string beside = tree.Write("usr/bin/orbelhelp.chm", "help");
+    EXPECT_EQ(opened(), beside);
+    std::filesystem::remove(beside);
+    std::filesystem::remove(installed);
+    EXPECT_EQ(opened(), beside); // neither: the one beside the executable, for the message
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Draws icon 128 (a music note on a luggage tag) as 16 and 32 pixel RGBA PNG files.
+"""Draws icon 128 (a music note on a luggage tag) as RGBA PNG files and as SVG.
 
 Run from anywhere: python3 src/resources/icons/make-icons.py
-The images are written to 128/16.png and 128/32.png beside this script. Only the standard
-library is used: shapes are sampled 8 x 8 times per pixel and the PNG is assembled with zlib.
+The images are written to 128/ beside this script: 16.png and 32.png (built into the program),
+48.png, 256.png and scalable.svg (installed as the desktop icon). Only the standard library is
+used: shapes are sampled 8 x 8 times per pixel and the PNG is assembled with zlib; the SVG draws
+the same shapes as they are at large sizes.
 """
 
 import math
@@ -129,12 +131,58 @@ def png(size, rows):
             + chunk(b"IEND", b""))
 
 
+def svg():
+    """The shapes of shade() at a large size (where no stroke is widened) on a 256 grid."""
+    scale = 256
+
+    def p(x, y):
+        return "%.2f,%.2f" % (x * scale, y * scale)
+
+    def colour(c):
+        return "#%02x%02x%02x" % c
+
+    edge = 0.06
+    tag = " ".join(p(x, y) for x, y in TAG)
+    hole = (HOLE[0] * scale, HOLE[1] * scale)
+    stem_x, stem = 0.59, 0.06
+    flag = [(stem_x - stem / 2, 0.24), (0.71, 0.34), (0.73, 0.44), (0.68, 0.52)]
+    return "\n".join([
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">',
+        '<defs>',
+        '<clipPath id="tag"><polygon points="%s"/></clipPath>' % tag,
+        '<mask id="hole"><rect width="256" height="256" fill="#fff"/>'
+        '<circle cx="%.2f" cy="%.2f" r="%.2f" fill="#000"/></mask>'
+        % (hole[0], hole[1], HOLE_RADIUS * scale),
+        '</defs>',
+        # The tag: its fill, an edge inside its outline and a ring round the hole.
+        '<g clip-path="url(#tag)" mask="url(#hole)">',
+        '<polygon points="%s" fill="%s" stroke="%s" stroke-width="%.2f"/>'
+        % (tag, colour(TAG_FILL), colour(TAG_EDGE), 2 * edge * scale),
+        '<circle cx="%.2f" cy="%.2f" r="%.2f" fill="%s"/>'
+        % (hole[0], hole[1], (HOLE_RADIUS + edge * 0.7) * scale, colour(TAG_EDGE)),
+        '</g>',
+        # The note: a tilted oval head, a stem and a flag.
+        '<g fill="%s">' % colour(NOTE),
+        '<ellipse cx="0" cy="0" rx="%.2f" ry="%.2f" transform="translate(%s) rotate(25)"/>'
+        % (0.14 * scale, 0.10 * scale, p(0.47, 0.66).replace(",", " ")),
+        '<rect x="%.2f" y="%.2f" width="%.2f" height="%.2f"/>'
+        % ((stem_x - stem) * scale, 0.22 * scale, stem * scale, 0.42 * scale),
+        '</g>',
+        '<polyline points="%s" fill="none" stroke="%s" stroke-width="%.2f" '
+        'stroke-linecap="round" stroke-linejoin="round"/>'
+        % (" ".join(p(x, y) for x, y in flag), colour(NOTE), 0.08 * scale),
+        '</svg>',
+        ''])
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "128")
     os.makedirs(folder, exist_ok=True)
-    for size in (16, 32):
+    for size in (16, 32, 48, 256):
         with open(os.path.join(folder, "%d.png" % size), "wb") as out:
             out.write(png(size, render(size)))
+    with open(os.path.join(folder, "scalable.svg"), "w") as out:
+        out.write(svg())
 
 
 if __name__ == "__main__":

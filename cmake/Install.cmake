@@ -1,0 +1,71 @@
+# What an installed Tagwright needs: the version the programs report, the install rules and the
+# Debian package built from them (`cpack -G DEB`, or scripts/make-deb.sh). Installed layout, under
+# the prefix:
+#   bin/tagwright, bin/tagwright-tag
+#   share/tagwright/orbelhelp.chm and share/tagwright/help/ (when built): F1 looks beside the
+#       executable first, then in ../share/tagwright/ from it
+#   share/applications/org.tagwright.Tagwright.desktop
+#   share/metainfo/org.tagwright.Tagwright.metainfo.xml
+#   share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/tagwright.png, scalable/apps/tagwright.svg
+#   share/man/man1/tagwright.1.gz, tagwright-tag.1.gz
+include(GNUInstallDirs)
+
+target_compile_definitions(tagwright-tag PRIVATE TW_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(tagwright_tag_test PRIVATE TW_PROJECT_VERSION="${PROJECT_VERSION}")
+
+set(tw_packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(tw_icons ${PROJECT_SOURCE_DIR}/src/resources/icons/128)
+
+install(TARGETS tagwright tagwright-tag RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/orbelhelp.chm
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/tagwright OPTIONAL)
+install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/help
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/tagwright OPTIONAL)
+install(FILES ${tw_packaging}/org.tagwright.Tagwright.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${tw_packaging}/org.tagwright.Tagwright.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48 256)
+    install(FILES ${tw_icons}/${size}.png RENAME tagwright.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${tw_icons}/scalable.svg RENAME tagwright.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# Manual pages, compressed as Debian installs them.
+set(tw_man_pages)
+foreach(page tagwright.1 tagwright-tag.1)
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${compressed}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+        COMMAND gzip -9 -n -c ${tw_packaging}/man/${page} > ${compressed}
+        DEPENDS ${tw_packaging}/man/${page}
+        VERBATIM)
+    list(APPEND tw_man_pages ${compressed})
+endforeach()
+add_custom_target(tw_man ALL DEPENDS ${tw_man_pages})
+install(FILES ${tw_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The Debian package: dependencies from the libraries the programs link (dpkg-shlibdeps), Qt's
+# platform plugins (loaded at run time, so no library names them), and fonts that cover the
+# scripts music file names are written in.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tagwright)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Tagwright developers <tagwright@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "edit the tags of Windows Media Audio files in bulk")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tagwright lists the .wma, .asx and .mp3 files of a folder in one sortable table and edits\n\
+their tags in bulk: write fields into many files, fill tags from file names, rename files\n\
+from their tags, correct letter case and clean file names. tagwright-tag reads, writes and\n\
+exports tags from the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-cantarell")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xchm")
+include(CPack)
