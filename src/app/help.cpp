@@ -26,8 +26,7 @@ bool Exists(const std::string& path) {
 std::string HelpFolder() {
     const std::string executableFolder = FolderPart(ui::ExecutablePath());
     for (const std::string& folder : {executableFolder}) {
-        if (Exists(folder + kHelpFileName) ||
-            Exists(folder + kHelpPagesFolder + kHelpStartPage))
+        if (Exists(folder + kHelpFileName) || Exists(folder + kHelpPagesFolder + kHelpStartPage))
             return folder;
     }
     return executableFolder;

@@ -25,8 +25,8 @@ std::string FolderFailureMessage(std::vector<std::string> folders) {
         if (std::find(named.begin(), named.end(), folder) == named.end())
             named.push_back(folder);
     const std::size_t count = named.size();
-    std::string text = "Could not open " + std::to_string(count) +
-                       (count == 1 ? " folder:\n" : " folders:\n");
+    std::string text =
+        "Could not open " + std::to_string(count) + (count == 1 ? " folder:\n" : " folders:\n");
     for (std::size_t i = 0; i < count && i < kNamedWriteFailures; ++i)
         text += "\n" + named[i];
     if (count > kNamedWriteFailures)

@@ -81,7 +81,8 @@ TEST(AnswerInfoOptions, TheProgramAnswersWithoutADisplay) {
     out = twtest::Run(noDisplay + twtest::ShellQuote(program) + " --version", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "Tagwright 1.0\n");
-    out = twtest::Run(noDisplay + twtest::ShellQuote(program) + " --bogus 2>&1 >/dev/null", &status);
+    out =
+        twtest::Run(noDisplay + twtest::ShellQuote(program) + " --bogus 2>&1 >/dev/null", &status);
     EXPECT_EQ(status, 2);
     EXPECT_NE(out.find("unknown option '--bogus'"), std::string::npos) << out;
 }

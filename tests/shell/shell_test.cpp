@@ -68,9 +68,9 @@ TEST_F(ShellTest, OpenHandsTheOpenerThePathsExactBytes) {
     EXPECT_TRUE(shell::ShellOpen("/music/Caf\xc3\xa9 50% \xff\xfe.wma"));
     EXPECT_TRUE(shell::ShellOpen("/music/"));
     EXPECT_TRUE(shell::ShellOpen("relative name.wma")); // made absolute
-    const std::vector<std::string> expected = {
-        "/music/Caf\xc3\xa9 50% \xff\xfe.wma", "/music/",
-        std::filesystem::current_path().string() + "/relative name.wma"};
+    const std::vector<std::string> expected = {"/music/Caf\xc3\xa9 50% \xff\xfe.wma", "/music/",
+                                               std::filesystem::current_path().string() +
+                                                   "/relative name.wma"};
     EXPECT_EQ(desktop.Opened(), expected);
 }
 
@@ -243,4 +243,3 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
-

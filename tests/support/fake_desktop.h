@@ -49,8 +49,9 @@ public:
     void RemoveOpener() { std::remove((bin_ + "/xdg-open").c_str()); }
     // xdg-mime names this application for every type; "" names none (and exits 0, as it does).
     void SetDefaultApplication(const std::string& desktopFile) {
-        Script("xdg-mime", desktopFile.empty() ? "exit 0\n"
-                                               : "printf '%s\\n' " + ShellQuote(desktopFile) + "\n");
+        Script("xdg-mime", desktopFile.empty()
+                               ? "exit 0\n"
+                               : "printf '%s\\n' " + ShellQuote(desktopFile) + "\n");
     }
 
     // The arguments the opener was given, in order.

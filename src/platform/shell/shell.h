@@ -47,8 +47,9 @@ struct Call {
     int command = 0;       // Help: the command
     CopyDataRecord record; // PlayerSend
 };
-// While a recorder is installed nothing is opened or sent, and every open succeeds; PlayerLink::Find reports a player
-// exactly when playerRunning is true. An empty function removes the recorder.
+// While a recorder is installed nothing is opened or sent, and every open succeeds;
+// PlayerLink::Find reports a player exactly when playerRunning is true. An empty function removes
+// the recorder.
 void SetRecorder(std::function<void(const Call&)> recorder, bool playerRunning = false);
 
 } // namespace shell
