@@ -2,6 +2,7 @@
 // stand-in opener, and the player link against a stand-in player on a private session bus.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -93,7 +94,10 @@ TEST_F(ShellTest, OpenAllNamesTheFailedPathsOnly) {
     desktop.SetOpener(4);
     const std::vector<std::string> failed = shell::ShellOpenAll({"/c/", "/d/"});
     EXPECT_EQ(failed, (std::vector<std::string>{"/c/", "/d/"}));
-    EXPECT_EQ(desktop.Opened(), (std::vector<std::string>{"/a/", "/b/", "/c/", "/d/"}));
+    // The openers run side by side and may record in any order.
+    std::vector<std::string> opened = desktop.Opened();
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{"/a/", "/b/", "/c/", "/d/"}));
 }
 
 // An opener that keeps running (a browser in the foreground) is a success, and the call
