@@ -1,5 +1,9 @@
-// F1 anywhere in the main window opens the help file at its default topic. Which control had the
-// focus does not matter.
+// F1 anywhere in the main window opens the help at its default topic; which control had the
+// focus does not matter. The compiled help file is opened when the desktop has a viewer for it,
+// the same help as web pages in the browser otherwise, and when neither opens, a message says
+// where the help lies.
+#include <string>
+
 #include "app/tag_editor_dlg.h"
 #include "filelist/folder_path.h"
 #include "platform/fs/fs.h"
@@ -7,23 +11,43 @@
 #include "platform/ui/services.h"
 
 namespace {
-const char kHelpFileName[] = "orbelhelp.chm";
 
-// A help file beside the executable (a build tree), else where an installation puts it
-// (bin/../share/tagwright/); the one beside the executable when neither is there.
-std::string HelpFilePath(const std::string& name) {
-    std::string folder = FolderPart(ui::ExecutablePath());
-    const std::string beside = folder + name;
-    folder.pop_back();
-    const std::string installed = FolderPart(folder) + "share/tagwright/" + name;
+const char kHelpFileName[] = "orbelhelp.chm";
+const char kHelpPagesFolder[] = "help/";
+const char kHelpStartPage[] = "index.html";
+
+bool Exists(const std::string& path) {
     fs::FileStatus status;
-    if (!fs::GetStatus(beside, status) && fs::GetStatus(installed, status))
-        return installed;
-    return beside;
+    return fs::GetStatus(path, status);
 }
+
+// The folder that holds the help file and the help pages: beside the executable (a build tree),
+// else where an installation puts them (bin/../share/tagwright/); the executable's own folder
+// when neither holds them.
+std::string HelpFolder() {
+    const std::string executableFolder = FolderPart(ui::ExecutablePath());
+    std::string parent = executableFolder;
+    parent.pop_back();
+    const std::string installed = FolderPart(parent) + "share/tagwright/";
+    for (const std::string& folder : {executableFolder, installed}) {
+        if (Exists(folder + kHelpFileName) || Exists(folder + kHelpPagesFolder + kHelpStartPage))
+            return folder;
+    }
+    return executableFolder;
+}
+
 } // namespace
 
 bool CTagEditorDlg::OnHelpInfo(ui::Notification&) {
-    shell::HtmlHelp(HelpFilePath(kHelpFileName), shell::HH_DISPLAY_TOPIC, 0);
+    const std::string folder = HelpFolder();
+    const std::string helpFile = folder + kHelpFileName;
+    if (shell::HtmlHelp(helpFile, shell::HH_DISPLAY_TOPIC, 0))
+        return true;
+    const std::string pages = folder + kHelpPagesFolder;
+    const std::string startPage = pages + kHelpStartPage;
+    if (Exists(startPage) && shell::ShellOpen(startPage))
+        return true;
+    ui::MessageBox("The help could not be opened. It lies in:\n\n" + helpFile + "\n" + pages + "\n",
+                   ui::MessageIcon::Information);
     return true;
 }

@@ -21,3 +21,28 @@ std::string StartFolderFromArguments(const std::vector<std::string>& args) {
         folder.pop_back();
     return folder;
 }
+
+std::optional<int> AnswerInfoOptions(const std::vector<std::string>& args, std::ostream& out,
+                                     std::ostream& err) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            out << "Usage: tagwright [FOLDER]\n"
+                   "Edits the tags of the .wma files in FOLDER (the root folder when none is\n"
+                   "given) in a window.\n"
+                   "\n"
+                   "  -h, --help     show this help and exit\n"
+                   "      --version  show the version and exit\n";
+            return 0;
+        }
+        if (arg == "--version") {
+            out << "Tagwright " TW_VERSION << "\n";
+            return 0;
+        }
+        if (arg.size() > 1 && arg.front() == '-') {
+            err << "tagwright: unknown option '" << arg << "'\n"
+                << "Try 'tagwright --help' for more information.\n";
+            return 2;
+        }
+    }
+    return std::nullopt;
+}

@@ -99,6 +99,7 @@ void CTagEditorDlg::OnColumnClick(ui::Notification& n) {
 
         CListSorter sorter(m_listFiles, nColumn, bNumeric);
         sorter.Sort(m_bSortAscending != 0);
+        m_listFiles.SetSortIndicator(nColumn, m_bSortAscending != 0);
 
         // No current row is a position of -1; otherwise the row is looked for by its name, and
         // each row of that name is compared by its path.

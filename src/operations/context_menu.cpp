@@ -1,7 +1,12 @@
 // The file list's context menu and the commands that hand files to other programs: the
 // desktop's default application, the folder window and a running media player.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/tag_editor_dlg.h"
 #include "filelist/folder_path.h"
+#include "operations/write_failures.h"
 #include "platform/fs/fs.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/services.h"
@@ -11,6 +16,23 @@ namespace {
 
 // The player's command number for adding a file to its playlist.
 constexpr std::uintptr_t kEnqueueFile = 100;
+
+// "Could not open N folders:" then each one (the first ten, then a count of the rest), each
+// named once.
+std::string FolderFailureMessage(std::vector<std::string> folders) {
+    std::vector<std::string> named;
+    for (const std::string& folder : folders)
+        if (std::find(named.begin(), named.end(), folder) == named.end())
+            named.push_back(folder);
+    const std::size_t count = named.size();
+    std::string text =
+        "Could not open " + std::to_string(count) + (count == 1 ? " folder:\n" : " folders:\n");
+    for (std::size_t i = 0; i < count && i < kNamedWriteFailures; ++i)
+        text += "\n" + named[i];
+    if (count > kNamedWriteFailures)
+        text += "\nand " + std::to_string(count - kNamedWriteFailures) + " more";
+    return text + "\n";
+}
 
 } // namespace
 
@@ -27,17 +49,22 @@ void CTagEditorDlg::OnListRightClick(ui::Notification& n) {
 }
 
 void CTagEditorDlg::OnPlay() {
-    if (!m_strContextFile.empty())
-        shell::ShellOpen(m_strContextFile);
+    if (!m_strContextFile.empty() && !shell::ShellOpen(m_strContextFile))
+        ui::MessageBox("Could not open the file:\n\n" + m_strContextFile + "\n");
 }
 
 void CTagEditorDlg::OnOpenFileDirectory() {
-    // One folder window per row, also for rows of the same folder.
-    ForEachSelectedRow([this](int nItem) {
+    // One folder window per row, also for rows of the same folder. They are opened together,
+    // so that the wait for an opener's failure is spent once.
+    std::vector<std::string> folders;
+    ForEachSelectedRow([&folders, this](int nItem) {
         const std::string strFolder = FolderPart(GetRowPath(nItem));
         if (!strFolder.empty())
-            shell::ShellOpen(strFolder);
+            folders.push_back(strFolder);
     });
+    const std::vector<std::string> failed = shell::ShellOpenAll(folders);
+    if (!failed.empty())
+        ui::MessageBox(FolderFailureMessage(failed));
 }
 
 void CTagEditorDlg::OnEnqueueInWinamp() {

@@ -1,5 +1,6 @@
-// F1 in the main window opens the help file beside the executable (or, installed, in
-// ../share/tagwright/), whatever has the focus and whatever the current folder is.
+// F1 in the main window opens the help file beside the executable, whatever has the focus and
+// whatever the current folder is; without a viewer for it, the help pages in the browser; and
+// when neither opens, a message says where the help lies.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "platform/shell/shell.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
+#include "support/fake_desktop.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"
 #include "support/scratch_dir.h"
@@ -96,6 +98,62 @@ TEST_F(HelpTest, AnInstalledProgramFindsTheHelpInShare) {
     std::filesystem::remove(beside);
     std::filesystem::remove(installed);
     EXPECT_EQ(opened(), beside); // neither: the one beside the executable, for the message
+}
+
+// The desktop as stand-in scripts: F1 with a viewer for compiled help, without one, and with
+// an opener that fails.
+class HelpFallbackTest : public twtest::GuiTest {
+protected:
+    void PressF1() {
+        CTagEditorDlg dlg(tree.Path());
+        twtest::RunModal(dlg, [&](ui::Dialog&) {
+            twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_F1);
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+    }
+    static std::string Beside(const std::string& name) {
+        return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+    }
+
+    twtest::ScratchDir tree;
+    twtest::FakeDesktop desktop;
+};
+
+TEST_F(HelpFallbackTest, TheHelpFileOpensWhenTheDesktopHasAViewer) {
+    if (!twtest::Exists(Beside("orbelhelp.chm")))
+        GTEST_SKIP() << "the help file is not built (no chmcmd)";
+    desktop.SetDefaultApplication("chmviewer.desktop");
+    desktop.SetOpener(0);
+    PressF1();
+    EXPECT_EQ(desktop.Opened(), std::vector<std::string>{Beside("orbelhelp.chm")});
+    EXPECT_TRUE(boxes.records.empty());
+}
+
+TEST_F(HelpFallbackTest, TheHelpPagesOpenWithoutAViewer) {
+    ASSERT_TRUE(twtest::Exists(Beside("help/index.html")));
+    desktop.SetDefaultApplication("");
+    desktop.SetOpener(0);
+    PressF1();
+    EXPECT_EQ(desktop.Opened(), std::vector<std::string>{Beside("help/index.html")});
+    EXPECT_TRUE(boxes.records.empty());
+}
+
+TEST_F(HelpFallbackTest, WhenNothingOpensAMessageSaysWhereTheHelpLies) {
+    const bool helpFileBuilt = twtest::Exists(Beside("orbelhelp.chm"));
+    const std::string expected = "The help could not be opened. It lies in:\n\n" +
+                                 Beside("orbelhelp.chm") + "\n" + Beside("help") + "/\n";
+    desktop.SetDefaultApplication("chmviewer.desktop");
+    desktop.SetOpener(4);
+    PressF1();
+    // The viewer was tried, then the pages.
+    EXPECT_EQ(desktop.Opened().size(), helpFileBuilt ? 2u : 1u);
+    desktop.RemoveOpener();
+    PressF1();
+    ASSERT_EQ(boxes.records.size(), 2u);
+    for (const ui::MessageBoxRecord& box : boxes.records) {
+        EXPECT_EQ(box.text, expected);
+        EXPECT_EQ(box.icon, ui::MessageIcon::Information);
+    }
 }
 
 } // namespace

@@ -105,6 +105,42 @@ TEST_F(ColumnClickTest, TheSameHeaderReversesAnotherStartsAscending) {
     });
 }
 
+// The header's arrow follows the sort: on the clicked column, up for ascending; none before the
+// first click, and a right or middle click leaves it as it was.
+TEST_F(ColumnClickTest, TheHeaderShowsTheSortColumnAndDirection) {
+    Run([&](CTagEditorDlg& dlg) {
+        Fill(dlg, {"b.wma", "a.wma"});
+        const ui::ListView& list = dlg.m_listFiles;
+        auto* header = twtest::ControlAs<QTableView>(dlg, IDC_FILE_LIST)->horizontalHeader();
+        EXPECT_EQ(list.GetSortIndicatorColumn(), -1);
+        EXPECT_FALSE(header->isSortIndicatorShown());
+        const struct {
+            int column;
+            Qt::MouseButton button;
+            int shownColumn;
+            bool ascending;
+        } clicks[] = {
+            {kColFileName, Qt::LeftButton, kColFileName, true},
+            {kColFileName, Qt::LeftButton, kColFileName, false},
+            {kColTitle, Qt::RightButton, kColFileName, false},
+            {kColTitle, Qt::LeftButton, kColTitle, true},
+            {kColTitle, Qt::MiddleButton, kColTitle, true},
+            {kColTitle, Qt::LeftButton, kColTitle, false},
+        };
+        for (const auto& click : clicks) {
+            ClickColumn(dlg, click.column, click.button);
+            EXPECT_EQ(list.GetSortIndicatorColumn(), click.shownColumn) << click.column;
+            EXPECT_EQ(list.IsSortIndicatorAscending(), click.ascending) << click.column;
+            EXPECT_EQ(dlg.m_nSortColumn, click.shownColumn);
+            EXPECT_EQ(dlg.m_bSortAscending != 0, click.ascending);
+            EXPECT_TRUE(header->isSortIndicatorShown());
+            EXPECT_EQ(header->sortIndicatorSection(), click.shownColumn);
+            EXPECT_EQ(header->sortIndicatorOrder(),
+                      click.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        }
+    });
+}
+
 TEST_F(ColumnClickTest, RightAndMiddleClicksDoNotSort) {
     Run([&](CTagEditorDlg& dlg) {
         Fill(dlg, {"b.wma", "a.wma"});

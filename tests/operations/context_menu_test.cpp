@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "app/tag_editor_dlg.h"
 #include "platform/shell/shell.h"
 #include "resources/resource.h"
+#include "support/fake_desktop.h"
 #include "support/fake_player.h"
 #include "support/gui_helpers.h"
 #include "support/main_window.h"
@@ -254,6 +256,44 @@ TEST_F(ContextMenuTest, EnqueueHandsTheFilesToARunningPlayerInRowOrder) {
                                               folder + "/c%20%FF.wma"}));
         EXPECT_TRUE(boxes.records.empty());
     });
+}
+
+// Play and Open File Directory through a stand-in opener: what it could not open is named in
+// one message; what it opened is not mentioned.
+TEST_F(ContextMenuTest, PlayAndOpenFileDirectorySayWhatTheDesktopCouldNotOpen) {
+    for (const char* name : {"a.wma", "b.wma", "sub/c.wma"})
+        tree.Write(name);
+    const std::string folder = tree.Path() + "/";
+    const Strings expectedOpens = {folder, folder, tree.PathOf("a.wma"), folder + "sub/"};
+    const std::string playFailed = "Could not open the file:\n\n" + tree.PathOf("a.wma") + "\n";
+    const std::string foldersFailed =
+        "Could not open 2 folders:\n\n" + folder + "\n" + folder + "sub/\n";
+    struct Case {
+        int opener; // the opener's exit status; -1: no opener
+        bool fails;
+    };
+    for (const Case c : {Case{0, false}, Case{3, true}, Case{4, true}, Case{-1, true}}) {
+        twtest::FakeDesktop desktop;
+        if (c.opener >= 0)
+            desktop.SetOpener(c.opener);
+        boxes.records.clear();
+        Run([&](CTagEditorDlg& dlg) {
+            dlg.m_bRecurse = 1;
+            twtest::Click(dlg, IDC_REFRESH_LIST);
+            ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 3);
+            RightClickAndChoose(dlg, 0, ID_FILE_PLAY);
+            if (c.opener >= 0) {
+                ASSERT_TRUE(twtest::WaitFor([&] { return !desktop.Opened().empty(); }));
+            }
+            SelectAll(dlg);
+            dlg.OnOpenFileDirectory();
+        });
+        // The folders' openers run side by side and may record in any order.
+        Strings opened = desktop.Opened();
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(opened, c.opener >= 0 ? expectedOpens : Strings{}) << c.opener;
+        EXPECT_EQ(Texts(), c.fails ? (Strings{playFailed, foldersFailed}) : Strings{}) << c.opener;
+    }
 }
 
 // Every command of the menu reaches the handler that its button or key has.

@@ -1,31 +1,26 @@
-// The shell hand-overs: the copy-data record, the recorder, the desktop's open through a URL
-// handler, and the player link against a stand-in player on a private session bus.
+// The shell hand-overs: the copy-data record, the recorder, the desktop's open through a
+// stand-in opener, and the player link against a stand-in player on a private session bus.
+#include <signal.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "platform/shell/shell.h"
+#include "support/fake_desktop.h"
 #include "support/fake_player.h"
+#include "support/scratch_dir.h"
 
 namespace {
-
-// Collects the URLs the desktop is asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QByteArray> urls;
-public slots:
-    void open(const QUrl& url) { urls.push_back(url.toEncoded()); }
-};
 
 using twtest::FakePlayer;
 using twtest::PrivateBus;
@@ -68,33 +63,85 @@ TEST_F(ShellTest, RecorderSeesEveryCallAndDecidesWhetherAPlayerRuns) {
     EXPECT_EQ(calls[2].record.cbData, 13u);
 }
 
-TEST_F(ShellTest, OpenHandsTheDesktopAFileUrlWithTheExactBytes) {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
-    shell::ShellOpen("/music/Caf\xc3\xa9 50% \xff\xfe.wma");
-    shell::ShellOpen("/music/");
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(catcher.urls.size(), 2u);
-    EXPECT_EQ(catcher.urls[0], "file:///music/Caf%C3%A9%2050%25%20%FF%FE.wma");
-    EXPECT_EQ(catcher.urls[1], "file:///music/");
+TEST_F(ShellTest, OpenHandsTheOpenerThePathsExactBytes) {
+    twtest::FakeDesktop desktop;
+    desktop.SetOpener(0);
+    EXPECT_TRUE(shell::ShellOpen("/music/Caf\xc3\xa9 50% \xff\xfe.wma"));
+    EXPECT_TRUE(shell::ShellOpen("/music/"));
+    EXPECT_TRUE(shell::ShellOpen("relative name.wma")); // made absolute
+    const std::vector<std::string> expected = {"/music/Caf\xc3\xa9 50% \xff\xfe.wma", "/music/",
+                                               std::filesystem::current_path().string() +
+                                                   "/relative name.wma"};
+    EXPECT_EQ(desktop.Opened(), expected);
 }
 
-TEST_F(ShellTest, HelpOpensAnExistingFileAndIgnoresAMissingOne) {
-    const std::string dir = ::testing::TempDir();
-    const std::string help = dir + "orbelhelp-test.chm";
-    FILE* f = std::fopen(help.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
+// The opener's failures: no application for the type (3), the action failed (4), no opener.
+TEST_F(ShellTest, AnOpenerThatFailsOrIsMissingIsAFailedOpen) {
+    twtest::FakeDesktop desktop;
+    for (int status : {3, 4, 1}) {
+        desktop.SetOpener(status);
+        EXPECT_FALSE(shell::ShellOpen("/music/a.wma")) << status;
+    }
+    desktop.RemoveOpener();
+    EXPECT_FALSE(shell::ShellOpen("/music/a.wma"));
+    EXPECT_EQ(desktop.Opened().size(), 3u);
+}
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
-    shell::HtmlHelp(dir + "missing.chm", shell::HH_DISPLAY_TOPIC, 0);
-    shell::HtmlHelp(dir, shell::HH_DISPLAY_TOPIC, 0); // a folder is no help file
-    shell::HtmlHelp(help, shell::HH_DISPLAY_TOPIC, 0);
-    QDesktopServices::unsetUrlHandler("file");
-    std::remove(help.c_str());
-    ASSERT_EQ(catcher.urls.size(), 1u);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdString(help)).toEncoded());
+TEST_F(ShellTest, OpenAllNamesTheFailedPathsOnly) {
+    twtest::FakeDesktop desktop;
+    desktop.SetOpener(0);
+    EXPECT_TRUE(shell::ShellOpenAll({"/a/", "/b/"}).empty());
+    desktop.SetOpener(4);
+    const std::vector<std::string> failed = shell::ShellOpenAll({"/c/", "/d/"});
+    EXPECT_EQ(failed, (std::vector<std::string>{"/c/", "/d/"}));
+    // The openers run side by side and may record in any order.
+    std::vector<std::string> opened = desktop.Opened();
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{"/a/", "/b/", "/c/", "/d/"}));
+}
+
+// An opener that keeps running (a browser in the foreground) is a success, and the call
+// returns while it runs.
+TEST_F(ShellTest, AnOpenerThatKeepsRunningIsASuccess) {
+    twtest::FakeDesktop desktop;
+    desktop.SetLingeringOpener();
+    EXPECT_TRUE(shell::ShellOpen("/music/a.wma"));
+    ASSERT_GT(desktop.LingeringOpener(), 0);
+    EXPECT_EQ(::kill(desktop.LingeringOpener(), 0), 0); // still running
+}
+
+TEST_F(ShellTest, HelpOpensAnExistingFileWhenTheDesktopHasAViewerForIt) {
+    twtest::ScratchDir dir;
+    const std::string help = dir.Write("orbelhelp.chm", "ITSF");
+    twtest::FakeDesktop desktop;
+    desktop.SetOpener(0);
+
+    desktop.SetDefaultApplication("chmviewer.desktop");
+    EXPECT_FALSE(shell::HtmlHelp(dir.PathOf("missing.chm"), shell::HH_DISPLAY_TOPIC, 0));
+    EXPECT_FALSE(shell::HtmlHelp(dir.Path(), shell::HH_DISPLAY_TOPIC, 0)); // a folder
+    EXPECT_TRUE(shell::HtmlHelp(help, shell::HH_DISPLAY_TOPIC, 0));
+    EXPECT_EQ(desktop.Opened(), std::vector<std::string>{help});
+
+    desktop.SetDefaultApplication(""); // no viewer: the file is not handed to the opener
+    EXPECT_FALSE(shell::HtmlHelp(help, shell::HH_DISPLAY_TOPIC, 0));
+    EXPECT_EQ(desktop.Opened().size(), 1u);
+
+    desktop.SetDefaultApplication("chmviewer.desktop");
+    desktop.SetOpener(4); // a viewer that fails
+    EXPECT_FALSE(shell::HtmlHelp(help, shell::HH_DISPLAY_TOPIC, 0));
+    EXPECT_EQ(desktop.Opened().size(), 2u);
+}
+
+// Without xdg-mime the desktop cannot be asked, and the open decides.
+TEST_F(ShellTest, HelpWithoutTheMimeQueryTriesTheOpen) {
+    twtest::ScratchDir dir;
+    const std::string help = dir.Write("orbelhelp.chm", "ITSF");
+    twtest::FakeDesktop desktop;
+    desktop.SetOpener(0);
+    EXPECT_TRUE(shell::HtmlHelp(help, shell::HH_DISPLAY_TOPIC, 0));
+    desktop.SetOpener(3);
+    EXPECT_FALSE(shell::HtmlHelp(help, shell::HH_DISPLAY_TOPIC, 0));
+    EXPECT_EQ(desktop.Opened().size(), 2u);
 }
 
 TEST_F(ShellTest, NoPlayerOnTheBusGivesANullLink) {
@@ -200,5 +247,3 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "shell_test.moc"

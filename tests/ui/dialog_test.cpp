@@ -1,5 +1,6 @@
 // Dialogs from templates: dialog units, the window, tab order, message routing, the keys of a
 // dialog, menus, the file-exception dispatcher, the event pump and the quit request.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
@@ -16,11 +17,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/fs/fs.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/services.h"
+#include "resources/resource.h"
+#include "resources/templates.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"
 #include "support/scratch_dir.h"
@@ -767,6 +771,69 @@ TEST_F(DialogTest, AModalBoxOpenedDuringThePumpGetsItsEvents) {
         EXPECT_EQ(boxResult, ui::IDOK);
         d.EndDialog(ui::IDOK);
     });
+}
+
+// What a screen reader calls the control.
+std::string ScreenReaderName(QWidget* widget) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    return a ? a->text(QAccessible::Name).toStdString() : "(no interface)";
+}
+
+// Each field, check box and list of the tool's templates is named, for a screen reader, after
+// the label beside it, its own caption, or the group box around it ('&' marks removed).
+TEST_F(DialogTest, FieldsCheckBoxesAndListsAreNamedAfterTheirLabels) {
+    const struct {
+        const ui::DialogTemplate* dialog;
+        std::vector<std::pair<int, const char*>> names;
+    } cases[] = {
+        {&resources::kMainDialog,
+         {{IDC_TITLE, "Title"},
+          {IDC_ARTIST, "Artist"},
+          {IDC_ALBUM, "Album"},
+          {IDC_YEAR, "Year"},
+          {IDC_GENRE, "Genre"},
+          {IDC_COMMENT, "Comment"},
+          {IDC_TRACK, "Track"},
+          {IDC_CHECK_TITLE, "Title"},
+          {IDC_CHECK_YEAR, "Year"},
+          {IDC_CHECK_GENRE, "Genre"},
+          {IDC_CHECK_TRACK, "Track"},
+          {IDC_CUSTOM_FORMAT, "Custom Format"},
+          {IDC_FORMAT, "Choose the Tag Format for Write Tags / Rename Files"},
+          {IDC_PATH, "File path"},
+          {IDC_FILE_LIST, "File list"}}},
+        {&resources::kCustomFormatDialog,
+         {{IDC_CF_SEPARATOR, "Separator"},
+          {IDC_CF_FORMAT, "Format"},
+          {IDC_CF_ARTIST, "Artist"},
+          {IDC_CF_TOKENS, "Naming Rules"},
+          {IDC_CF_LEADING_ZEROS, "Use Leading Zeros For Track (ex: 007)"}}},
+        {&resources::kOpenPanel,
+         {{IDC_FOLDER_PATH, "Folder Path:"}, {IDC_RECURSE, "Recurse Subdirectories"}}},
+    };
+    for (const auto& c : cases) {
+        RecordingDialog dialog(*c.dialog);
+        twtest::RunModal(dialog, [&](ui::Dialog& d) {
+            for (const auto& [id, name] : c.names)
+                EXPECT_EQ(ScreenReaderName(twtest::Control(d, id)), name) << id;
+            // Every one of them has a name, distinct among the controls of its role.
+            std::set<std::pair<int, std::string>> seen;
+            for (const ui::ControlTemplate& t : c.dialog->controls) {
+                if (t.kind != ui::ControlKind::Edit && t.kind != ui::ControlKind::CheckBox &&
+                    t.kind != ui::ControlKind::ComboBox && t.kind != ui::ControlKind::ListBox &&
+                    t.kind != ui::ControlKind::ListView)
+                    continue;
+                QAccessibleInterface* a =
+                    QAccessible::queryAccessibleInterface(twtest::Control(d, t.id));
+                ASSERT_NE(a, nullptr) << t.id;
+                const std::string name = ScreenReaderName(twtest::Control(d, t.id));
+                EXPECT_FALSE(name.empty()) << t.id;
+                EXPECT_TRUE(seen.insert({static_cast<int>(a->role()), name}).second)
+                    << t.id << " " << name;
+            }
+            d.EndDialog(ui::IDCANCEL);
+        });
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "platform/shell/shell.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <utility>
 
 #include <QByteArray>
@@ -12,16 +15,18 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QStringList>
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace shell {
 
@@ -63,11 +68,83 @@ QUrl FileUrl(const std::string& path) {
     return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
-// QDesktopServices needs the GUI application's platform services.
-void OpenWithDesktop(const std::string& path) {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
-        return;
-    QDesktopServices::openUrl(FileUrl(path));
+// How long the opener may take to report a failure. An opener that fails (no application for
+// the type, a missing file) ends well within it; one still running afterwards has started the
+// application in the foreground and is left to run.
+constexpr auto kOpenerWait = std::chrono::milliseconds(1500);
+constexpr char kOpener[] = "xdg-open";
+constexpr char kMimeQuery[] = "xdg-mime";
+
+// The path made absolute, its bytes kept: the opener gets it as one argument, so no quoting or
+// encoding can change which file it names.
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr)
+        return path;
+    return std::string(cwd) + '/' + path;
+}
+
+// Starts the opener on each path and waits, until one shared deadline, for each to end.
+// Openers still running then are reaped by a thread of their own when they end.
+std::vector<bool> OpenWithDesktop(const std::vector<std::string>& paths) {
+    std::vector<pid_t> children(paths.size(), -1);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string absolute = AbsolutePath(paths[i]);
+        char* argv[] = {const_cast<char*>(kOpener), const_cast<char*>(absolute.c_str()), nullptr};
+        pid_t pid = -1;
+        if (::posix_spawnp(&pid, kOpener, nullptr, nullptr, argv, environ) == 0)
+            children[i] = pid;
+    }
+    std::vector<bool> opened(paths.size(), false);
+    const auto deadline = std::chrono::steady_clock::now() + kOpenerWait;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const pid_t pid = children[i];
+        if (pid < 0)
+            continue; // the opener is missing
+        for (;;) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                opened[i] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                break;
+            }
+            if (done < 0) {
+                opened[i] = true; // reaped elsewhere; nothing says it failed
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                opened[i] = true;
+                std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return opened;
+}
+
+enum class Handler { Known, None, Unknown };
+
+// Whether the desktop names a default application for the MIME type; Unknown when it cannot
+// be asked (xdg-mime missing).
+Handler DefaultApplication(const std::string& mimeType) {
+    const std::string command =
+        std::string(kMimeQuery) + " query default " + mimeType + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return Handler::Unknown;
+    std::string out;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+        return Handler::Unknown;
+    if (WEXITSTATUS(status) != 0)
+        return Handler::None;
+    return out.find_first_not_of(" \t\r\n") == std::string::npos ? Handler::None : Handler::Known;
 }
 
 // The player's track list as it reports it; false when it cannot be read.
@@ -101,26 +178,40 @@ bool AcceptsTracks(QDBusConnection& bus, const QString& service) {
 
 } // namespace
 
-void ShellOpen(const std::string& path) {
-    Recorder& recorder = TheRecorder();
-    if (recorder.record) {
-        recorder.record(Call{Call::Kind::Open, path, 0, {}});
-        return;
-    }
-    OpenWithDesktop(path);
+bool ShellOpen(const std::string& path) {
+    return ShellOpenAll({path}).empty();
 }
 
-void HtmlHelp(const std::string& helpFile, int command, std::uintptr_t data) {
+std::vector<std::string> ShellOpenAll(const std::vector<std::string>& paths) {
+    Recorder& recorder = TheRecorder();
+    if (recorder.record) {
+        for (const std::string& path : paths)
+            recorder.record(Call{Call::Kind::Open, path, 0, {}});
+        return {};
+    }
+    const std::vector<bool> opened = OpenWithDesktop(paths);
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!opened[i])
+            failed.push_back(paths[i]);
+    return failed;
+}
+
+bool HtmlHelp(const std::string& helpFile, int command, std::uintptr_t data) {
     (void)data; // the default topic needs no argument
     Recorder& recorder = TheRecorder();
     if (recorder.record) {
         recorder.record(Call{Call::Kind::Help, helpFile, command, {}});
-        return;
+        return true;
     }
     struct stat st;
     if (command != HH_DISPLAY_TOPIC || ::stat(helpFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    OpenWithDesktop(helpFile);
+        return false;
+    // Without a viewer for compiled help, a generic opener would hand the file to a browser,
+    // which offers to save it. When the desktop cannot be asked, the open decides.
+    if (DefaultApplication("application/vnd.ms-htmlhelp") == Handler::None)
+        return false;
+    return OpenWithDesktop({helpFile}).front();
 }
 
 CopyDataRecord MakeCopyDataRecord(std::uintptr_t dataWord, const std::string& path) {

@@ -1,20 +1,26 @@
 // Handing files to other programs: the desktop's "open", the help viewer and a running media
-// player. Results are not reported; tests install a recorder that sees every call instead.
+// player. Tests install a recorder that sees every call instead.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace shell {
 
-// Opens a file or folder with the desktop's default application.
-void ShellOpen(const std::string& path);
+// Opens a file or folder with the desktop's default application (xdg-open). False when the
+// desktop could not: the opener is missing or reported a failure within a short wait (an opener
+// still running after it, such as a browser it started in the foreground, counts as success).
+bool ShellOpen(const std::string& path);
+// Opens each path, in order, waiting for all of them together; returns those that failed.
+std::vector<std::string> ShellOpenAll(const std::vector<std::string>& paths);
 
 // HTML Help stand-in: opens the help file at its default topic with the desktop's handler for
-// that file type; does nothing when none is installed.
+// its type. False, having opened nothing, when the file is missing or the desktop names no
+// application for compiled help (xdg-mime); false too when the open itself failed.
 inline constexpr int HH_DISPLAY_TOPIC = 0;
-void HtmlHelp(const std::string& helpFile, int command, std::uintptr_t data);
+bool HtmlHelp(const std::string& helpFile, int command, std::uintptr_t data);
 
 // The record sent to the player for one file: data word, byte count and the bytes (path + NUL).
 struct CopyDataRecord {
@@ -41,8 +47,9 @@ struct Call {
     int command = 0;       // Help: the command
     CopyDataRecord record; // PlayerSend
 };
-// While a recorder is installed nothing is opened or sent; PlayerLink::Find reports a player
-// exactly when playerRunning is true. An empty function removes the recorder.
+// While a recorder is installed nothing is opened or sent, and every open succeeds;
+// PlayerLink::Find reports a player exactly when playerRunning is true. An empty function removes
+// the recorder.
 void SetRecorder(std::function<void(const Call&)> recorder, bool playerRunning = false);
 
 } // namespace shell

@@ -1,6 +1,10 @@
 // The controls of a template: one widget per entry, its notifications, and the lookup by ID.
 #include "platform/ui/dialog.h"
 
+#include <algorithm>
+#include <span>
+#include <string>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -71,6 +75,72 @@ protected:
                               isEnabled(), title(), QPalette::WindowText);
     }
 };
+
+// The template's text without its mnemonic marks ("&&" stands for one '&').
+std::string WithoutMnemonics(const char* text) {
+    std::string out;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (*c == '&') {
+            if (c[1] != '&')
+                continue;
+            ++c;
+        }
+        out += *c;
+    }
+    return out;
+}
+
+// The height a control takes on its line: a combo box's template height includes its list.
+int LineHeight(const ControlTemplate& c) {
+    return c.kind == ControlKind::ComboBox ? std::min(c.cy, 14) : c.cy;
+}
+
+bool Inside(const ControlTemplate& inner, const ControlTemplate& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.cx <= outer.x + outer.cx &&
+           inner.y + LineHeight(inner) <= outer.y + outer.cy;
+}
+
+// The smallest group box around the control; -1 for none.
+int EnclosingGroup(std::span<const ControlTemplate> t, std::size_t i) {
+    int group = -1;
+    for (std::size_t j = 0; j < t.size(); ++j) {
+        if (j == i || t[j].kind != ControlKind::GroupBox || !Inside(t[i], t[j]))
+            continue;
+        if (group < 0 || t[j].cx * t[j].cy < t[group].cx * t[group].cy)
+            group = static_cast<int>(j);
+    }
+    return group;
+}
+
+// The name a screen reader gives control i: its own caption; else the label nearest to its left
+// on the same line, within the same group box (the main window's labels come after their fields
+// in tab order, so position, not order, pairs them); else the caption of the group box around it;
+// else the template's text. A name the template gives comes first.
+std::string AccessibleName(std::span<const ControlTemplate> t, std::size_t i) {
+    const ControlTemplate& c = t[i];
+    std::string name = WithoutMnemonics(c.text);
+    if (c.accessibleName)
+        return c.accessibleName;
+    if (c.kind == ControlKind::CheckBox && !name.empty())
+        return name;
+    const int group = EnclosingGroup(t, i);
+    const int top = c.y;
+    const int bottom = c.y + LineHeight(c);
+    int label = -1;
+    for (std::size_t j = 0; j < t.size(); ++j) {
+        const ControlTemplate& s = t[j];
+        if (s.kind != ControlKind::StaticText || !s.text || !*s.text || s.x + s.cx > c.x + 1 ||
+            s.y >= bottom || s.y + s.cy <= top || EnclosingGroup(t, j) != group)
+            continue;
+        if (label < 0 || s.x + s.cx > t[label].x + t[label].cx)
+            label = static_cast<int>(j);
+    }
+    if (label >= 0)
+        return WithoutMnemonics(t[label].text);
+    if (group >= 0 && t[group].text && *t[group].text)
+        return WithoutMnemonics(t[group].text);
+    return name;
+}
 
 } // namespace
 
@@ -260,6 +330,23 @@ void DialogImpl::WidenClippedTexts() {
             w->setGeometry(w->x(), w->y(), right - w->x() + 1, w->height());
     }
     WidenCrowdedButtons();
+}
+
+void DialogImpl::NameControls() {
+    const std::span<const ControlTemplate> t = owner.Template().controls;
+    for (std::size_t i = 0; i < controls.size() && i < t.size(); ++i) {
+        switch (t[i].kind) {
+        case ControlKind::Edit:
+        case ControlKind::CheckBox:
+        case ControlKind::ComboBox:
+        case ControlKind::ListBox:
+        case ControlKind::ListView:
+            controls[i]->setAccessibleName(FromUtf8(AccessibleName(t, i)));
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void DialogImpl::WidenCrowdedButtons() {

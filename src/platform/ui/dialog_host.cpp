@@ -145,6 +145,7 @@ void DialogImpl::Build(QWidget* parent, bool asChild) {
         if (t.controls[i].kind == ControlKind::GroupBox)
             controls[i]->lower();
     WidenClippedTexts();
+    NameControls();
 }
 
 void DialogImpl::Destroy() {

@@ -150,6 +150,8 @@ struct DialogImpl {
     // Widens labels and check boxes whose text the dialog font draws wider than their template.
     void WidenClippedTexts();
     void WidenCrowdedButtons();
+    // Gives each field, check box and list the name of its label (see AccessibleName).
+    void NameControls();
 
     // The window's size in the normal state (neither maximised nor minimised), which is also its
     // minimum size, and its maximum without a maximise box. The only writer of that size.

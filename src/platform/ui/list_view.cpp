@@ -111,6 +111,18 @@ QSize ListHeader::sizeHint() const {
     return size_;
 }
 
+void ListHeader::ShowSortIndicator(int column, bool ascending) {
+    sortColumn_ = column;
+    sortAscending_ = ascending;
+    ApplySortIndicator();
+}
+
+// The header's own click handling flips the arrow; what the list was told is put back.
+void ListHeader::ApplySortIndicator() {
+    setSortIndicatorShown(sortColumn_ >= 0);
+    setSortIndicator(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
 void ListHeader::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
         ForgetSize();
@@ -125,6 +137,7 @@ void ListHeader::mousePressEvent(QMouseEvent* e) {
 
 void ListHeader::mouseReleaseEvent(QMouseEvent* e) {
     QHeaderView::mouseReleaseEvent(e);
+    ApplySortIndicator();
     // The left button's click comes from sectionClicked, which knows about drags and resizes.
     if (e->button() != pressedButton_ || e->button() == Qt::LeftButton)
         return;

@@ -56,6 +56,8 @@ public:
     // columns, so it is measured once per column change.
     QSize sizeHint() const override;
     void ForgetSize() { size_ = QSize(); }
+    // Shows the sort arrow on the column (-1: none). Only this sets it: a click does not.
+    void ShowSortIndicator(int column, bool ascending);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -63,9 +65,13 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    void ApplySortIndicator();
+
     int pressedSection_ = -1;
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     mutable QSize size_;
+    int sortColumn_ = -1;
+    bool sortAscending_ = true;
 };
 
 class ListViewWidget : public QTableView {
@@ -78,6 +84,7 @@ public:
     int controlId = 0;
 
     ListModel& Model() { return model_; }
+    ListHeader& Header() { return *header_; }
     unsigned extendedStyle = 0;
     void ApplyExtendedStyle(unsigned styles);
 

@@ -61,6 +61,8 @@ struct ControlTemplate {
     int x, y, cx, cy; // dialog units
     std::uint32_t style;
     int iconId = 0; // StaticIcon only
+    // What a screen reader calls a control that no label or caption names; nullptr: derived.
+    const char* accessibleName = nullptr;
 };
 
 struct DialogTemplate {

@@ -743,6 +743,21 @@ std::string ListView::GetColumnHeading(int column) const {
     return l->Model().Columns()[column].heading;
 }
 
+void ListView::SetSortIndicator(int column, bool ascending) const {
+    if (auto* l = As<ListViewWidget>(*this))
+        l->Header().ShowSortIndicator(column, ascending);
+}
+
+int ListView::GetSortIndicatorColumn() const {
+    auto* l = As<ListViewWidget>(*this);
+    return l && l->Header().isSortIndicatorShown() ? l->Header().sortIndicatorSection() : -1;
+}
+
+bool ListView::IsSortIndicatorAscending() const {
+    auto* l = As<ListViewWidget>(*this);
+    return l && l->Header().sortIndicatorOrder() == Qt::AscendingOrder;
+}
+
 int ListView::GetItemCount() const {
     auto* l = As<ListViewWidget>(*this);
     return l ? l->Model().Store().Count() : 0;

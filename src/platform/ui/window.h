@@ -141,6 +141,10 @@ public:
     int GetColumnCount() const;
     int GetColumnWidth(int column) const;
     std::string GetColumnHeading(int column) const;
+    // The header's sort arrow on the column, up for ascending; -1 shows none (the start).
+    void SetSortIndicator(int column, bool ascending) const;
+    int GetSortIndicatorColumn() const; // -1 when none shows
+    bool IsSortIndicatorAscending() const;
 
     int GetItemCount() const;
     int InsertItem(int index, const std::string& label) const; // new row's index, or -1
