@@ -1,5 +1,5 @@
-// Helpers for tests on real files: fixtures, bytes and fields of an ASF header, file status,
-// child processes. Scratch folders are in scratch_dir.h.
+// Helpers for tests on real files: fixtures, bytes and fields of an ASF header, a write through
+// the ASF editor, file status, child processes. Scratch folders are in scratch_dir.h.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/asf/metadata_editor.h"
 
 namespace twtest {
 
@@ -69,6 +71,20 @@ inline Bytes Stored(std::u16string_view text) {
     b.push_back(0);
     b.push_back(0);
     return b;
+}
+
+// Sets one string attribute at stream 0 in an open-set-flush-close cycle of the ASF editor, with
+// the file operations io (nullptr: the POSIX ones).
+inline asf::Result WriteString(const std::string& path, std::u16string_view name,
+                               std::u16string_view value, asf::FileIo* io = nullptr) {
+    asf::MetadataEditor editor;
+    editor.SetFileIo(io);
+    asf::Result r = editor.Open(path, asf::Access::ReadWrite);
+    if (r != asf::Result::Ok)
+        return r;
+    const Bytes stored = Stored(value);
+    r = editor.SetAttribute(0, name, asf::Type::String, stored.data(), stored.size());
+    return r != asf::Result::Ok ? r : editor.FlushAndClose();
 }
 
 inline std::string ReadAll(const std::string& path) {

@@ -58,17 +58,14 @@ Result MetadataEditor::Write(bool keepOpen) {
 
     // Under the lock nobody who locks can have written; this catches those who do not: the path
     // must still name the open file, with the size and times it had when the header was read.
-    struct stat now;
-    r = FromStatus(st.file.CheckUnchanged(&now), &errno_);
+    r = FromStatus(st.file.CheckUnchanged(), &errno_);
     if (r != Result::Ok)
         return r;
     const std::uint64_t oldSize = st.fileHeaderSize;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(now.st_size);
-    const std::uint64_t tail = fileSize - oldSize;
     const std::uint64_t unpadded = header.size();
     const bool inPlace = unpadded == oldSize || unpadded + kObjectHeaderSize <= oldSize;
     const std::uint64_t padding = inPlace ? oldSize - unpadded : kGrowthPadding;
-    const std::uint64_t newSize = FinishHeader(header, filePropertiesAt, padding, tail);
+    const std::uint64_t newSize = FinishHeader(header, filePropertiesAt, padding, oldSize);
 
     // What is written must read back: a fault of this writer never reaches the file. The
     // check reads the header as it is kept in memory, the padding's body left out.
