@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -217,8 +218,15 @@ void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
         Fail("the written value does not read back");
     asf::HeaderInfo now;
     editor.GetHeaderInfo(&now);
-    if (now.storedFileSize != after.size())
-        Fail("File Size is not the file's size");
+    // File Size moves by the change of the file's size, clamped at the ends of its range.
+    const std::uint64_t grown = after.size() >= size ? after.size() - size : 0;
+    const std::uint64_t shrunk = after.size() < size ? size - after.size() : 0;
+    const std::uint64_t expected =
+        grown > 0
+            ? (info.storedFileSize > UINT64_MAX - grown ? UINT64_MAX : info.storedFileSize + grown)
+            : (info.storedFileSize < shrunk ? 0 : info.storedFileSize - shrunk);
+    if (now.storedFileSize != expected)
+        Fail("File Size did not move by the change of the file's size");
     if (after.size() - now.headerSize != size - info.headerSize ||
         !std::equal(after.begin() + static_cast<std::ptrdiff_t>(now.headerSize), after.end(),
                     data + info.headerSize))

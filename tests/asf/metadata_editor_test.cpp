@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "support/asf_files.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
@@ -25,6 +26,7 @@ using twtest::Bytes;
 using twtest::Fixture;
 using twtest::ScratchDir;
 using twtest::Stored;
+using twtest::WriteString;
 
 using Guid = std::array<std::uint8_t, 16>;
 constexpr Guid kFileProperties = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
@@ -96,18 +98,6 @@ Read ReadAttribute(const std::string& path, std::u16string_view name, std::uint1
         r.value.assign(v.data, v.data + v.size);
     }
     return r;
-}
-
-Result WriteString(const std::string& path, std::u16string_view name, std::u16string_view value,
-                   asf::FileIo* io = nullptr) {
-    asf::MetadataEditor editor;
-    editor.SetFileIo(io);
-    Result r = editor.Open(path, asf::Access::ReadWrite);
-    if (r != Result::Ok)
-        return r;
-    const Bytes stored = Stored(value);
-    r = editor.SetAttribute(0, name, Type::String, stored.data(), stored.size());
-    return r != Result::Ok ? r : editor.Flush();
 }
 
 std::vector<asf::Attribute> List(const std::string& path) {
@@ -376,7 +366,7 @@ TEST(Write, InPlaceWhenThePaddingAbsorbsIt) {
     EXPECT_EQ(now.headerSize, old.headerSize);
     // "Low Tide" to "High Tide, longer": 9 more UTF-16 characters.
     EXPECT_EQ(now.paddingSize, old.paddingSize - 18);
-    EXPECT_EQ(now.storedFileSize, after.size());
+    EXPECT_EQ(now.storedFileSize, old.storedFileSize); // the file's size did not change
     EXPECT_EQ(twtest::FromDataObject(after), twtest::FromDataObject(before));
     EXPECT_EQ(ReadAttribute(path, u"WM/AlbumTitle").value, Stored(u"High Tide, longer"));
     EXPECT_EQ(ReadAttribute(path, u"Title").value, Stored(u"Harbour Lights"));
@@ -575,15 +565,53 @@ TEST(Write, UnknownAndProtectionObjectsAreKeptByteForByte) {
     EXPECT_EQ(twtest::FromDataObject(after), twtest::FromDataObject(before));
 }
 
-TEST(Write, BroadcastFileGetsItsRealFileSize) {
+TEST(Write, BroadcastFileSizeFieldMovesByTheGrowth) {
     ScratchDir dir;
     const std::string path = dir.Copy("broadcast.wma");
+    const asf::HeaderInfo before = Info(path);
+    ASSERT_NE(before.storedFileSize, before.fileSize); // not valid in a broadcast file
     ASSERT_EQ(WriteString(path, u"WM/AlbumTitle", u"On Air"), Result::Ok);
     const Bytes after = twtest::ReadBytes(path);
-    EXPECT_EQ(Info(path).storedFileSize, after.size());
+    EXPECT_EQ(Info(path).storedFileSize, before.storedFileSize + (after.size() - before.fileSize));
     EXPECT_EQ(ReadAttribute(path, u"Duration").result, Result::NotFound);
     EXPECT_EQ(twtest::FromDataObject(after),
               twtest::FromDataObject(twtest::ReadBytes(Fixture("broadcast.wma"))));
+}
+
+// A file cut short in its data: File Size still gives the length it had, and players use the
+// difference to see that it is cut. A write moves the field by the change of the file's size
+// only, so the difference and the duration players report stay as they were.
+TEST(Write, FileCutShortKeepsItsFileSizeDifference) {
+    const std::u16string grown(3000, u'g'); // beyond the fixture's padding
+    const struct {
+        const char* what;
+        std::u16string_view value;
+        bool inPlace;
+    } cases[] = {{"in place", u"Short", true}, {"growing", grown, false}};
+    const std::string fixture = Fixture("truncated-data.wma");
+    const asf::HeaderInfo cut = Info(fixture);
+    ASSERT_LT(cut.fileSize, cut.storedFileSize);
+    auto ffprobeDuration = [](const std::string& path) {
+        return twtest::Run("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " +
+                           twtest::ShellQuote(path));
+    };
+    const std::string duration = ffprobeDuration(fixture);
+    ASSERT_FALSE(duration.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path = dir.Copy("truncated-data.wma");
+        const ino_t inode = twtest::Stat(path).st_ino;
+        ASSERT_EQ(WriteString(path, u"WM/AlbumTitle", c.value), Result::Ok);
+        EXPECT_EQ(twtest::Stat(path).st_ino == inode, c.inPlace);
+        const asf::HeaderInfo now = Info(path);
+        EXPECT_EQ(now.fileSize == cut.fileSize, c.inPlace);
+        EXPECT_EQ(now.storedFileSize - now.fileSize, cut.storedFileSize - cut.fileSize);
+        EXPECT_EQ(ReadAttribute(path, u"Duration").value,
+                  ReadAttribute(fixture, u"Duration").value);
+        EXPECT_EQ(ffprobeDuration(path), duration);
+        EXPECT_EQ(ReadAttribute(path, u"WM/AlbumTitle").value, Stored(c.value));
+    }
 }
 
 TEST(Write, ThroughASymbolicLinkReplacesTheTarget) {
@@ -712,24 +740,57 @@ private:
     bool tripped_ = false;
 };
 
-class GrowingWriteFails : public testing::TestWithParam<std::size_t> {};
+// Where a growing write of "Never written" as Title into plain.wma fails: after nothing, a
+// byte, part of the header, the whole new header, a little and half of the data, all but the
+// last byte of the new file.
+enum class FailPoint { Start, OneByte, InHeader, AfterHeader, IntoData, InData, BeforeLastByte };
+
+class GrowingWriteFails : public testing::TestWithParam<FailPoint> {};
+
+constexpr std::u16string_view kNeverWritten = u"Never written";
+
+std::size_t BytesBefore(FailPoint point) {
+    const Bytes plain = twtest::ReadBytes(Fixture("plain.wma"));
+    const std::size_t oldHeader = twtest::HeaderSize(plain);
+    // The new Content Description: its fixed 34 bytes and the title with its NUL.
+    const std::size_t header =
+        oldHeader + 34 + 2 * (kNeverWritten.size() + 1) + asf::kGrowthPadding;
+    const std::size_t file = header + (plain.size() - oldHeader);
+    switch (point) {
+    case FailPoint::Start:
+        return 0;
+    case FailPoint::OneByte:
+        return 1;
+    case FailPoint::InHeader:
+        return oldHeader / 2;
+    case FailPoint::AfterHeader:
+        return header;
+    case FailPoint::IntoData:
+        return header + 512;
+    case FailPoint::InData:
+        return (header + file) / 2;
+    case FailPoint::BeforeLastByte:
+        return file - 1;
+    }
+    return 0;
+}
 
 TEST_P(GrowingWriteFails, LeavesTheOriginalAsItWas) {
     ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     const Bytes before = twtest::ReadBytes(path);
     const ino_t inode = twtest::Stat(path).st_ino;
-    FailingIo disk(GetParam(), ENOSPC, true); // a full disk stays full
-    EXPECT_EQ(WriteString(path, u"Title", u"Never written", &disk), Result::WriteFailed);
+    FailingIo disk(BytesBefore(GetParam()), ENOSPC, true); // a full disk stays full
+    EXPECT_EQ(WriteString(path, u"Title", kNeverWritten, &disk), Result::WriteFailed);
     EXPECT_EQ(twtest::ReadBytes(path), before);
     EXPECT_EQ(twtest::Stat(path).st_ino, inode);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"plain.wma"});
 }
 
-// Nothing, a byte, part of the header, the whole new header (4,536 bytes), into the data, all
-// but the last byte of the new file (39,786 bytes).
 INSTANTIATE_TEST_SUITE_P(AfterBytes, GrowingWriteFails,
-                         testing::Values(0, 1, 300, 4536, 5000, 20000, 39786 - 1));
+                         testing::Values(FailPoint::Start, FailPoint::OneByte, FailPoint::InHeader,
+                                         FailPoint::AfterHeader, FailPoint::IntoData,
+                                         FailPoint::InData, FailPoint::BeforeLastByte));
 
 TEST(GrowingWrite, FailedSyncOrRenameLeavesTheOriginal) {
     for (const bool sync : {true, false}) {

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "platform/asf/metadata_editor.h"
+#include "support/asf_files.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
@@ -37,18 +38,7 @@ using twtest::Bytes;
 using twtest::Fixture;
 using twtest::ScratchDir;
 using twtest::Stored;
-
-Result WriteString(const std::string& path, std::u16string_view name, std::u16string_view value,
-                   asf::FileIo* io = nullptr) {
-    asf::MetadataEditor editor;
-    editor.SetFileIo(io);
-    Result r = editor.Open(path, asf::Access::ReadWrite);
-    if (r != Result::Ok)
-        return r;
-    const Bytes stored = Stored(value);
-    r = editor.SetAttribute(0, name, Type::String, stored.data(), stored.size());
-    return r != Result::Ok ? r : editor.FlushAndClose();
-}
+using twtest::WriteString;
 
 // The stored value, or the failure as text.
 Bytes Value(const std::string& path, std::u16string_view name) {
@@ -375,8 +365,8 @@ bool GrowsAndReleasesTheReplacedFile(const std::string& path, std::u16string_vie
     return ok;
 }
 
-// The replaced file is closed by a background thread: its lock goes, also in a forked child
-// (which has no such thread of its own), and a later in-place write there works.
+// The replaced file is closed once the new one has taken its name: its lock goes, also in a
+// forked child, and a later in-place write there works.
 TEST(GrowingWrite, ReleasesTheReplacedFileAlsoInAForkedChild) {
     ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
@@ -512,11 +502,13 @@ TEST_P(HugePadding, IsNeitherReadNorWritten) {
     const Bytes data = twtest::FromDataObject(twtest::ReadBytes(Fixture("plain.wma")));
 
     auto [read0, written0] = IoCounts();
+    std::uint64_t storedFileSize = 0;
     {
         asf::MetadataEditor editor;
         ASSERT_EQ(editor.Open(path), Result::Ok);
         asf::HeaderInfo info;
         ASSERT_EQ(editor.GetHeaderInfo(&info), Result::Ok);
+        storedFileSize = info.storedFileSize;
         EXPECT_EQ(info.headerSize, header);
         EXPECT_EQ(info.paddingSize, kHugePadding);
         asf::Value v;
@@ -536,7 +528,7 @@ TEST_P(HugePadding, IsNeitherReadNorWritten) {
     const asf::HeaderInfo info = Info(path);
     EXPECT_EQ(info.headerSize, header);
     EXPECT_EQ(info.paddingSize, kHugePadding - 34 - 10);
-    EXPECT_EQ(info.storedFileSize, header + data.size());
+    EXPECT_EQ(info.storedFileSize, storedFileSize); // in place: as it was
     EXPECT_EQ(Value(path, u"Title"), Stored(u"Huge"));
     EXPECT_LT(twtest::Stat(path).st_blocks * 512LL, 16 << 20);
     Bytes after(data.size());

@@ -1,5 +1,5 @@
-// Helpers for tests on real files: fixtures, bytes and fields of an ASF header, file status,
-// child processes. Scratch folders are in scratch_dir.h.
+// Helpers for tests on real files: fixtures, bytes and fields of an ASF header, a write through
+// the ASF editor, file status, child processes. Scratch folders are in scratch_dir.h.
 #pragma once
 
 #include <sys/stat.h>

@@ -112,7 +112,9 @@ TEST_P(Interop, OtherProgramsReadWhatWasWritten) {
     }
     Bytes now = twtest::ReadBytes(path);
     EXPECT_EQ(twtest::FromDataObject(now), twtest::FromDataObject(original));
-    EXPECT_EQ(twtest::Le(now, 30 + 40, 8), now.size()); // File Properties' File Size
+    // File Properties' File Size: moved by as much as the file grew.
+    EXPECT_EQ(twtest::Le(now, 30 + 40, 8),
+              twtest::Le(original, 30 + 40, 8) + (now.size() - original.size()));
 
     // Shorter values: in place this time.
     const ino_t inode = twtest::Stat(path).st_ino;

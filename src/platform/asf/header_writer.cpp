@@ -1,6 +1,7 @@
 #include "platform/asf/header_writer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace asf::detail {
 namespace {
@@ -273,7 +274,7 @@ Result HeaderModel::Build(std::vector<std::uint8_t>* outp,
 
 std::uint64_t FinishHeader(std::vector<std::uint8_t>& header,
                            const std::vector<std::size_t>& filePropertiesAt,
-                           std::uint64_t paddingSize, std::uint64_t tailSize) {
+                           std::uint64_t paddingSize, std::uint64_t oldHeaderSize) {
     std::uint64_t size = header.size();
     if (paddingSize > 0) {
         Append(header, kPaddingGuid);
@@ -283,8 +284,23 @@ std::uint64_t FinishHeader(std::vector<std::uint8_t>& header,
         size += paddingSize;
     }
     SetLe64(header.data() + kObjectSizeOffset, size);
-    for (std::size_t at : filePropertiesAt)
-        SetLe64(header.data() + at + kFileSizeOffset, size + tailSize);
+    // The file grows or shrinks by what the header does: the field moves by as much, so that a
+    // field that matched the file still does and one that did not (a file cut short) keeps its
+    // difference. Clamped at the ends of its range instead of wrapping.
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t at : filePropertiesAt) {
+        std::uint8_t* field = header.data() + at + kFileSizeOffset;
+        const std::uint64_t stored = Le64(field);
+        std::uint64_t moved;
+        if (size >= oldHeaderSize) {
+            const std::uint64_t grown = size - oldHeaderSize;
+            moved = stored > kMax - grown ? kMax : stored + grown;
+        } else {
+            const std::uint64_t shrunk = oldHeaderSize - size;
+            moved = stored < shrunk ? 0 : stored - shrunk;
+        }
+        SetLe64(field, moved);
+    }
     return size;
 }
 

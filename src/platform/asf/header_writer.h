@@ -63,12 +63,12 @@ private:
 };
 
 // Appends the head of a Padding Object of paddingSize bytes (0: none; otherwise at least 24) to
-// a header made by Build, and sets the header's size and child count and the File Size fields
-// (header plus tailSize, the bytes that follow the header in the file). The padding's body
-// (zeros, readers ignore it) is not held in memory: the header's size in the file, returned, is
-// header.size() plus that body.
+// a header made by Build, and sets the header's size and child count. Each File Size field is
+// moved by the change of the header's size from oldHeaderSize (the bytes after the header stay
+// the same), not set to the file's size. The padding's body (zeros, readers ignore it) is not
+// held in memory: the header's size in the file, returned, is header.size() plus that body.
 std::uint64_t FinishHeader(std::vector<std::uint8_t>& header,
                            const std::vector<std::size_t>& filePropertiesAt,
-                           std::uint64_t paddingSize, std::uint64_t tailSize);
+                           std::uint64_t paddingSize, std::uint64_t oldHeaderSize);
 
 } // namespace asf::detail
