@@ -112,6 +112,19 @@ TEST(RenameRegularFile, ARefusedRenameLeavesTheModeAsItWas) {
     EXPECT_EQ(ReadAll(taken), "second");
 }
 
+TEST(RenameRegularFile, AnotherFileWhoseNameDiffersInCaseOnlyIsNeverReplaced) {
+    // Same size and times: only the folder's listing tells the two apart here.
+    ScratchDir dir;
+    const std::string from = dir.Write("song.wma", "aaaa");
+    const std::string other = dir.Write("SONG.wma", "bbbb");
+    const timespec times[2] = {{1100000000, 0}, {1300000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, from.c_str(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    EXPECT_EQ(RenameFailure(from, other).kind(), Kind::AlreadyExists);
+    EXPECT_EQ(ReadAll(from), "aaaa");
+    EXPECT_EQ(ReadAll(other), "bbbb");
+}
+
 TEST(RenameRegularFile, InAFolderTheUserCannotWriteTheFileStaysAsItWas) {
     ScratchDir dir;
     const std::string folder = dir.Folder("theirs");
