@@ -106,13 +106,9 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
         throw fs::FileException(fs::FileException::Kind::BadPath,
                                 fs::FileException::Operation::Rename, strPath, EINVAL, shown);
     }
-    fs::FileStatus status;
-    fs::GetStatus(strPath, status);
-    if (status.attribute != fs::kAttrArchive) {
-        status.attribute = fs::kAttrArchive;
-        fs::SetStatus(strPath, status);
-    }
-    fs::Rename(strPath, strNewPath);
+    // Archive alone, then the rename; nothing is changed unless the path still names a regular
+    // file (or a link to one, renamed itself), and a refused rename leaves the mode as it was.
+    fs::RenameRegularFile(strPath, strNewPath, fs::kAttrArchive);
     return strNewPath;
 }
 

@@ -42,6 +42,23 @@ void KeepChars(std::string& text, std::size_t maxChars) {
     }
 }
 
+constexpr std::size_t kTrackDigits = 3;
+
+// Pads the digits of the number a track text begins with (after white space and a sign) to three,
+// so that "7", "07" and "007" all give "007"; longer numbers and the rest of the text stay.
+void PadTrackDigits(std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size() && IsWhiteSpace(text[start]))
+        ++start;
+    if (start < text.size() && (text[start] == '+' || text[start] == '-'))
+        ++start;
+    std::size_t end = start;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    if (end - start < kTrackDigits)
+        text.insert(start, kTrackDigits - (end - start), '0');
+}
+
 constexpr const char kTaggingError[] = "Error in custom format tagging";
 constexpr const char kRenamingError[] = "Error in Renaming";
 
@@ -181,14 +198,9 @@ std::string CTagFormat::BuildFileName(TagRecord record, std::string separator,
             const std::int32_t track = LeadingInt(record.strTrack);
             if (record.strTrack.empty() || track == 0)
                 break;
-            // The zeros follow the value, not the width of the stored text.
             std::string text = record.strTrack;
-            if (bLeadingZeros) {
-                if (track < 10)
-                    text.insert(0, "00");
-                else if (track < 100)
-                    text.insert(0, "0");
-            }
+            if (bLeadingZeros)
+                PadTrackDigits(text);
             appendField(text);
             break;
         }

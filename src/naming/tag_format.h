@@ -47,7 +47,7 @@ public:
 
     // The fields named by the tokens, non-empty ones only, joined by the separator, cut to 239
     // characters, with trailing white space removed and the record's extension appended. Empty
-    // when no token yields anything. bLeadingZeros pads the track to three digits by its value.
+    // when no token yields anything. bLeadingZeros pads the track number's digits to three.
     std::string BuildFileName(TagRecord record, std::string separator, std::int32_t bLeadingZeros);
 
     std::list<std::string> m_lstPieces;

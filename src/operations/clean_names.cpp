@@ -39,15 +39,16 @@ std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {
     if (strName.empty() || strName == "." || strName == "..")
         throw fs::FileException(fs::FileException::Kind::BadPath,
                                 fs::FileException::Operation::Rename, strPath, EISDIR, strNewPath);
+    // Nothing left before the extension of a name that had something there ("_.wma"): the file
+    // would become a hidden file with no name, which Rename Files refuses as well.
+    const std::string strOldName = NamePart(strPath);
+    if (strName.rfind('.') == 0 && strOldName.rfind('.') != 0)
+        throw fs::FileException(fs::FileException::Kind::BadPath,
+                                fs::FileException::Operation::Rename, strPath, EINVAL, strNewPath);
 
-    // A status that cannot be read counts as "not archive alone": setting it then reports why
-    // the file cannot be reached.
-    fs::FileStatus status;
-    if (!fs::GetStatus(strPath, status) || status.attribute != fs::kAttrArchive) {
-        status.attribute = fs::kAttrArchive;
-        fs::SetStatus(strPath, status);
-    }
-    // Requested also when the name is already clean; fs::Rename never replaces another file.
-    fs::Rename(strPath, strNewPath);
+    // Archive alone, then the rename, requested also when the name is already clean. Nothing is
+    // changed unless the path still names a regular file (or a link to one, renamed itself); a
+    // refused rename leaves the mode as it was, and no other file is ever replaced.
+    fs::RenameRegularFile(strPath, strNewPath, fs::kAttrArchive);
     return strNewPath;
 }

@@ -201,6 +201,46 @@ TEST_F(RenameFilesTest, ANameTheFileSystemRefusesStopsThePassWithItsReason) {
     }
 }
 
+// What took a listed file's place after the scan is not renamed and keeps its mode; a link is
+// renamed itself and its target keeps its mode; a refused rename leaves the file's mode.
+TEST_F(RenameFilesTest, TheRenameOfAListedFileChangesNothingElse) {
+    twtest::ScratchDir elsewhere;
+    const std::string target = twtest::MakeFile(elsewhere, "target.wma", {"Band", "Linked"});
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    const std::string gone = twtest::MakeFile(tree, "a.wma", {"Band", "Folder"});
+    twtest::MakeFile(tree, "b.wma", {"Band", "Song"});
+    const std::string locked = twtest::MakeFile(tree, "c.wma", {"Band", "Song"});
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    tree.Link("d-link.wma", target);
+    Run([&](CTagEditorDlg& dlg) {
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        // A folder takes the first file's place once the list is shown.
+        ASSERT_EQ(::unlink(gone.c_str()), 0);
+        ASSERT_EQ(::mkdir(gone.c_str(), 0555), 0);
+        ASSERT_EQ(::chmod(gone.c_str(), 0555), 0);
+        SelectRows(dlg, {0});
+        Rename(dlg);
+        // The link is renamed; then c builds the name b took and is refused.
+        SelectRows(dlg, {1, 3});
+        dlg.m_listFiles.SetItemState(0, 0, ui::LVIS_SELECTED);
+        Rename(dlg);
+        SelectRows(dlg, {2});
+        dlg.m_listFiles.SetItemState(3, 0, ui::LVIS_SELECTED);
+        dlg.m_listFiles.SetItemState(1, 0, ui::LVIS_SELECTED);
+        Rename(dlg);
+    });
+    EXPECT_EQ(Names(), (Strings{"Band - Linked.wma", "Band - Song.wma", "a.wma", "c.wma"}));
+    EXPECT_EQ(twtest::Stat(gone).st_mode & 07777, 0555u);
+    EXPECT_EQ(twtest::Stat(target).st_mode & 07777, 0444u);
+    EXPECT_EQ(twtest::Stat(locked).st_mode & 07777, 0444u);
+    ASSERT_EQ(boxes.records.size(), 2u) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(boxes.records[0].icon, ui::MessageIcon::Stop);
+    EXPECT_NE(boxes.records[0].text.find(gone + "\" to"), std::string::npos)
+        << boxes.records[0].text;
+    EXPECT_NE(boxes.records[0].text.find("not a regular file"), std::string::npos);
+    EXPECT_NE(boxes.records[1].text.find("already exists"), std::string::npos);
+}
+
 TEST_F(RenameFilesTest, RefusedWithoutCustomFormatOrSelectionAndEmptyRuleRenamesNothing) {
     twtest::MakeFile(tree, "a.wma", {"Band", "Song"});
     Run([&](CTagEditorDlg& dlg) {

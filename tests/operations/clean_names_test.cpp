@@ -13,6 +13,7 @@
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
 #include "resources/resource.h"
+#include "support/files.h"
 #include "support/gui_helpers.h"
 #include "support/main_window.h"
 #include "support/scratch_dir.h"
@@ -205,6 +206,38 @@ TEST_F(CleanNamesTest, NothingSelectedSaysSoAndRenamesNothing) {
     EXPECT_EQ(FilesOnDisk(), Strings{"my_song.WMA"});
 }
 
+// A FIFO in a listed file's place is refused and keeps its mode; a link is renamed itself and its
+// target keeps its mode; a refused rename leaves the file's mode.
+TEST_F(CleanNamesTest, CleanFileNameChangesNothingElse) {
+    twtest::ScratchDir elsewhere;
+    const std::string target = elsewhere.Write("target.wma", "target");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    const std::string fifo = tree.PathOf("a_fifo.wma");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(fifo.c_str(), 0444), 0);
+    tree.Link("my_LINK.wma", target);
+    const std::string locked = MakeFile("taken_NAME.wma");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    MakeFile("Taken Name.wma");
+    Run([&](CTagEditorDlg& dlg) {
+        for (const std::string& path : {fifo, locked}) {
+            try {
+                dlg.CleanFileName(path);
+                ADD_FAILURE() << path << " was cleaned";
+            } catch (const fs::FileException& e) {
+                EXPECT_EQ(e.path(), path);
+            }
+        }
+        EXPECT_EQ(dlg.CleanFileName(tree.PathOf("my_LINK.wma")), tree.PathOf("My Link.wma"));
+    });
+    EXPECT_EQ(FilesOnDisk(),
+              (Strings{"My Link.wma", "Taken Name.wma", "a_fifo.wma", "taken_NAME.wma"}));
+    EXPECT_EQ(twtest::Stat(fifo).st_mode & 07777, 0444u);
+    EXPECT_EQ(twtest::Stat(target).st_mode & 07777, 0444u);
+    EXPECT_EQ(twtest::Stat(locked).st_mode & 07777, 0444u);
+    EXPECT_EQ(Contents(tree.PathOf("My Link.wma")), "target");
+}
+
 TEST_F(CleanNamesTest, CleanFileNameRefusesNamesThatWouldNotNameTheFile) {
     struct Refusal {
         Strings files;    // made before the call
@@ -212,10 +245,14 @@ TEST_F(CleanNamesTest, CleanFileNameRefusesNamesThatWouldNotNameTheFile) {
         fs::FileException::Kind kind;
     };
     const Refusal refusals[] = {
-        {{"__"}, "__", fs::FileException::Kind::BadPath},                // empty: the folder
-        {{"_%20_"}, "_%20_", fs::FileException::Kind::BadPath},          // empty as well
-        {{"_._"}, "_._", fs::FileException::Kind::BadPath},              // "."
-        {{"_.._"}, "_.._", fs::FileException::Kind::BadPath},            // ".."
+        {{"__"}, "__", fs::FileException::Kind::BadPath},       // empty: the folder
+        {{"_%20_"}, "_%20_", fs::FileException::Kind::BadPath}, // empty as well
+        {{"_._"}, "_._", fs::FileException::Kind::BadPath},     // "."
+        {{"_.._"}, "_.._", fs::FileException::Kind::BadPath},   // ".."
+        // Only an extension would be left: a hidden file with no name.
+        {{"_.wma"}, "_.wma", fs::FileException::Kind::BadPath},
+        {{"%20.wma"}, "%20.wma", fs::FileException::Kind::BadPath},
+        {{"\t.wma"}, "\t.wma", fs::FileException::Kind::BadPath},
         {{"a_b", "A B"}, "a_b", fs::FileException::Kind::AlreadyExists}, // another file
         {{}, "gone_FILE.wma", fs::FileException::Kind::FileNotFound},
     };

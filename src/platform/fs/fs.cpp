@@ -87,6 +87,105 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
     return S_ISDIR(a.st_mode) || a.st_nlink == 1;
 }
 
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::string::size_type i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The folder part of a path, "." when it has none.
+std::string FolderOf(const std::string& path) {
+    const std::string trimmed = CollapseSeparators(path);
+    const std::string::size_type slash = trimmed.rfind(kPathSeparator);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string(1, kPathSeparator) : trimmed.substr(0, slash);
+}
+
+// Whether newPath reaches the entry of oldPath only through the file system's folding of letter
+// case: the names differ in case alone, in one folder, and the folder lists the old name but not
+// the new one (a case-sensitive folder lists every name it resolves). Where inode numbers come
+// from each lookup and differ for the two spellings (FUSE drivers of FAT), this tells the file
+// itself from another file.
+bool FoldsOntoItself(const std::string& oldPath, const std::string& newPath) {
+    const std::string oldName = BaseName(oldPath);
+    const std::string newName = BaseName(newPath);
+    const std::string folder = FolderOf(oldPath);
+    if (oldName == newName || !EqualIgnoringAsciiCase(oldName, newName) ||
+        folder != FolderOf(newPath))
+        return false;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool sawOld = false;
+    bool sawNew = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        sawOld = sawOld || oldName == entry->d_name;
+        sawNew = sawNew || newName == entry->d_name;
+    }
+    ::closedir(dir);
+    return sawOld && !sawNew;
+}
+
+// Whether the existing newPath is oldPath's own entry under another spelling (from and to: their
+// status, links not followed). Beside the folder's listing, kind, size and modification time
+// must agree, which every lookup of one file reports alike.
+bool IsOwnEntry(const std::string& oldPath, const std::string& newPath, const struct stat& from,
+                const struct stat& to) {
+    if (SameEntry(from, to))
+        return true;
+    return (from.st_mode & S_IFMT) == (to.st_mode & S_IFMT) && from.st_size == to.st_size &&
+           from.st_mtim.tv_sec == to.st_mtim.tv_sec && from.st_mtim.tv_nsec == to.st_mtim.tv_nsec &&
+           FoldsOntoItself(oldPath, newPath);
+}
+
+// The permission bits an attribute byte asks for. Only read-only carries an attribute here:
+// hidden follows the name and folder the file's kind.
+mode_t ModeFor(mode_t current, std::uint8_t attribute) {
+    mode_t mode = current & 07777;
+    if (attribute & kAttrReadOnly)
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else
+        mode |= S_IWUSR;
+    return mode;
+}
+
+// Sets the mode of the regular file open as fd (a path-only descriptor of path, status st),
+// never through a link. 0, or the system's error.
+int ChangeMode(int fd, const std::string& path, const struct stat& st, mode_t mode) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::chmod(self.c_str(), mode) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    // No /proc: the path itself, once it is seen to name the same regular file, not a link.
+    struct stat now;
+    if (::lstat(path.c_str(), &now) != 0)
+        return errno;
+    if (!S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return ENOENT;
+    return ::chmod(path.c_str(), mode) == 0 ? 0 : errno;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 // The system reads a path up to its first NUL byte: a path with one inside would name another
 // file, so it names none.
 bool HasNul(const std::string& path) {
@@ -149,7 +248,9 @@ FileException::FileException(Kind kind, Operation op, std::string path, int syst
         message_ = "Could not access \"" + path_ + "\"";
         break;
     }
-    if (op_ == Operation::Rename && kind_ == Kind::AlreadyExists)
+    if (kind_ == Kind::NotRegularFile)
+        message_ += ": not a regular file";
+    else if (op_ == Operation::Rename && kind_ == Kind::AlreadyExists)
         message_ += ": a file of that name already exists";
     else if (op_ == Operation::Rename && kind_ == Kind::BadPath && errno_ == ENOENT)
         message_ += ": the folder of the new name does not exist";
@@ -360,13 +461,8 @@ void SetStatus(const std::string& path, const FileStatus& status) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         ThrowSetStatus(errno, path);
-    // Only the permission bits carry an attribute here: hidden follows the name and folder the
-    // file's kind. A change of mode leaves the access and modification times alone.
-    mode_t mode = st.st_mode & 07777;
-    if (status.attribute & kAttrReadOnly)
-        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    else
-        mode |= S_IWUSR;
+    // A change of mode leaves the access and modification times alone.
+    const mode_t mode = ModeFor(st.st_mode, status.attribute);
     if (mode == (st.st_mode & 07777))
         return;
     if (::chmod(path.c_str(), mode) != 0)
@@ -390,7 +486,7 @@ void Rename(const std::string& oldPath, const std::string& newPath) {
     if (error == EEXIST) {
         struct stat from, to;
         if (::lstat(oldPath.c_str(), &from) == 0 && ::lstat(newPath.c_str(), &to) == 0 &&
-            SameEntry(from, to)) {
+            IsOwnEntry(oldPath, newPath, from, to)) {
             if (::rename(oldPath.c_str(), newPath.c_str()) != 0)
                 ThrowRename(errno, oldPath, newPath);
             return;
@@ -403,13 +499,48 @@ void Rename(const std::string& oldPath, const std::string& newPath) {
 #endif
     struct stat from, to;
     if (::lstat(oldPath.c_str(), &from) == 0 && ::lstat(newPath.c_str(), &to) == 0) {
-        if (!SameEntry(from, to))
+        if (!IsOwnEntry(oldPath, newPath, from, to))
             ThrowRename(EEXIST, oldPath, newPath);
         if (::rename(oldPath.c_str(), newPath.c_str()) != 0)
             ThrowRename(errno, oldPath, newPath);
         return;
     }
     RenameByLink(oldPath, newPath);
+}
+
+void RenameRegularFile(const std::string& oldPath, const std::string& newPath,
+                       std::uint8_t attribute) {
+    if (HasNul(oldPath) || HasNul(newPath))
+        ThrowRename(EINVAL, oldPath, newPath);
+    // A path-only descriptor of the entry itself: it opens no FIFO or device and follows no link,
+    // and the mode is changed through it, on the file that was looked at.
+    const Descriptor entry{::open(oldPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+    if (entry.fd < 0)
+        ThrowRename(errno, oldPath, newPath);
+    struct stat st;
+    if (::fstat(entry.fd, &st) != 0)
+        ThrowRename(errno, oldPath, newPath);
+    const bool link = S_ISLNK(st.st_mode);
+    struct stat target;
+    if (!(S_ISREG(st.st_mode) ||
+          (link && ::stat(oldPath.c_str(), &target) == 0 && S_ISREG(target.st_mode))))
+        throw FileException(FileException::Kind::NotRegularFile, FileException::Operation::Rename,
+                            oldPath, 0, newPath);
+    // A link has no mode of its own to give, and its target is not this folder's file.
+    const mode_t before = st.st_mode & 07777;
+    const mode_t wanted = link ? before : ModeFor(st.st_mode, attribute);
+    if (wanted != before) {
+        if (const int error = ChangeMode(entry.fd, oldPath, st, wanted))
+            ThrowSetStatus(error, oldPath);
+    }
+    try {
+        Rename(oldPath, newPath);
+    } catch (const FileException&) {
+        // A refused rename leaves the file as it was.
+        if (wanted != before)
+            ChangeMode(entry.fd, oldPath, st, before);
+        throw;
+    }
 }
 
 } // namespace fs

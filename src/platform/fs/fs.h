@@ -27,7 +27,8 @@ public:
         AccessDenied,
         SharingViolation,
         AlreadyExists,
-        DiskFull
+        DiskFull,
+        NotRegularFile // a folder, FIFO, socket or device, or a link to one
     };
     enum class Operation { Rename, SetStatus, Other };
     // newPath: the name a rename was to give, "" otherwise.
@@ -96,7 +97,18 @@ bool GetFileId(const std::string& path, std::uint64_t& device, std::uint64_t& in
 bool GetStatus(const std::string& path, FileStatus& status); // false, no exception, on failure
 // Sets the attribute byte (kAttrArchive alone gives the owner write permission); keeps the times.
 void SetStatus(const std::string& path, const FileStatus& status); // throws FileException
-// Never replaces an existing file; renaming onto the identical path does nothing.
+// Never replaces an existing file; renaming onto the identical path does nothing. A new name that
+// the file system folds onto the file itself (letter case only, on a case-insensitive file
+// system) renames it.
 void Rename(const std::string& oldPath, const std::string& newPath); // throws FileException
+
+// Rename of a listed file, as careful as a tag write. oldPath must name a regular file, or a
+// symbolic link that leads to one: the link itself is renamed and nothing is changed through it
+// (its target keeps its mode). A regular file is given the attribute byte first, as SetStatus
+// does but without following links; when the rename then fails, its mode is put back, so that
+// a failure leaves the file as it was (name, mode, times). Never replaces an existing file, as
+// Rename. Throws FileException (NotRegularFile when the path names anything else).
+void RenameRegularFile(const std::string& oldPath, const std::string& newPath,
+                       std::uint8_t attribute);
 
 } // namespace fs
