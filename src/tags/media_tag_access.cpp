@@ -73,17 +73,29 @@ asf::Result ReadAttributeText(const std::string& path, const std::string& name, 
 
 asf::Result WriteAttributeText(const std::string& path, const std::string& name,
                                const std::string& value, int* systemError) {
+    return WriteAttributeTexts(path, {{name, value}}, systemError);
+}
+
+asf::Result WriteAttributeTexts(const std::string& path,
+                                const std::vector<std::pair<std::string, std::string>>& values,
+                                int* systemError) {
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path, asf::Access::ReadWrite);
     if (systemError)
         *systemError = editor.SystemError();
     if (r != asf::Result::Ok)
         return r;
-    // (characters + 1) x 2 bytes: the terminating NUL is stored with the value.
-    const std::vector<std::uint8_t> stored = asf::Utf8ToStoredString(value);
-    r = editor.SetAttribute(0, asf::Utf8ToUtf16(name), asf::Type::String, stored.data(),
-                            stored.size());
-    // Flush and close follow a failed set as well; with nothing pending, Flush writes nothing.
+    for (const auto& [name, value] : values) {
+        // (characters + 1) x 2 bytes: the terminating NUL is stored with the value.
+        const std::vector<std::uint8_t> stored = asf::Utf8ToStoredString(value);
+        r = editor.SetAttribute(0, asf::Utf8ToUtf16(name), asf::Type::String, stored.data(),
+                                stored.size());
+        if (r != asf::Result::Ok) {
+            // None of the values reaches the file.
+            editor.Close();
+            return r;
+        }
+    }
     const asf::Result flushed = editor.FlushAndClose();
     if (systemError)
         *systemError = editor.SystemError();
@@ -96,6 +108,13 @@ std::string CMediaTagAccess::GetAttributeText(const std::string& path, const std
     return text;
 }
 
+std::string CMediaTagAccess::GetTrack(const std::string& path) {
+    std::string text;
+    if (ReadAttributeText(path, kTrackNumberAttribute, &text) == asf::Result::NotFound)
+        ReadAttributeText(path, kLegacyTrackAttribute, &text);
+    return text;
+}
+
 namespace {
 thread_local std::string t_lastWriteError;
 } // namespace
@@ -104,14 +123,29 @@ const std::string& LastTagWriteError() {
     return t_lastWriteError;
 }
 
-void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
-                                       const std::string& value) {
-    int error = 0;
-    const asf::Result r = WriteAttributeText(path, name, value, &error);
+namespace {
+
+void NoteWriteResult(asf::Result r, int error) {
     t_lastWriteError.clear();
     if (r != asf::Result::Ok) {
         t_lastWriteError = asf::ResultText(r);
         if (error != 0)
             t_lastWriteError += std::string(" (") + std::strerror(error) + ")";
     }
+}
+
+} // namespace
+
+void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
+                                       const std::string& value) {
+    int error = 0;
+    const asf::Result r = WriteAttributeText(path, name, value, &error);
+    NoteWriteResult(r, error);
+}
+
+void CMediaTagAccess::SetTrack(const std::string& path, const std::string& v) {
+    int error = 0;
+    const asf::Result r =
+        WriteAttributeTexts(path, {{kLegacyTrackAttribute, v}, {kTrackNumberAttribute, v}}, &error);
+    NoteWriteResult(r, error);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/asf/metadata_editor.h"
 
@@ -20,6 +22,15 @@ asf::Result ReadAttributeText(const std::string& path, const std::string& name, 
                               int* systemError = nullptr);
 asf::Result WriteAttributeText(const std::string& path, const std::string& name,
                                const std::string& value, int* systemError = nullptr);
+// Several attributes as strings in one write of the header: all of them or none.
+asf::Result WriteAttributeTexts(const std::string& path,
+                                const std::vector<std::pair<std::string, std::string>>& values,
+                                int* systemError = nullptr);
+
+// The track number: "WM/TrackNumber" (1-based, what other players and taggers read and write)
+// when the file has it, otherwise the legacy 0-based "WM/Track". A write sets both.
+inline constexpr char kTrackNumberAttribute[] = "WM/TrackNumber";
+inline constexpr char kLegacyTrackAttribute[] = "WM/Track";
 
 // Why the last SetAttributeText of this thread failed, for the message that names the files a
 // command could not write; "" when it succeeded.
@@ -45,7 +56,7 @@ public:
     std::string GetComment(const std::string& path) {
         return GetAttributeText(path, "Description");
     }
-    std::string GetTrack(const std::string& path) { return GetAttributeText(path, "WM/Track"); }
+    std::string GetTrack(const std::string& path);
     std::string GetGenre(const std::string& path) { return GetAttributeText(path, "WM/Genre"); }
     std::string GetDuration(const std::string& path) { return GetAttributeText(path, "Duration"); }
     std::string GetBitrate(const std::string& path) { return GetAttributeText(path, "Bitrate"); }
@@ -65,9 +76,7 @@ public:
     void SetComment(const std::string& path, const std::string& v) {
         SetAttributeText(path, "Description", v);
     }
-    void SetTrack(const std::string& path, const std::string& v) {
-        SetAttributeText(path, "WM/Track", v);
-    }
+    void SetTrack(const std::string& path, const std::string& v);
     void SetGenre(const std::string& path, const std::string& v) {
         SetAttributeText(path, "WM/Genre", v);
     }

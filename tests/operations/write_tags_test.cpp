@@ -121,16 +121,16 @@ TEST_F(WriteTagsTest, AllFieldsTickedWriteSevenAttributesInOrderAndRefreshTheRow
         const std::map<std::string, std::string> written = {
             {"Title", "New Title"}, {"Author", "New Artist"},       {"WM/AlbumTitle", "New Album"},
             {"WM/Year", "2024"},    {"Description", "New comment"}, {"WM/Genre", "Jazz"},
-            {"WM/Track", "5"}};
+            {"WM/Track", "5"},      {"WM/TrackNumber", "5"}};
         for (const std::string& path : {a, b, c}) {
             for (const auto& [attribute, value] : written) {
                 EXPECT_EQ(Attr(path, attribute), value) << path << " " << attribute;
                 EXPECT_EQ(StoredType(path, attribute), asf::Type::String) << attribute;
             }
         }
-        // New names are appended: Album, then Year, then Genre, then Track.
+        // New names are appended: Album, then Year, then Genre, then both track numbers.
         EXPECT_EQ(DescriptorOrder(a),
-                  (Strings{"WM/AlbumTitle", "WM/Year", "WM/Genre", "WM/Track"}));
+                  (Strings{"WM/AlbumTitle", "WM/Year", "WM/Genre", "WM/Track", "WM/TrackNumber"}));
         // Cells 1 to 7 in column order: Title, Artist, Album, Year, Comment, Track, Genre.
         const Strings cells = {"New Title",   "New Artist", "New Album", "2024",
                                "New comment", "5",          "Jazz"};

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "support/files.h"
+#include "support/mutagen.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -110,6 +111,29 @@ INSTANTIATE_TEST_SUITE_P(
                             CMediaTagAccess().GetTrack(p);
                  },
                  "STRING 4"},
+        // WM/TrackNumber, which other players read and write, wins over the legacy WM/Track.
+        FileCase{"only WM/TrackNumber, a string", "track-number-string.wma",
+                 [](auto& p) { return CMediaTagAccess().GetTrack(p); }, "6/15"},
+        FileCase{"only WM/TrackNumber, a DWORD", "track-number-dword.wma",
+                 [](auto& p) { return CMediaTagAccess().GetTrack(p); }, "6"},
+        FileCase{"both, disagreeing", "track-both.wma",
+                 [](auto& p) { return CMediaTagAccess().GetTrack(p); }, "6/15"},
+        FileCase{"a write sets both, as strings, in one header write", "track-both.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetTrack(p, "9");
+                     const auto tags = twtest::MutagenTags(p);
+                     return tags.at("WM/Track") + " " + tags.at("WM/TrackNumber") + " " +
+                            CMediaTagAccess().GetTrack(p);
+                 },
+                 "9 9 9"},
+        FileCase{"an empty track writes both empty", "track-number-dword.wma",
+                 [](auto& p) {
+                     CMediaTagAccess().SetTrack(p, "");
+                     const auto tags = twtest::MutagenTags(p);
+                     return "[" + tags.at("WM/Track") + "][" + tags.at("WM/TrackNumber") + "]" +
+                            CMediaTagAccess().GetTrack(p);
+                 },
+                 "[][]"},
         FileCase{"BOOL true", "typed.wma",
                  [](auto& p) { return CMediaTagAccess().GetAttributeText(p, "Test/True"); },
                  "true"},
