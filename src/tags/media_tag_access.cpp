@@ -61,13 +61,20 @@ asf::Result ReadAttributeText(const std::string& path, const std::string& name, 
         *systemError = editor.SystemError();
     if (r != asf::Result::Ok)
         return r;
+    r = ReadOpenAttributeText(editor, asf::Utf8ToUtf16(name), text);
+    editor.Close();
+    return r;
+}
+
+asf::Result ReadOpenAttributeText(asf::MetadataEditor& editor, std::u16string_view name,
+                                  std::string* text) {
+    text->clear();
     asf::Value value;
-    r = editor.GetAttributeByName(0, asf::Utf8ToUtf16(name), &value);
+    asf::Result r = editor.GetAttributeByName(0, name, &value);
     if (r == asf::Result::Ok && value.size == 0)
         r = asf::Result::NotFound;
     if (r == asf::Result::Ok)
         *text = AttributeValueToText(static_cast<int>(value.type), value.data, value.size);
-    editor.Close();
     return r;
 }
 

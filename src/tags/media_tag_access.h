@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/asf/metadata_editor.h"
 
@@ -18,6 +19,9 @@ std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t
 // errno of a failed system call (0 if none).
 asf::Result ReadAttributeText(const std::string& path, const std::string& name, std::string* text,
                               int* systemError = nullptr);
+// One attribute of a file the editor has open, as ReadAttributeText reads it ("" unless Ok).
+asf::Result ReadOpenAttributeText(asf::MetadataEditor& editor, std::u16string_view name,
+                                  std::string* text);
 asf::Result WriteAttributeText(const std::string& path, const std::string& name,
                                const std::string& value, int* systemError = nullptr);
 
