@@ -96,8 +96,8 @@ struct PassRecord {
 
 // The scanner's read pass, consumed as the window consumes it. cancelAtEntry: the pump of that
 // entry cancels (through RequestCancel, or by setting the flag as OnCancel may).
-PassRecord Scan(CFolderScanner& scanner, const std::string& folder, bool recurse, int cancelAtEntry = -1,
-         bool viaRequest = true) {
+PassRecord Scan(CFolderScanner& scanner, const std::string& folder, bool recurse,
+                int cancelAtEntry = -1, bool viaRequest = true) {
     PassRecord run;
     scanner.m_strFolder = folder;
     scanner.m_bRecurse = recurse;
@@ -180,8 +180,8 @@ TEST(FolderScanner, HandsOverTheStepsOfTheRecursiveReadPassInItsOrder) {
         ASSERT_EQ(ref.rows.size(), recurse ? 37u : 4u);
         for (const unsigned threads : {1u, 4u}) {
             for (const std::size_t window : {std::size_t{1}, std::size_t{3}, std::size_t{256}}) {
-                SCOPED_TRACE(testing::Message() << "recurse " << recurse << ", threads "
-                                                << threads << ", window " << window);
+                SCOPED_TRACE(testing::Message() << "recurse " << recurse << ", threads " << threads
+                                                << ", window " << window);
                 CFolderScanner scanner(threads, window);
                 const PassRecord run = Scan(scanner, top, recurse);
                 EXPECT_EQ(run.steps, ref.steps);
@@ -202,8 +202,8 @@ TEST(FolderScanner, CancelEndsEveryOpenLevelAsTheRecursionDid) {
     for (int at = 1; at <= total; ++at) {
         const Reference ref = ReferenceScan(top, true, at);
         for (const bool viaRequest : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "cancel at entry " << at << ", request "
-                                            << viaRequest);
+            SCOPED_TRACE(testing::Message()
+                         << "cancel at entry " << at << ", request " << viaRequest);
             CFolderScanner scanner(3, 4);
             const PassRecord run = Scan(scanner, top, true, at, viaRequest);
             EXPECT_EQ(run.steps, ref.steps);
@@ -260,8 +260,8 @@ protected:
         for (int i = 0; i < kFiles; ++i) {
             const std::string source =
                 dir_->PathOf("sources/" + std::string(fixtures[i % std::size(fixtures)]));
-            const std::string target =
-                dir_->PathOf("big/part" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".wma");
+            const std::string target = dir_->PathOf("big/part" + std::to_string(i % 4) + "/f" +
+                                                    std::to_string(i) + ".wma");
             if (i < 4)
                 dir_->Folder("big/part" + std::to_string(i));
             ASSERT_EQ(::link(source.c_str(), target.c_str()), 0) << target;

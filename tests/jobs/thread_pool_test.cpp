@@ -100,7 +100,7 @@ TEST(ThreadPool, SizeComesFromTheHardwareOrTheOverrideWithinItsBounds) {
         const char* env;
         unsigned expected;
     };
-    const Case cases[] = {{"3", 3}, {"1", 1}, {"99", kMaxThreads}, {"0", hardware},
+    const Case cases[] = {{"3", 3},        {"1", 1},         {"99", kMaxThreads}, {"0", hardware},
                           {"x", hardware}, {"2x", hardware}, {"", hardware}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env);

@@ -59,8 +59,8 @@ TEST(RowReader, GivesTheTextsOfTheNineGettersForEveryKindOfFile) {
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     const std::string missing = dir.PathOf("missing.wma");
     for (const std::string& target : {fifo, socketPath, folder, regular, locked, missing})
-        paths.push_back(dir.Link("link to " + std::filesystem::path(target).filename().string(),
-                                 target));
+        paths.push_back(
+            dir.Link("link to " + std::filesystem::path(target).filename().string(), target));
     for (const std::string& path : {fifo, socketPath, folder, regular, locked, missing})
         paths.push_back(path);
     paths.push_back("/dev/null");
