@@ -36,7 +36,7 @@ SRC = TOP / "src"
 
 TOOL = ["app", "filelist", "operations", "naming"]
 # The tool reaches the file formats (platform/asf, platform/id3) only through tags/.
-PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text"]
+PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text", "platform/jobs"]
 # Folder of src/: the folders it may include from, besides itself. "" is src/ itself (main.cpp).
 # A folder listed here need not exist yet.
 LAYERS = {
@@ -50,6 +50,7 @@ LAYERS = {
     "platform/id3": ["platform/fs", "platform/text"],
     "platform/fs": ["platform/text"],
     "platform/text": [],
+    "platform/jobs": [],
 }
 QT_FOLDERS = {"platform/ui", "platform/shell"}
 WINDOW = "tw_window"
@@ -57,7 +58,7 @@ WINDOW = "tw_window"
 # Its pure logic (tw_<folder>_logic) links none of the TAG_TARGETS, which read and write files.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
 TAG_TARGETS = {"tw_tags", "tw_asf", "tw_id3", "tw_safe_write"}
-QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_fs"} | TAG_TARGETS
+QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_fs", "tw_jobs"} | TAG_TARGETS
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

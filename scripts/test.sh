@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks the code format and the layers (scripts/check-includes.py),
 # builds from scratch with warnings as errors and runs every test; then does the same with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the ASF header code for a minute.
+# AddressSanitizer and UndefinedBehaviorSanitizer, runs the threaded code's tests under
+# ThreadSanitizer, and fuzzes the ASF header code for a minute.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 # The run's own temporary folder (on tmpfs when there is one), removed at the end; nothing else
@@ -41,6 +42,18 @@ if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
         run_suite "$top/build-sanitize" "-DTW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+fi
+if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
+    echo "== Threaded code under ThreadSanitizer =="
+    tsan_tests="jobs_thread_pool_test tags_row_reader_test filelist_folder_scanner_test"
+    cmake -S "$top" -B "$top/build-tsan" -G Ninja -DTW_TSAN=ON -DTW_WERROR=ON -DTW_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$top/build-tsan" --target $tsan_tests
+    for test in $tsan_tests; do
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$top/build-tsan/bin/$test" \
+            --gtest_brief=1
+    done
 fi
 if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
     echo "== A short fuzzing run of the ASF header code (${TW_FUZZ_SECONDS:-60} s) =="

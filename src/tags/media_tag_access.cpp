@@ -61,13 +61,20 @@ asf::Result ReadAttributeText(const std::string& path, const std::string& name, 
         *systemError = editor.SystemError();
     if (r != asf::Result::Ok)
         return r;
+    r = ReadOpenAttributeText(editor, asf::Utf8ToUtf16(name), text);
+    editor.Close();
+    return r;
+}
+
+asf::Result ReadOpenAttributeText(asf::MetadataEditor& editor, std::u16string_view name,
+                                  std::string* text) {
+    text->clear();
     asf::Value value;
-    r = editor.GetAttributeByName(0, asf::Utf8ToUtf16(name), &value);
+    asf::Result r = editor.GetAttributeByName(0, name, &value);
     if (r == asf::Result::Ok && value.size == 0)
         r = asf::Result::NotFound;
     if (r == asf::Result::Ok)
         *text = AttributeValueToText(static_cast<int>(value.type), value.data, value.size);
-    editor.Close();
     return r;
 }
 
@@ -108,10 +115,20 @@ std::string CMediaTagAccess::GetAttributeText(const std::string& path, const std
     return text;
 }
 
+asf::Result ReadOpenTrackText(asf::MetadataEditor& editor, std::string* text) {
+    static const std::u16string number = asf::Utf8ToUtf16(kTrackNumberAttribute);
+    static const std::u16string legacy = asf::Utf8ToUtf16(kLegacyTrackAttribute);
+    const asf::Result r = ReadOpenAttributeText(editor, number, text);
+    return r == asf::Result::NotFound ? ReadOpenAttributeText(editor, legacy, text) : r;
+}
+
 std::string CMediaTagAccess::GetTrack(const std::string& path) {
     std::string text;
-    if (ReadAttributeText(path, kTrackNumberAttribute, &text) == asf::Result::NotFound)
-        ReadAttributeText(path, kLegacyTrackAttribute, &text);
+    asf::MetadataEditor editor;
+    if (editor.Open(path, asf::Access::Read) == asf::Result::Ok) {
+        ReadOpenTrackText(editor, &text);
+        editor.Close();
+    }
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <string_view>
 
 #include "platform/asf/metadata_editor.h"
 
@@ -20,8 +21,13 @@ std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t
 // errno of a failed system call (0 if none).
 asf::Result ReadAttributeText(const std::string& path, const std::string& name, std::string* text,
                               int* systemError = nullptr);
+// One attribute of a file the editor has open, as ReadAttributeText reads it ("" unless Ok).
+asf::Result ReadOpenAttributeText(asf::MetadataEditor& editor, std::u16string_view name,
+                                  std::string* text);
 asf::Result WriteAttributeText(const std::string& path, const std::string& name,
                                const std::string& value, int* systemError = nullptr);
+// The track number of a file the editor has open, as GetTrack reads it.
+asf::Result ReadOpenTrackText(asf::MetadataEditor& editor, std::string* text);
 // Several attributes as strings in one write of the header: all of them or none.
 asf::Result WriteAttributeTexts(const std::string& path,
                                 const std::vector<std::pair<std::string, std::string>>& values,
