@@ -268,8 +268,12 @@ void CTagEditorDlg::OnOK() {}
 
 void CTagEditorDlg::OnCancel() {
     m_bCancelScan = 1;
-    if (!m_bScanning)
-        DestroyWindow();
+    if (m_bScanning) {
+        // The read pass stops at its next entry; its workers start no further read.
+        m_scanner.RequestCancel();
+        return;
+    }
+    DestroyWindow();
 }
 
 // What it should remove is not settled; the button and the menu command do nothing.

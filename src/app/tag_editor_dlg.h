@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/control_resizer.h"
+#include "filelist/folder_scanner.h"
 #include "naming/tag_record.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/dialog.h"
@@ -31,18 +32,26 @@ public:
     explicit CTagEditorDlg(std::string startFolder = std::string(1, fs::kPathSeparator));
     ~CTagEditorDlg() override;
 
+    // The scan's walk and its state; the members below name the scanner's own.
+    CFolderScanner m_scanner;
+    std::string& m_strFolder = m_scanner.m_strFolder;
+    std::int32_t& m_bRecurse = m_scanner.m_bRecurse;
+    std::int32_t& m_nFileCount = m_scanner.m_nFileCount;
+    std::int32_t& m_nFilesRead = m_scanner.m_nFilesRead;
+    std::int32_t& m_bScanning = m_scanner.m_bScanning;
+    std::int32_t& m_bCancelScan = m_scanner.m_bCancelScan;
+    // Device and inode of each folder on the current path of a scan pass, so that a folder
+    // reached again through a symbolic link is not entered again.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>>& m_arrScanPath = m_scanner.m_arrScanPath;
+
     TagRecord m_recRename;
     std::int32_t m_bAppendMode = 0;
     std::int32_t m_bAppendBitrate = 0;
-    std::int32_t m_bScanning = 0;
-    std::int32_t m_bCancelScan = 0;
     CControlResizer m_resizer;
     std::int32_t m_bListReady = 0;
     std::int32_t m_bLeadingZeros = 0;
     std::int32_t m_bSortAscending = 0;
     std::int32_t m_nSortColumn = 0;
-    std::int32_t m_nFilesRead = 0;
-    std::int32_t m_nFileCount = 0;
     std::string m_strContextFile;
     std::string m_strGenre;
     std::int32_t m_nCurrentItem = -1;
@@ -50,8 +59,6 @@ public:
     std::string m_strSeparator;
     std::map<std::string, std::string> m_mapTokenIndex;
     std::list<std::string> m_lstFormatTokens;
-    std::string m_strFolder;
-    std::int32_t m_bRecurse = 0;
 
     ui::Edit m_editPath;
     ui::Window m_staticPercent;
@@ -100,18 +107,18 @@ public:
 
     // The folder that initialisation makes the working folder.
     std::string m_strStartFolder;
-    // Device and inode of each folder on the current recursion path of a scan pass, so that a
-    // folder reached again through a symbolic link is not entered again.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_arrScanPath;
 
     // Fields and genre box (filelist/selection.cpp).
     void SelectGenreInBox();
     void ResetFields();
 
     // The scan (filelist/scan.cpp).
-    void CountMatchingFiles();
+    // The count pass: sets the progress range at the end of every folder level.
+    virtual void CountMatchingFiles();
+    // The read pass: rows read ahead by the scanner's workers, added in the walk's order.
     void ReadFolder();
-    void AddFileRow(const std::string& strPath);
+    // Appends the row of a file from the values read ahead for it.
+    void AddFileRow(const std::string& strPath, const TagRow& row);
 
     // Selection, edit fields and keys of the file list (filelist/selection.cpp).
     // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath; a row

@@ -8,9 +8,8 @@
 #include "app/tag_field_columns.h"
 #include "filelist/folder_path.h"
 #include "filelist/list_sorter.h"
-#include "platform/ui/ascii.h"
 #include "platform/ui/services.h"
-#include "tags/media_tag_access.h"
+#include "tags/row_reader.h"
 
 namespace {
 
@@ -23,66 +22,16 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
-std::string SearchPattern(const std::string& folder) {
-    return folder + fs::kPathSeparator + "*.*";
-}
-
-// A listed file's full path ends in ".mp3", ".asx" or ".wma", in any letter case.
-bool IsListedFile(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    char tail[4];
-    for (int i = 0; i < 4; ++i) {
-        tail[i] = static_cast<char>(
-            ui::AsciiLower(static_cast<unsigned char>(path[path.size() - 4 + i])));
-    }
-    const std::string_view ext(tail, 4);
-    return ext == ".mp3" || ext == ".asx" || ext == ".wma";
-}
-
-// One level of a pass on the recursion path. A folder already on the path (reached again
-// through a symbolic link) is a loop and is not searched.
-class PathLevel {
-public:
-    PathLevel(std::vector<std::pair<std::uint64_t, std::uint64_t>>& path, const std::string& folder)
-        : path_(path) {
-        std::uint64_t device = 0, inode = 0;
-        if (!fs::GetFileId(folder, device, inode))
-            return;
-        for (const auto& id : path_)
-            if (id.first == device && id.second == inode) {
-                loop_ = true;
-                return;
-            }
-        path_.emplace_back(device, inode);
-        pushed_ = true;
-    }
-    ~PathLevel() {
-        if (pushed_)
-            path_.pop_back();
-    }
-    PathLevel(const PathLevel&) = delete;
-    PathLevel& operator=(const PathLevel&) = delete;
-    bool IsLoop() const { return loop_; }
-
-private:
-    std::vector<std::pair<std::uint64_t, std::uint64_t>>& path_;
-    bool pushed_ = false;
-    bool loop_ = false;
-};
-
 } // namespace
 
 void CTagEditorDlg::RunScanSequence(bool bStartup) {
     const std::string saved = m_strFolder;
     m_nFilesRead = 0;
     m_nFileCount = 0;
-    m_arrScanPath.clear();
     CountMatchingFiles();
     m_strFolder = saved;
     m_bCancelScan = 0;
     m_bScanning = 1;
-    m_arrScanPath.clear();
     ReadFolder();
     m_bScanning = 0;
     m_bCancelScan = 0;
@@ -97,61 +46,35 @@ void CTagEditorDlg::RunScanSequence(bool bStartup) {
 }
 
 void CTagEditorDlg::CountMatchingFiles() {
-    PathLevel level(m_arrScanPath, m_strFolder);
-    if (level.IsLoop())
-        return;
-    fs::DirectorySearch search;
-    bool more = search.FindFile(SearchPattern(m_strFolder));
-    if (!more)
-        return;
-    while (more) {
-        more = search.FindNextFile();
-        if (search.IsDots())
-            continue;
-        if (search.IsDirectory()) {
-            if (m_bRecurse) {
-                m_strFolder = search.GetFilePath();
-                CountMatchingFiles();
-            }
-        } else if (IsListedFile(search.GetFilePath()) && search.IsRegularFile()) {
-            ++m_nFileCount;
-        }
-    }
-    search.Close();
-    m_progress.SetPos(0);
-    m_progress.SetRange(0, m_nFileCount);
-    m_progress.SetStep(1);
+    m_scanner.CountMatchingFiles([this] {
+        m_progress.SetPos(0);
+        m_progress.SetRange(0, m_nFileCount);
+        m_progress.SetStep(1);
+    });
 }
 
 void CTagEditorDlg::ReadFolder() {
-    PathLevel level(m_arrScanPath, m_strFolder);
-    if (level.IsLoop())
-        return;
-    fs::DirectorySearch search;
-    bool more = search.FindFile(SearchPattern(m_strFolder));
-    if (!more)
-        return;
-    while (more) {
-        more = search.FindNextFile();
-        PumpPendingMessages();
-        if (m_bCancelScan)
+    // The scanner walks the tree as the recursion of one call per folder level did and hands
+    // over its steps in that order; the rows have been read ahead by its workers.
+    m_scanner.BeginReadPass();
+    ScanRow row;
+    for (;;) {
+        switch (m_scanner.Next(&row)) {
+        case ScanStep::Entry:
+            PumpPendingMessages();
             break;
-        if (search.IsDots())
-            continue;
-        const bool folder = search.IsDirectory();
-        std::string path = search.GetFilePath();
-        if (!folder && IsListedFile(path) && search.IsRegularFile()) {
-            AddFileRow(path);
-            ++m_nFilesRead;
+        case ScanStep::Row:
+            AddFileRow(row.path, row.tags);
             m_progress.StepIt();
             ShowReadProgress();
-        } else if (folder && m_bRecurse) {
-            m_strFolder = std::move(path);
-            ReadFolder();
+            break;
+        case ScanStep::LevelEnd:
+            m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead));
+            break;
+        case ScanStep::Done:
+            return;
         }
     }
-    search.Close();
-    m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead));
 }
 
 void CTagEditorDlg::ShowReadProgress() {
@@ -174,21 +97,21 @@ void CTagEditorDlg::PumpPendingMessages() {
     ui::PumpPendingEvents(*this, [this] { OnCancel(); });
 }
 
-void CTagEditorDlg::AddFileRow(const std::string& strPath) {
+void CTagEditorDlg::AddFileRow(const std::string& strPath, const TagRow& row) {
     m_lvItem.iItem = m_listFiles.GetItemCount();
     m_lvItem.iSubItem = kColFileName;
     m_lvItem.strText = NamePart(strPath);
     m_listFiles.InsertItem(m_lvItem.iItem, m_lvItem.strText);
 
-    const auto setCell = [this](int column, std::string text) {
+    const auto setCell = [this](int column, const std::string& text) {
         m_lvItem.iSubItem = column;
-        m_lvItem.strText = std::move(text);
+        m_lvItem.strText = text;
         m_listFiles.SetItemText(m_lvItem.iItem, m_lvItem.iSubItem, m_lvItem.strText);
     };
     setCell(kColFilePath, strPath);
-    // The tag cells, each read by an accessor of its own: the header is opened once per cell.
+    // The tag cells hold the texts the getters give, read in one open of the file.
     for (const TagFieldColumn& cell : kTagFieldColumns)
-        setCell(cell.column, (CMediaTagAccess().*cell.field->getter)(strPath));
+        setCell(cell.column, row.texts[static_cast<std::size_t>(cell.field - kTagFields)]);
 }
 
 void CTagEditorDlg::OnRefreshList() {
