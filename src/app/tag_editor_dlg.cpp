@@ -267,6 +267,11 @@ void CTagEditorDlg::OnExit() {
 void CTagEditorDlg::OnOK() {}
 
 void CTagEditorDlg::OnCancel() {
+    if (m_bCommandRunning) {
+        // A command over the selected files stops after the files in flight; the window stays.
+        m_bCancelCommand = 1;
+        return;
+    }
     m_bCancelScan = 1;
     if (m_bScanning) {
         // The read pass stops at its next entry; its workers start no further read.

@@ -18,6 +18,9 @@
 #include "platform/fs/fs.h"
 #include "platform/ui/dialog.h"
 
+struct FileJobResult;
+struct FieldWrite;
+
 // The scratch record through which a scan inserts a row and sets its cells.
 struct ListItem {
     int iItem = 0;
@@ -167,6 +170,8 @@ public:
     // The row's FilePath cell; "" for a row that is not there.
     std::string GetRowPath(int nItem);
     void WriteFieldsToSelection();
+    // The setters and values of the fields that take part, in the writers' order.
+    std::vector<FieldWrite> CaptureFieldWrites();
     void OnWriteTags();
     void OnListDblClk(ui::Notification& n);
     // Files a command could not write to, with the reason, in the order met; one entry per file.
@@ -174,8 +179,30 @@ public:
     // TagSelectedFromNames) and report it afterwards; another command that writes through the
     // per-field writers does the same.
     std::vector<std::pair<std::string, std::string>> m_arrWriteFailures;
-    // One message box naming the files of m_arrWriteFailures (if any), which it then empties.
+    // One message box naming the files of m_arrWriteFailures (if any) and, after a stopped
+    // command, how many selected files it did not attempt; both are then reset.
     void ReportWriteFailures();
+
+    // A command over the selected files (Write Tags, tagging from names, Rename Files, Clean
+    // Filenames) runs with its progress in the Status bar and the window's events let through,
+    // input other than Escape held off (CCommandProgress, operations/file_jobs.h). While it runs,
+    // Escape or the close box stops it instead of closing the window.
+    std::int32_t m_bCommandRunning = 0;
+    std::int32_t m_bCancelCommand = 0;
+    // Selected files the last stopped command did not attempt.
+    std::int32_t m_nNotAttempted = 0;
+    // "" or the sentence that says how many selected files were not attempted; resets the count.
+    std::string TakeNotAttemptedText();
+    // The selected rows, top to bottom; with none, "No items were selected!" and false.
+    bool CollectSelectedRows(std::vector<int>* rows);
+    // Runs job on worker threads for the file of every row (rows in ascending order), then, in
+    // that order, puts each attempted file's tags read back into its row and adds its failure to
+    // m_arrWriteFailures; the rows a stopped command did not reach count in m_nNotAttempted.
+    void RunFileJobsOnRows(const std::vector<int>& rows,
+                           const std::function<void(const std::string& path,
+                                                    FileJobResult* result)>& job);
+    // Cells 1 to 7 of the row from texts (Title, Artist, Album, Year, Comment, Track, Genre).
+    void SetRowTags(int nItem, const std::string* texts);
 
     // Correct Case and Clean Filenames (operations/).
     void OnCorrectCase();

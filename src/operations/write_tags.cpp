@@ -3,6 +3,7 @@
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "app/tag_field_columns.h"
+#include "operations/file_jobs.h"
 #include "operations/write_failures.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
@@ -12,12 +13,14 @@ namespace {
 using Setter = void (CMediaTagAccess::*)(const std::string& path, const std::string& value);
 
 // A field takes part only when its check box is both enabled and ticked.
+bool TakesPart(const ui::Button& check) {
+    return check.IsWindowEnabled() && check.GetCheck() == ui::Button::kChecked;
+}
+
 void WriteField(const ui::Button& check, Setter setter, const std::string& path,
                 const std::string& value,
                 std::vector<std::pair<std::string, std::string>>& failures) {
-    if (!check.IsWindowEnabled())
-        return;
-    if (check.GetCheck() != ui::Button::kChecked)
+    if (!TakesPart(check))
         return;
     CMediaTagAccess access;
     (access.*setter)(path, value);
@@ -32,18 +35,8 @@ void ToggleEnabled(const ui::Window& field) {
 }
 
 // The rows of kTagFieldColumns with an edit control come first: Title to Genre.
-constexpr int kEditableTagFields = 7;
 static_assert(kTagFieldColumns[kEditableTagFields - 1].editControl != 0 &&
               kTagFieldColumns[kEditableTagFields].editControl == 0);
-
-// Trailing white space as the C library's isspace sees it.
-std::string TrimRight(std::string text) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r')))
-        --end;
-    text.resize(end);
-    return text;
-}
 
 } // namespace
 
@@ -131,11 +124,13 @@ void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
 }
 
 void CTagEditorDlg::RefreshRowTags(int nItem, const std::string& strPath) {
-    // The seven editable fields, in column order: all are read, each by an accessor of its own,
-    // before the cells change.
-    std::string texts[kEditableTagFields];
-    for (int i = 0; i < kEditableTagFields; ++i)
-        texts[i] = TrimRight((CMediaTagAccess().*kTagFieldColumns[i].field->getter)(strPath));
+    // The seven editable fields, read in one open of the file before the cells change.
+    FileJobResult result;
+    ReadBackTags(strPath, &result);
+    SetRowTags(nItem, result.texts.data());
+}
+
+void CTagEditorDlg::SetRowTags(int nItem, const std::string* texts) {
     for (int i = 0; i < kEditableTagFields; ++i)
         m_listFiles.SetItemText(nItem, kTagFieldColumns[i].column, texts[i]);
 }
@@ -144,24 +139,48 @@ std::string CTagEditorDlg::GetRowPath(int nItem) {
     return m_listFiles.GetItemText(nItem, kColFilePath);
 }
 
+std::vector<FieldWrite> CTagEditorDlg::CaptureFieldWrites() {
+    // Title, Artist, Album, Year, Comment, Genre, Track: the order of the per-field writers.
+    std::vector<FieldWrite> writes;
+    const auto take = [&writes](const ui::Button& check, Setter setter, const std::string& value) {
+        if (TakesPart(check))
+            writes.push_back({setter, value});
+    };
+    take(m_checkTitle, &CMediaTagAccess::SetTitle, m_strTitle);
+    take(m_checkArtist, &CMediaTagAccess::SetArtist, m_strArtist);
+    take(m_checkAlbum, &CMediaTagAccess::SetAlbum, m_strAlbum);
+    take(m_checkYear, &CMediaTagAccess::SetYear, m_strYear);
+    take(m_checkComment, &CMediaTagAccess::SetComment, m_strComment);
+    take(m_checkGenre, &CMediaTagAccess::SetGenre, m_strGenre);
+    take(m_checkTrack, &CMediaTagAccess::SetTrack, m_strTrack);
+    return writes;
+}
+
 void CTagEditorDlg::WriteFieldsToSelection() {
-    const bool bAny = ForEachSelectedRow([this](int nItem) {
-        const std::string strPath = GetRowPath(nItem);
-        WriteCheckedFields(strPath);
-        RefreshRowTags(nItem, strPath);
-    });
-    if (!bAny)
+    std::vector<int> rows;
+    if (!CollectSelectedRows(&rows))
         return;
+    // The fields are taken once, on this thread; the workers get the values. A field over its
+    // maximum has been reported by the exchange: nothing is written then.
+    std::vector<FieldWrite> writes;
+    if (UpdateData(true))
+        writes = CaptureFieldWrites();
+    RunFileJobsOnRows(rows, [&writes](const std::string& path, FileJobResult* result) {
+        WriteFieldsToFile(writes, path, result);
+        ReadBackTags(path, result);
+    });
     FillFieldsFromRow(m_nCurrentItem);
     UpdateData(false);
 }
 
 void CTagEditorDlg::ReportWriteFailures() {
-    if (m_arrWriteFailures.empty())
-        return;
-    const std::string text = WriteFailureMessage(m_arrWriteFailures);
+    std::string text = WriteFailureMessage(m_arrWriteFailures);
     m_arrWriteFailures.clear();
-    ui::MessageBox(text);
+    const std::string notAttempted = TakeNotAttemptedText();
+    if (!notAttempted.empty())
+        text += (text.empty() ? "" : "\n") + notAttempted;
+    if (!text.empty())
+        ui::MessageBox(text);
 }
 
 namespace {
@@ -171,6 +190,7 @@ namespace {
 // The files that could not be written are named once the wait cursor is off.
 void RouteWrite(CTagEditorDlg& dlg) {
     dlg.m_arrWriteFailures.clear();
+    dlg.m_nNotAttempted = 0;
     {
         ui::WaitCursor wait;
         const int state = dlg.m_checkCustomFormat.GetCheck();

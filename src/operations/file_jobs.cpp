@@ -1,0 +1,176 @@
+#include "operations/file_jobs.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/tag_editor_dlg.h"
+#include "app/tag_field_columns.h"
+#include "operations/write_failures.h"
+#include "platform/jobs/thread_pool.h"
+#include "platform/ui/services.h"
+#include "tags/row_reader.h"
+
+namespace {
+
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The window's events are let through this often while a command runs.
+constexpr long long kPumpIntervalNs = 15'000'000;
+// The progress bar's ends are 16-bit; a longer command is shown in steps of this scale.
+constexpr int kMaxRange = 0xFFFF;
+
+} // namespace
+
+std::string TrimRight(std::string text) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r')))
+        --end;
+    text.resize(end);
+    return text;
+}
+
+void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string& path,
+                       FileJobResult* result) {
+    for (const FieldWrite& write : writes) {
+        CMediaTagAccess access;
+        (access.*write.setter)(path, write.value);
+        if (result->failure.empty() && !LastTagWriteError().empty())
+            result->failure = LastTagWriteError();
+    }
+}
+
+void ReadBackTags(const std::string& path, FileJobResult* result) {
+    TagRow row;
+    ReadTagRow(path, &row);
+    for (int i = 0; i < kEditableTagFields; ++i) {
+        const auto field = static_cast<std::size_t>(kTagFieldColumns[i].field - kTagFields);
+        result->texts[static_cast<std::size_t>(i)] = TrimRight(std::move(row.texts[field]));
+    }
+}
+
+CCommandProgress::CCommandProgress(CTagEditorDlg& dlg, int total)
+    : dlg_(dlg), total_(total), range_(total > kMaxRange ? kMaxRange : total) {
+    dlg_.m_bCommandRunning = 1;
+    dlg_.m_bCancelCommand = 0;
+    dlg_.m_progress.SetPos(0);
+    dlg_.m_progress.SetRange(0, range_);
+    dlg_.m_progress.SetStep(1);
+    lastPumpNs_ = NowNs();
+}
+
+CCommandProgress::~CCommandProgress() {
+    dlg_.m_bCommandRunning = 0;
+    dlg_.m_bCancelCommand = 0;
+}
+
+void CCommandProgress::Update(int done) {
+    const int pos = range_ == total_
+                        ? done
+                        : static_cast<int>(static_cast<long long>(done) * range_ / total_);
+    dlg_.m_progress.SetPos(pos);
+    const long long now = NowNs();
+    if (now - lastPumpNs_ >= kPumpIntervalNs) {
+        lastPumpNs_ = now;
+        Pump();
+    }
+}
+
+bool CCommandProgress::Stopped() const {
+    return dlg_.m_bCancelCommand != 0;
+}
+
+void CCommandProgress::Pump() {
+    ui::PumpPendingEvents(
+        dlg_, [this] { dlg_.m_bCancelCommand = 1; }, ui::PumpInput::HoldExceptEscape);
+}
+
+std::vector<char> RunFileJobs(CCommandProgress& progress, std::size_t count,
+                              const std::function<void(std::size_t i)>& job) {
+    std::vector<char> ran(count, 0);
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t finished = 0;
+    {
+        jobs::ThreadPool pool;
+        for (std::size_t i = 0; i < count; ++i) {
+            pool.Submit([&, i] {
+                ran[i] = 1;
+                job(i);
+                bool last = false;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    last = ++finished == count;
+                }
+                if (last)
+                    allDone.notify_one();
+            });
+        }
+        for (;;) {
+            std::size_t now = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                allDone.wait_for(lock, std::chrono::milliseconds(10),
+                                 [&] { return finished == count; });
+                now = finished;
+            }
+            progress.Update(static_cast<int>(now));
+            if (now == count)
+                break;
+            if (progress.Stopped()) {
+                // The files in flight are finished; the others are not touched.
+                pool.Cancel();
+                pool.Wait();
+                break;
+            }
+        }
+    } // the workers are joined: ran and the results are complete
+    progress.Update(static_cast<int>(finished));
+    return ran;
+}
+
+bool CTagEditorDlg::CollectSelectedRows(std::vector<int>* rows) {
+    return ForEachSelectedRow([rows](int nItem) { rows->push_back(nItem); });
+}
+
+void CTagEditorDlg::RunFileJobsOnRows(
+    const std::vector<int>& rows,
+    const std::function<void(const std::string& path, FileJobResult* result)>& job) {
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (int nItem : rows)
+        paths.push_back(GetRowPath(nItem));
+    std::vector<FileJobResult> results(rows.size());
+    std::vector<char> ran;
+    {
+        CCommandProgress progress(*this, static_cast<int>(rows.size()));
+        ran = RunFileJobs(progress, rows.size(),
+                          [&](std::size_t i) { job(paths[i], &results[i]); });
+    }
+    // The rows change in ascending order, and the failures are named in that order.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!ran[i]) {
+            ++m_nNotAttempted;
+            continue;
+        }
+        SetRowTags(rows[i], results[i].texts.data());
+        if (!results[i].failure.empty())
+            AddWriteFailure(m_arrWriteFailures, paths[i], results[i].failure);
+        for (const std::string& message : results[i].messages)
+            ui::MessageBox(message);
+    }
+}
+
+std::string CTagEditorDlg::TakeNotAttemptedText() {
+    const std::int32_t count = m_nNotAttempted;
+    m_nNotAttempted = 0;
+    if (count <= 0)
+        return {};
+    return std::to_string(count) +
+           (count == 1 ? " selected file was not attempted: the command was stopped."
+                       : " selected files were not attempted: the command was stopped.");
+}
