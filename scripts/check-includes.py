@@ -33,13 +33,13 @@ LAYERS = {
     "resources": ["platform/ui"],
     "platform/ui": ["platform/fs"],
     "platform/shell": [],
-    "platform/asf": [],
+    "platform/asf": ["platform/fs"],
     "platform/fs": [],
 }
 QT_FOLDERS = {"platform/ui", "platform/shell"}
 # What a tool folder's pure logic (tw_<folder>_logic) may link besides other logic targets.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
-QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_asf", "tw_tags"}
+QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_safe_write", "tw_asf", "tw_tags"}
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -16,7 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs/safe_write.h"
+
 namespace asf {
+
+namespace detail {
+struct EditorState;
+}
 
 enum class Result {
     Ok,
@@ -94,18 +100,9 @@ struct HeaderInfo {
     bool digitalSignature = false;
 };
 
-// The file operations a write makes, replaceable so that tests can inject failures. Each
-// function behaves like the POSIX call of the same name and sets errno on failure.
-class FileIo {
-public:
-    virtual ~FileIo() = default;
-    virtual ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset);
-    virtual int Sync(int fd); // makes a new file's data durable before it is renamed
-    virtual int Rename(const char* from, const char* to);
-    // The exclusive lock of the whole file for the open file description (fcntl F_OFD_SETLK):
-    // -1 with EAGAIN at once when another holds it.
-    virtual int Lock(int fd);
-};
+// The file operations a write makes, replaceable so that tests can inject failures (PWrite,
+// Sync, Rename, Lock; see platform/fs/safe_write.h).
+using FileIo = safe_write::FileOps;
 
 enum class Access { Read, ReadWrite };
 
@@ -115,7 +112,7 @@ enum class Access { Read, ReadWrite };
 inline constexpr std::size_t kGrowthPadding = 4096;
 
 // How long a ReadWrite open waits for another writer's lock before it gives up (InUse).
-inline constexpr std::chrono::milliseconds kLockWait{2000};
+inline constexpr std::chrono::milliseconds kLockWait = safe_write::kLockWait;
 
 class MetadataEditor {
 public:
@@ -173,17 +170,10 @@ public:
     void SetFileIo(FileIo* io);
 
 private:
-    struct State;
-    Result LockFile(int fd, bool* waited);
-    Result OpenRegularFile(const std::string& path, Access access, int* fd, struct stat* st);
-    Result ReadLargeHeader(std::size_t firstRead);
-    std::uint64_t GapBytes() const;
     Result Write(bool keepOpen);
-    Result WriteInPlace(const std::vector<std::uint8_t>& header);
-    Result WriteNewFile(const std::vector<std::uint8_t>& header, std::uint64_t headerSize,
-                        std::uint64_t tail, const struct stat& now);
+    Result WriteNewFile(const std::vector<std::uint8_t>& header, std::uint64_t headerSize);
 
-    std::unique_ptr<State> state_;
+    std::unique_ptr<detail::EditorState> state_;
     FileIo* io_;
     int errno_ = 0;
 };

@@ -1,0 +1,142 @@
+// Safe writes to an existing file, for tag writers of any format. Standard library and POSIX
+// only; errors are values, nothing here throws.
+//
+// What it guarantees:
+// - File::Open opens regular files only. The path is looked at before it is opened (a FIFO,
+//   socket, device or folder is never opened: NotRegularFile) and the open file is checked to
+//   be the file looked at; symbolic links are followed. Mode::Write takes the exclusive
+//   open-file-description lock of the whole file (F_OFD_SETLK through FileOps::Lock), waiting
+//   up to kLockWait for another holder (then InUse), and keeps it until Close. The status
+//   (fstat) taken at open, under the lock, is kept: it is what "unchanged" means below.
+// - File::CheckUnchanged: the path still names the open file, with the size, modification and
+//   change times it had at open (or at the last Refresh); otherwise FileChanged. Under the
+//   lock nobody who locks can have written; this catches those who do not.
+// - File::WritePatches (in place): every patch's old bytes are known before the first write. When a
+//   write fails, the old bytes of every patch written so far are put back: WriteFailed if that
+//   succeeded (the file is as it was), Damaged if it did not.
+// - File::Replace (a new file renamed over the old one): the new file is the prefix, then the old
+//   file's bytes from tailFrom to its end copied unchanged (holes stay holes), with the tail
+//   patches applied. It is made beside the file the path names (through a symbolic link: beside
+//   the link's target, which is what is replaced; the link stays), locked before it takes the
+//   name, and given the old file's inode flags (first, while it is empty), owner and group,
+//   extended attributes (ACLs included) and mode; owner, group and mode are checked afterwards.
+//   A file with other hard links is refused (HardLinked: they would keep the old bytes), as is
+//   an immutable or append-only one. Its data is made durable (FileOps::Sync, fdatasync) and
+//   CheckUnchanged is made again just before the rename. On any failure the new file is removed
+//   and the old one is untouched; on success the File holds the new file (open, locked) and the
+//   old descriptor is closed.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace safe_write {
+
+enum class Error {
+    None,
+    OpenFailed,        // open, stat or read failed (see systemError)
+    NotRegularFile,    // a FIFO, socket, device or folder: not opened at all
+    InUse,             // another program held the lock for longer than kLockWait
+    FileChanged,       // the path no longer names the file as it was opened
+    WriteFailed,       // nothing was changed
+    Damaged,           // an in-place write failed part way and the old bytes could not be put back
+    HardLinked,        // Replace: the file has other hard links
+    OwnerNotKept,      // Replace: the new file could not get the owner, group or mode
+    AttributesNotKept, // Replace: ... the extended attributes, ACL or inode flags
+};
+
+struct Status {
+    Error error = Error::None;
+    int systemError = 0; // errno of the failed call, 0 if none
+    bool ok() const { return error == Error::None; }
+};
+
+// How long a Mode::Write open waits for another holder of the lock.
+inline constexpr std::chrono::milliseconds kLockWait{2000};
+
+// The file operations of writes, replaceable so that tests can inject failures. Each function
+// behaves like the POSIX call of the same name and sets errno on failure.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    virtual ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset);
+    virtual int Sync(int fd); // fdatasync: makes a new file's data durable before the rename
+    virtual int Rename(const char* from, const char* to);
+    // The exclusive lock of the whole file for the open file description (fcntl F_OFD_SETLK):
+    // -1 with EAGAIN at once when another holds it.
+    virtual int Lock(int fd);
+};
+
+// The POSIX operations.
+FileOps& PosixOps();
+
+// pread until size bytes or the end of the file: the bytes read, -1 with errno on error.
+ssize_t ReadFull(int fd, std::uint8_t* data, std::size_t size, off_t offset);
+
+enum class Mode { Read, Write };
+
+// One stretch of a file to write: bytes at offset. old holds the bytes there before the write
+// (the same size as bytes); WritePatches reads them from the file when it is left empty.
+struct Patch {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> old;
+};
+
+struct Replacement {
+    std::span<const std::uint8_t> prefix; // the new file's first bytes
+    std::uint64_t tailFrom = 0;           // then the old file's bytes from here to its end
+    // Bytes replaced in the copied tail; offsets count in the old file and each patch must lie
+    // inside [tailFrom, old size) (else WriteFailed with EINVAL, nothing done). old is unused.
+    std::vector<Patch> tailPatches;
+};
+
+// One open regular file. Closing it (Close, destruction) ends the lock.
+class File {
+public:
+    File() = default;
+    ~File() { Close(); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens path (raw bytes) as described above. Opens that race with a rename over the path
+    // are tried again a few times (then FileChanged). Closes any file open before.
+    Status Open(const std::string& path, Mode mode, FileOps& ops = PosixOps());
+    void Close();
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    Mode mode() const { return mode_; }
+    // The path given to Open; kept for Mode::Write only (empty otherwise).
+    const std::string& path() const { return path_; }
+    // The status taken at open (Mode::Write: under the lock) or at the last Refresh.
+    const struct stat& status() const { return status_; }
+
+    // Takes the status again (after this program's own write). On failure it is cleared.
+    Status Refresh();
+    // Whether the path still names the open file with the size and times of status(); now
+    // receives what the path names (when not null).
+    Status CheckUnchanged(struct stat* now = nullptr) const;
+
+    // Writes the patches in order into the file (Mode::Write), in place. A failure to read old
+    // bytes writes nothing (WriteFailed).
+    Status WritePatches(std::vector<Patch>& patches, FileOps& ops = PosixOps());
+
+    // Replaces the file (Mode::Write) as described above; the old size is status().st_size.
+    Status Replace(const Replacement& replacement, FileOps& ops = PosixOps());
+
+private:
+    int fd_ = -1;
+    Mode mode_ = Mode::Read;
+    std::string path_;
+    struct stat status_ {};
+};
+
+} // namespace safe_write
