@@ -24,7 +24,7 @@ TOP = pathlib.Path(__file__).resolve().parent.parent
 SRC = TOP / "src"
 
 TOOL = ["app", "filelist", "operations", "naming"]
-PLATFORM = ["platform/ui", "platform/shell", "platform/asf", "platform/fs"]
+PLATFORM = ["platform/ui", "platform/shell", "platform/asf", "platform/id3", "platform/fs"]
 # Folder of src/: the folders it may include from, besides itself. "" is src/ itself (main.cpp).
 LAYERS = {
     "": TOOL + ["tags", "resources"] + PLATFORM,
@@ -34,12 +34,13 @@ LAYERS = {
     "platform/ui": ["platform/fs"],
     "platform/shell": [],
     "platform/asf": ["platform/fs"],
+    "platform/id3": ["platform/fs"],
     "platform/fs": [],
 }
 QT_FOLDERS = {"platform/ui", "platform/shell"}
 # What a tool folder's pure logic (tw_<folder>_logic) may link besides other logic targets.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
-QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_safe_write", "tw_asf", "tw_tags"}
+QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_safe_write", "tw_asf", "tw_id3", "tw_tags"}
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -6,9 +6,11 @@
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegproperties.h>
+#include <taglib/tbytevectorlist.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
 #include <taglib/xingheader.h>
@@ -59,8 +61,12 @@ Result FromSafeWrite(safe_write::Error e) {
     return Result::WriteFailed;
 }
 
-std::string Utf8(const TagLib::String& s) { return s.to8Bit(true); }
-TagLib::String FromUtf8(const std::string& s) { return TagLib::String(s, TagLib::String::UTF8); }
+std::string Utf8(const TagLib::String& s) {
+    return s.to8Bit(true);
+}
+TagLib::String FromUtf8(const std::string& s) {
+    return TagLib::String(s, TagLib::String::UTF8);
+}
 
 std::string Decimal(std::uint64_t v) {
     char buffer[24];
@@ -110,9 +116,9 @@ Result Parse(int fd, std::uint64_t fileSize, Parsed* parsed, int* systemError) {
         ::close(copy);
         return Result::OpenFailed;
     }
-    parsed->file = std::make_unique<TagLib::MPEG::File>(
-        parsed->stream.get(), TagLib::ID3v2::FrameFactory::instance(), true,
-        TagLib::AudioProperties::Average);
+    parsed->file = std::make_unique<TagLib::MPEG::File>(parsed->stream.get(),
+                                                        TagLib::ID3v2::FrameFactory::instance(),
+                                                        true, TagLib::AudioProperties::Average);
     TagLib::MPEG::File& file = *parsed->file;
     if (!file.isValid() || file.audioProperties() == nullptr ||
         file.audioProperties()->sampleRate() <= 0)
@@ -160,7 +166,42 @@ TagLib::ID3v2::CommentsFrame* ShownComment(TagLib::ID3v2::Tag* tag) {
     return first;
 }
 
-void ReadFields(TagLib::MPEG::File& file, Fields* fields) {
+// The text of a frame body (encoding byte, then values separated by NULs), values joined.
+std::string DecodeText(const std::vector<std::uint8_t>& body) {
+    if (body.empty() || body[0] > 3)
+        return std::string();
+    static const TagLib::String::Type kTypes[] = {TagLib::String::Latin1, TagLib::String::UTF16,
+                                                  TagLib::String::UTF16BE, TagLib::String::UTF8};
+    const TagLib::ByteVector data(reinterpret_cast<const char*>(body.data()) + 1,
+                                  static_cast<unsigned>(body.size() - 1));
+    const bool wide = body[0] == 1 || body[0] == 2;
+    TagLib::StringList values;
+    const TagLib::ByteVector separator(wide ? 2 : 1, '\0');
+    for (const TagLib::ByteVector& part :
+         TagLib::ByteVectorList::split(data, separator, separator.size())) {
+        if (!part.isEmpty())
+            values.append(TagLib::String(part, kTypes[body[0]]));
+    }
+    return Joined(values);
+}
+
+// An ID3v2.2 or ID3v2.3 genre as stored: the tag library turns a numeric "(17)" into a name
+// of its own list, whose names differ from the tool's table in places.
+std::string StoredGenre(int fd, std::uint64_t fileSize) {
+    std::uint8_t head[detail::kTagHeaderSize];
+    TagHeader h;
+    if (safe_write::ReadFull(fd, head, sizeof head, 0) != sizeof head ||
+        !detail::ParseTagHeader(head, sizeof head, &h) || h.major > 3 || h.total > fileSize)
+        return std::string();
+    std::vector<std::uint8_t> tag(static_cast<std::size_t>(h.total));
+    std::vector<std::uint8_t> body;
+    if (safe_write::ReadFull(fd, tag.data(), tag.size(), 0) != static_cast<ssize_t>(tag.size()) ||
+        !detail::FindFrame(tag.data(), tag.size(), h.major == 2 ? "TCO" : "TCON", &body))
+        return std::string();
+    return DecodeText(body);
+}
+
+void ReadFields(int fd, std::uint64_t fileSize, TagLib::MPEG::File& file, Fields* fields) {
     if (file.hasID3v2Tag()) {
         TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
         for (int i = 0; i < kFieldCount; ++i) {
@@ -175,6 +216,11 @@ void ReadFields(TagLib::MPEG::File& file, Fields* fields) {
                 continue;
             if (auto* t = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(list.front()))
                 (*fields)[field] = Joined(t->fieldList());
+        }
+        if (!fields->genre.empty() && tag->header()->majorVersion() < 4) {
+            std::string stored = StoredGenre(fd, fileSize);
+            if (!stored.empty())
+                fields->genre = std::move(stored);
         }
     }
     if (file.hasID3v1Tag()) {
@@ -241,8 +287,8 @@ Result ReadAudio(int fd, TagLib::MPEG::File& file, std::uint64_t fileSize, Audio
     const std::uint64_t bytesOfAudio = end > std::uint64_t(first) ? end - first : 0;
     info->bitrate = static_cast<std::uint32_t>(h.bitrateKbps) * 1000;
     info->duration100ns = Units(bytesOfAudio * 8, info->bitrate);
-    info->frames = Units(bytesOfAudio * 8, info->bitrate) * h.sampleRate / kUnitsPerSecond /
-                   h.samplesPerFrame;
+    info->frames =
+        Units(bytesOfAudio * 8, info->bitrate) * h.sampleRate / kUnitsPerSecond / h.samplesPerFrame;
     return Result::Ok;
 }
 
@@ -315,9 +361,18 @@ int GenreIndex(const std::string& value, const WriteOptions& options) {
     return TagLib::ID3v1::genreIndex(FromUtf8(value));
 }
 
+// ID3v1 holds ISO-8859-1 only; the tag library would store nothing for other text, so each
+// character beyond it becomes "?".
+TagLib::String Latin1(const std::string& value) {
+    std::wstring out;
+    for (wchar_t c : FromUtf8(value))
+        out += c <= 0xFF ? c : L'?';
+    return TagLib::String(out);
+}
+
 void SetV1(TagLib::ID3v1::Tag* v1, Field field, const std::string& value,
            const WriteOptions& options) {
-    const TagLib::String text = FromUtf8(value);
+    const TagLib::String text = Latin1(value);
     switch (field) {
     case Field::Title:
         v1->setTitle(text);
@@ -405,7 +460,7 @@ Result Apply(const std::string& path, const Changes& changes, const WriteOptions
     if (!hasOld && hasV1) {
         // A new ID3v2 tag starts with what the ID3v1 tag holds, so the two stay in step.
         Fields v1Fields;
-        ReadFields(file, &v1Fields);
+        ReadFields(-1, fileSize, file, &v1Fields);
         for (int i = 0; i < kFieldCount; ++i) {
             const Field field = static_cast<Field>(i);
             if (field == Field::Comment)
@@ -433,8 +488,8 @@ Result Apply(const std::string& path, const Changes& changes, const WriteOptions
     const std::uint64_t total = inPlace ? oldTotal : framesEnd + kGrowthPadding;
     if (total - detail::kTagHeaderSize > detail::kMaxTagSize)
         return Result::TooLarge;
-    const std::vector<std::uint8_t> newTag =
-        TagBytes(rendered, framesEnd, static_cast<std::size_t>(total), version == TagLib::ID3v2::v3 ? 3 : 4);
+    const std::vector<std::uint8_t> newTag = TagBytes(
+        rendered, framesEnd, static_cast<std::size_t>(total), version == TagLib::ID3v2::v3 ? 3 : 4);
 
     std::vector<safe_write::Patch> tail;
     if (hasV1) {
@@ -578,7 +633,7 @@ Result Read(const std::string& path, Fields* fields, AudioInfo* info, int* syste
     if (r == Result::Ok && info != nullptr)
         r = ReadAudio(f.fd(), *parsed.file, fileSize, info);
     if (r == Result::Ok && fields != nullptr)
-        ReadFields(*parsed.file, fields);
+        ReadFields(f.fd(), fileSize, *parsed.file, fields);
     if (r != Result::Ok) {
         if (fields != nullptr)
             *fields = Fields();

@@ -59,8 +59,8 @@ const char* FrameId(Field field);
 // ID3v2 tag has no such frame (or the file has only an ID3v1 tag); an APE tag is not read.
 //   year:  the frame's text as stored ("1999", "1999-05-03").
 //   track: as stored ("3/12" keeps its total).
-//   genre: as the tag library presents the frame: a numeric ID3v2.3 "(17)" reads as "17"; an
-//          ID3v1 genre byte reads as its number ("8"). GenreNumber says whether it is a number.
+//   genre: as stored ("Rock", a numeric "(17)" of ID3v2.3, "17" of ID3v2.4); an ID3v1 genre
+//          byte reads as its number ("8"). GenreNumber says whether it is a number.
 struct Fields {
     std::string title, artist, album, year, comment, track, genre;
 
@@ -128,8 +128,8 @@ Result Write(const std::string& path, const Changes& changes, int* systemError =
 
 // Removes the frames of the given fields (and clears them in an ID3v1 tag), as one write:
 // Write with an empty value for each.
-Result Remove(const std::string& path, const std::vector<Field>& fields,
-              int* systemError = nullptr, const WriteOptions& options = {});
+Result Remove(const std::string& path, const std::vector<Field>& fields, int* systemError = nullptr,
+              const WriteOptions& options = {});
 
 // Padding given to an ID3v2 tag that has to grow, so later writes fit in place.
 inline constexpr std::size_t kGrowthPadding = 4096;

@@ -18,7 +18,9 @@ constexpr int kBitrates[2][3][16] = {
 constexpr int kSampleRates[3][3] = {
     {44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 
-bool FrameIdChar(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool FrameIdChar(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -102,7 +104,11 @@ std::vector<std::uint8_t> Resynchronise(const std::uint8_t* data, std::size_t si
     return out;
 }
 
-bool FramesWalkCleanly(const std::uint8_t* tag, std::size_t size, std::size_t* framesEnd) {
+namespace {
+
+// Walks the frames as WalkFrames says, calling visit(id, body, size) for each.
+template <typename Visit>
+bool Walk(const std::uint8_t* tag, std::size_t size, std::size_t* framesEnd, Visit visit) {
     TagHeader h;
     if (!ParseTagHeader(tag, size, &h) || kTagHeaderSize + std::uint64_t{h.size} > size)
         return false;
@@ -119,7 +125,8 @@ bool FramesWalkCleanly(const std::uint8_t* tag, std::size_t size, std::size_t* f
         if (h.major == 2 || n < 4)
             return false;
         // ID3v2.3 counts the size field out of the extended header, ID3v2.4 counts it in.
-        const std::uint64_t ext = h.major == 3 ? 4 + std::uint64_t{BigEndian32(body)} : Syncsafe(body);
+        const std::uint64_t ext =
+            h.major == 3 ? 4 + std::uint64_t{BigEndian32(body)} : Syncsafe(body);
         if (ext > n || (h.major == 4 && ext < 6))
             return false;
         pos = static_cast<std::size_t>(ext);
@@ -132,11 +139,13 @@ bool FramesWalkCleanly(const std::uint8_t* tag, std::size_t size, std::size_t* f
                 return false;
         }
         const std::uint8_t* s = body + pos + idSize;
-        const std::uint64_t frameSize = h.major == 2 ? (std::uint32_t{s[0]} << 16) | (s[1] << 8) | s[2]
+        const std::uint64_t frameSize = h.major == 2
+                                            ? (std::uint32_t{s[0]} << 16) | (s[1] << 8) | s[2]
                                         : h.major == 3 ? BigEndian32(s)
                                                        : Syncsafe(s);
         if (frameSize > n - pos - headSize)
             return false;
+        visit(body + pos, idSize, body + pos + headSize, static_cast<std::size_t>(frameSize));
         pos += headSize + static_cast<std::size_t>(frameSize);
     }
     // What follows a zero byte is padding, whatever it holds (some taggers leave old bytes
@@ -147,6 +156,28 @@ bool FramesWalkCleanly(const std::uint8_t* tag, std::size_t size, std::size_t* f
     // Offsets in a resynchronised tag are not offsets in the file; report the whole body then.
     *framesEnd = kTagHeaderSize + (resynced.empty() ? end : h.size);
     return true;
+}
+
+} // namespace
+
+bool FramesWalkCleanly(const std::uint8_t* tag, std::size_t size, std::size_t* framesEnd) {
+    return Walk(tag, size, framesEnd,
+                [](const std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t) {});
+}
+
+bool FindFrame(const std::uint8_t* tag, std::size_t size, std::string_view id,
+               std::vector<std::uint8_t>* body) {
+    bool found = false;
+    std::size_t end;
+    Walk(tag, size, &end,
+         [&](const std::uint8_t* frameId, std::size_t idSize, const std::uint8_t* data,
+             std::size_t n) {
+             if (!found && idSize == id.size() && std::memcmp(frameId, id.data(), idSize) == 0) {
+                 body->assign(data, data + n);
+                 found = true;
+             }
+         });
+    return found;
 }
 
 } // namespace id3::detail

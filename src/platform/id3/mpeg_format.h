@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace id3::detail {
@@ -51,8 +52,13 @@ void PutSyncsafe(std::uint8_t* p, std::uint32_t v);
 
 // Walks the frames of a whole tag (header included) as stored. True when every frame header
 // lies inside the tag, has a valid identifier and a size that fits, and what follows the last
-// frame starts with a zero byte (padding) or is the end. *framesEnd is the offset after the last frame.
+// frame starts with a zero byte (padding) or is the end. *framesEnd is the offset after the last
+// frame.
 bool FramesWalkCleanly(const std::uint8_t* tag, std::size_t size, std::size_t* framesEnd);
+
+// The body of the first frame with the identifier id (as far as the frames walk cleanly).
+bool FindFrame(const std::uint8_t* tag, std::size_t size, std::string_view id,
+               std::vector<std::uint8_t>* body);
 
 // The tag bytes with the unsynchronisation of ID3v2.3 (0xFF 0x00 -> 0xFF) undone.
 std::vector<std::uint8_t> Resynchronise(const std::uint8_t* data, std::size_t size);
