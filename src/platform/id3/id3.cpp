@@ -308,41 +308,37 @@ TagLib::String::Type EncodingFor(const TagLib::String& value, TagLib::ID3v2::Ver
     return version == TagLib::ID3v2::v4 ? TagLib::String::UTF8 : TagLib::String::UTF16;
 }
 
+// A changed field gets a fresh frame in place of the old ones: an old frame's flags (such as
+// "discard when the tag is altered", which the library honours when it renders) stay behind.
 void SetTextFrame(TagLib::ID3v2::Tag* tag, const char* id, const TagLib::String& value,
                   TagLib::ID3v2::Version version) {
-    const TagLib::ID3v2::FrameList list = tag->frameList(id);
-    TagLib::ID3v2::TextIdentificationFrame* keep = nullptr;
-    for (TagLib::ID3v2::Frame* f : list) {
-        auto* t = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(f);
-        if (value.isEmpty() || keep != nullptr || t == nullptr)
-            tag->removeFrame(f, true);
-        else
-            keep = t;
-    }
+    tag->removeFrames(id);
     if (value.isEmpty())
         return;
-    if (keep == nullptr) {
-        keep = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::Latin1);
-        tag->addFrame(keep);
-    }
-    keep->setTextEncoding(EncodingFor(value, version));
-    keep->setText(value);
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, EncodingFor(value, version));
+    frame->setText(value);
+    tag->addFrame(frame);
 }
 
 void SetComment(TagLib::ID3v2::Tag* tag, const TagLib::String& value,
                 TagLib::ID3v2::Version version) {
+    TagLib::ByteVector language("eng");
+    TagLib::String description;
+    if (TagLib::ID3v2::CommentsFrame* shown = ShownComment(tag)) {
+        if (shown->language().size() == 3)
+            language = shown->language();
+        description = shown->description();
+        tag->removeFrame(shown, true);
+    }
     if (value.isEmpty()) {
         tag->removeFrames("COMM");
         return;
     }
-    TagLib::ID3v2::CommentsFrame* c = ShownComment(tag);
-    if (c == nullptr) {
-        c = new TagLib::ID3v2::CommentsFrame(TagLib::String::Latin1);
-        c->setLanguage("eng");
-        tag->addFrame(c);
-    }
-    c->setTextEncoding(EncodingFor(value + c->description(), version));
+    auto* c = new TagLib::ID3v2::CommentsFrame(EncodingFor(value + description, version));
+    c->setLanguage(language);
+    c->setDescription(description);
     c->setText(value);
+    tag->addFrame(c);
 }
 
 int GenreIndex(const std::string& value, const WriteOptions& options) {
@@ -483,6 +479,16 @@ Result Apply(const std::string& path, const Changes& changes, const WriteOptions
     if (!detail::FramesWalkCleanly(reinterpret_cast<const std::uint8_t*>(rendered.data()),
                                    rendered.size(), &framesEnd))
         return Result::WriteFailed;
+    // Every value set must be in what was rendered.
+    for (const auto& [field, value] : changes) {
+        std::vector<std::uint8_t> body;
+        if (!value.empty() &&
+            !detail::FindFrame(
+                reinterpret_cast<const std::uint8_t*>(rendered.data()), rendered.size(),
+                field == Field::Year && version == TagLib::ID3v2::v3 ? "TYER" : FrameId(field),
+                &body))
+            return Result::WriteFailed;
+    }
     const std::uint64_t oldTotal = hasOld ? oldHeader.total : 0;
     const bool inPlace = hasOld && framesEnd <= oldTotal;
     const std::uint64_t total = inPlace ? oldTotal : framesEnd + kGrowthPadding;
