@@ -125,15 +125,20 @@ Result Parse(int fd, std::uint64_t fileSize, Parsed* parsed, int* systemError) {
         return Result::NotMpeg;
     // The library takes the first frame sync it finds; MPEG audio is a chain of frames, so the
     // frame after that one must be a frame of the same stream too (unless the file ends there).
+    // The frames end where an ID3v1 tag begins.
+    const std::uint64_t audioEnd =
+        file.hasID3v1Tag() && fileSize >= kId3v1Size ? fileSize - kId3v1Size : fileSize;
     const long first = file.firstFrameOffset();
-    if (first < 0 || static_cast<std::uint64_t>(first) + 4 > fileSize)
+    if (first < 0 || static_cast<std::uint64_t>(first) + 4 > audioEnd)
         return Result::NotMpeg;
     std::uint8_t bytes[4];
     FrameHeader a, b;
     if (safe_write::ReadFull(fd, bytes, 4, first) != 4 || !detail::ParseFrameHeader(bytes, &a))
         return Result::NotMpeg;
     const std::uint64_t next = static_cast<std::uint64_t>(first) + a.frameLength;
-    if (next + 4 <= fileSize) {
+    if (next > audioEnd)
+        return Result::NotMpeg; // not even one whole frame
+    if (next + 4 <= audioEnd) {
         const ssize_t got = safe_write::ReadFull(fd, bytes, 4, static_cast<off_t>(next));
         if (got != 4 || !detail::ParseFrameHeader(bytes, &b) || !detail::SameStream(a, b))
             return Result::NotMpeg;
@@ -151,12 +156,13 @@ std::string Joined(const TagLib::StringList& values) {
     return out;
 }
 
-// The COMM frame that the Comment field shows: the first without a description, else the first.
+// The COMM frame that the Comment field shows: the first with text and no description, else
+// the first with text.
 TagLib::ID3v2::CommentsFrame* ShownComment(TagLib::ID3v2::Tag* tag) {
     TagLib::ID3v2::CommentsFrame* first = nullptr;
     for (TagLib::ID3v2::Frame* f : tag->frameList("COMM")) {
         auto* c = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(f);
-        if (c == nullptr)
+        if (c == nullptr || c->text().isEmpty())
             continue;
         if (c->description().isEmpty())
             return c;
@@ -320,23 +326,26 @@ void SetTextFrame(TagLib::ID3v2::Tag* tag, const char* id, const TagLib::String&
     tag->addFrame(frame);
 }
 
+// The comment goes into a fresh frame without a description, in the shown one's language;
+// the COMM frames without a description go (they would compete for the field), those with one
+// stay, unless the value is empty: then every COMM frame goes.
 void SetComment(TagLib::ID3v2::Tag* tag, const TagLib::String& value,
                 TagLib::ID3v2::Version version) {
     TagLib::ByteVector language("eng");
-    TagLib::String description;
     if (TagLib::ID3v2::CommentsFrame* shown = ShownComment(tag)) {
         if (shown->language().size() == 3)
             language = shown->language();
-        description = shown->description();
-        tag->removeFrame(shown, true);
     }
-    if (value.isEmpty()) {
-        tag->removeFrames("COMM");
+    const TagLib::ID3v2::FrameList list = tag->frameList("COMM");
+    for (TagLib::ID3v2::Frame* f : list) {
+        auto* c = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(f);
+        if (value.isEmpty() || c == nullptr || c->description().isEmpty())
+            tag->removeFrame(f, true);
+    }
+    if (value.isEmpty())
         return;
-    }
-    auto* c = new TagLib::ID3v2::CommentsFrame(EncodingFor(value + description, version));
+    auto* c = new TagLib::ID3v2::CommentsFrame(EncodingFor(value, version));
     c->setLanguage(language);
-    c->setDescription(description);
     c->setText(value);
     tag->addFrame(c);
 }

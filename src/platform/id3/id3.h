@@ -51,7 +51,8 @@ enum class Field { Title, Artist, Album, Year, Comment, Track, Genre };
 inline constexpr int kFieldCount = 7;
 
 // The frames they map to: Title TIT2, Artist TPE1, Album TALB, Year TDRC (TYER in ID3v2.3),
-// Comment the first COMM of any language and description, Track TRCK, Genre TCON.
+// Comment the first COMM with text and no description (any language), else the first with text,
+// Track TRCK, Genre TCON.
 const char* FrameId(Field field);
 
 // The field values as read; an empty text is an absent field. A frame of several values gives
@@ -111,7 +112,8 @@ struct WriteOptions {
 };
 
 // Sets the given fields (later entries win) in one write. An empty value removes the field's
-// frames (for Comment: every COMM frame). Only the named frames change; every other frame is
+// frames (for Comment: every COMM frame; a comment set replaces the COMM frames without a
+// description and keeps those with one). Only the named frames change; every other frame is
 // kept. A file without an ID3v2 tag gets an ID3v2.4 tag, which starts with the values of an
 // ID3v1 tag when there is one; ID3v2.3 and ID3v2.4 tags keep their version (ID3v2.2 becomes
 // ID3v2.4). A changed text frame is stored in ISO-8859-1 when it is ASCII, else in UTF-8
