@@ -24,22 +24,25 @@ TOP = pathlib.Path(__file__).resolve().parent.parent
 SRC = TOP / "src"
 
 TOOL = ["app", "filelist", "operations", "naming"]
-PLATFORM = ["platform/ui", "platform/shell", "platform/asf", "platform/fs"]
+# platform/text (byte-wise text helpers, standard library only) is below every other folder.
+TEXT = "platform/text"
+PLATFORM = ["platform/ui", "platform/shell", "platform/asf", "platform/fs", TEXT]
 # Folder of src/: the folders it may include from, besides itself. "" is src/ itself (main.cpp).
 LAYERS = {
     "": TOOL + ["tags", "resources"] + PLATFORM,
     **{tool: TOOL + ["tags", "resources"] + PLATFORM for tool in TOOL},
-    "tags": ["platform/asf"],
-    "resources": ["platform/ui"],
-    "platform/ui": ["platform/fs"],
-    "platform/shell": [],
-    "platform/asf": [],
-    "platform/fs": [],
+    "tags": ["platform/asf", TEXT],
+    "resources": ["platform/ui", TEXT],
+    "platform/ui": ["platform/fs", TEXT],
+    "platform/shell": [TEXT],
+    "platform/asf": [TEXT],
+    "platform/fs": [TEXT],
+    TEXT: [],
 }
 QT_FOLDERS = {"platform/ui", "platform/shell"}
 # What a tool folder's pure logic (tw_<folder>_logic) may link besides other logic targets.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
-QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_asf", "tw_tags"}
+QT_FREE_TARGETS = {"tw_ui_base", "tw_fs", "tw_asf", "tw_tags", "tw_text"}
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

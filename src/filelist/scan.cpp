@@ -6,9 +6,9 @@
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "app/tag_field_columns.h"
-#include "filelist/folder_path.h"
 #include "filelist/list_sorter.h"
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
@@ -32,10 +32,8 @@ bool IsListedFile(const std::string& path) {
     if (path.size() < 4)
         return false;
     char tail[4];
-    for (int i = 0; i < 4; ++i) {
-        tail[i] = static_cast<char>(
-            ui::AsciiLower(static_cast<unsigned char>(path[path.size() - 4 + i])));
-    }
+    for (int i = 0; i < 4; ++i)
+        tail[i] = text::AsciiLower(path[path.size() - 4 + i]);
     const std::string_view ext(tail, 4);
     return ext == ".mp3" || ext == ".asx" || ext == ".wma";
 }
@@ -177,7 +175,7 @@ void CTagEditorDlg::PumpPendingMessages() {
 void CTagEditorDlg::AddFileRow(const std::string& strPath) {
     m_lvItem.iItem = m_listFiles.GetItemCount();
     m_lvItem.iSubItem = kColFileName;
-    m_lvItem.strText = NamePart(strPath);
+    m_lvItem.strText = text::NamePart(strPath);
     m_listFiles.InsertItem(m_lvItem.iItem, m_lvItem.strText);
 
     const auto setCell = [this](int column, std::string text) {

@@ -3,6 +3,7 @@
 #include "app/tag_editor_dlg.h"
 #include "naming/custom_format_dlg.h"
 #include "naming/tag_format.h"
+#include "platform/text/text.h"
 #include "platform/ui/services.h"
 
 namespace {
@@ -15,7 +16,7 @@ struct FieldControls {
 
 FieldControls ControlsOfToken(CTagEditorDlg& dlg, const std::string& token) {
     const auto it = dlg.m_mapTokenIndex.find(token);
-    switch (it == dlg.m_mapTokenIndex.end() ? -1 : LeadingInt(it->second)) {
+    switch (it == dlg.m_mapTokenIndex.end() ? -1 : text::LeadingInt(it->second)) {
     case 0:
         return {&dlg.m_editArtist, &dlg.m_checkArtist};
     case 1:

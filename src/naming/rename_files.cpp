@@ -3,10 +3,10 @@
 // with the file error (the dispatcher reports it).
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
 #include "naming/not_renamed.h"
 #include "naming/tag_format.h"
 #include "platform/fs/fs.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
 #include <cerrno>
@@ -72,7 +72,7 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
         CTagFormat format(ShowEngineMessage);
         for (const std::string& token : m_lstFormatTokens)
             format.m_lstTokens.push_back(token);
-        const std::string strFolder = FolderPart(strPath);
+        const std::string strFolder = text::FolderPart(strPath);
         if (!strPath.empty()) {
             std::string strName =
                 format.BuildFileName(BuildTagRecord(nItem), m_strSeparator, m_bLeadingZeros);
@@ -131,6 +131,6 @@ TagRecord CTagEditorDlg::BuildTagRecord(int nItem) {
 void CTagEditorDlg::UpdateRenamedRow(int nItem, const std::string& strNewPath) {
     if (strNewPath.empty())
         return;
-    m_listFiles.SetItemText(nItem, kColFileName, NamePart(strNewPath));
+    m_listFiles.SetItemText(nItem, kColFileName, text::NamePart(strNewPath));
     m_listFiles.SetItemText(nItem, kColFilePath, strNewPath);
 }

@@ -1,30 +1,14 @@
 #include "naming/tag_format.h"
 
-#include <climits>
 #include <cstddef>
 
+#include "platform/text/text.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
 constexpr std::int32_t kMaxSplits = 6;
 constexpr std::size_t kMaxNameChars = 239;
-
-constexpr const char kWhiteSpace[] = " \t\n\v\f\r";
-
-bool IsWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void TrimRight(std::string& text) {
-    const std::size_t end = text.find_last_not_of(kWhiteSpace);
-    text.erase(end == std::string::npos ? 0 : end + 1);
-}
-
-void TrimLeft(std::string& text) {
-    const std::size_t start = text.find_first_not_of(kWhiteSpace);
-    text.erase(0, start == std::string::npos ? text.size() : start);
-}
 
 // Keeps at most maxChars characters (code points of UTF-8; a byte that is not valid UTF-8 counts
 // as one), never cutting a character in two.
@@ -54,29 +38,6 @@ std::map<std::string, std::string> MakeTokenIndex() {
     return index;
 }
 
-std::int32_t LeadingInt(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsWhiteSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value <= static_cast<long long>(INT_MAX) + 1)
-            value = value * 10 + (text[i] - '0');
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<std::int32_t>(value);
-}
-
 CTagFormat::CTagFormat(MessageFn showMessage)
     : m_mapTokenIndex(MakeTokenIndex()), showMessage_(std::move(showMessage)) {}
 
@@ -88,7 +49,7 @@ CTagFormat::~CTagFormat() {
 
 int CTagFormat::FieldNumber(const std::string& token) const {
     const auto it = m_mapTokenIndex.find(token);
-    return it == m_mapTokenIndex.end() ? -1 : LeadingInt(it->second);
+    return it == m_mapTokenIndex.end() ? -1 : text::LeadingInt(it->second);
 }
 
 void CTagFormat::SplitText(std::string text, std::string separator) {
@@ -99,9 +60,9 @@ void CTagFormat::SplitText(std::string text, std::string separator) {
             return;
         }
         std::string left = text.substr(0, p);
-        TrimRight(left);
+        text::TrimRight(left);
         text.erase(0, p + separator.size());
-        TrimLeft(text);
+        text::TrimLeft(text);
         m_lstPieces.push_back(std::move(left));
         ++m_nSplitCount;
     }
@@ -145,11 +106,11 @@ void CTagFormat::ApplyPiecesToFile(const std::string& path) {
 
 std::string CTagFormat::BuildFileName(TagRecord record, std::string separator,
                                       std::int32_t bLeadingZeros) {
-    TrimRight(record.strTitle);
-    TrimRight(record.strArtist);
-    TrimRight(record.strAlbum);
-    TrimRight(record.strYear);
-    TrimRight(record.strComment);
+    text::TrimRight(record.strTitle);
+    text::TrimRight(record.strArtist);
+    text::TrimRight(record.strAlbum);
+    text::TrimRight(record.strYear);
+    text::TrimRight(record.strComment);
 
     std::string name;
     auto appendField = [&](const std::string& field) {
@@ -178,7 +139,7 @@ std::string CTagFormat::BuildFileName(TagRecord record, std::string separator,
             appendField(record.strComment);
             break;
         case 5: {
-            const std::int32_t track = LeadingInt(record.strTrack);
+            const std::int32_t track = text::LeadingInt(record.strTrack);
             if (record.strTrack.empty() || track == 0)
                 break;
             // The zeros follow the value, not the width of the stored text.
@@ -202,7 +163,7 @@ std::string CTagFormat::BuildFileName(TagRecord record, std::string separator,
         return {};
     name.erase(name.size() - separator.size());
     KeepChars(name, kMaxNameChars);
-    TrimRight(name);
+    text::TrimRight(name);
     // A cut that leaves only white space would give a name that is the bare extension.
     if (name.empty())
         return {};

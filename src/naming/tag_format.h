@@ -18,11 +18,6 @@ inline constexpr const char* kFormatTokens[] = {"<Artist>", "<Title>",   "<Album
 // The token-to-field-number table that the engine and the main window fill their maps with.
 std::map<std::string, std::string> MakeTokenIndex();
 
-// The integer at the start of a text, read as the C library's atoi does (leading white space,
-// an optional sign, digits up to the first other character; 0 when there is none). Values past
-// the range of a 32-bit integer are clamped.
-std::int32_t LeadingInt(const std::string& text);
-
 // Serves one file: the caller appends the rule's tokens to m_lstTokens, calls one operation and
 // destroys the object. Tokens outside the six are a broken invariant: they are reported through
 // the message function given at construction (none: not reported) and otherwise skipped.

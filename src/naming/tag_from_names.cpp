@@ -1,9 +1,9 @@
 // Tagging files from their names: each selected file's name is cut by the naming rule and the
 // pieces written to the rule's fields; the fields outside the rule come from the edit fields.
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
 #include "naming/tag_format.h"
 #include "operations/write_failures.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
 namespace {
@@ -30,7 +30,7 @@ void CTagEditorDlg::TagSelectedFromNames() {
 }
 
 void CTagEditorDlg::TagFileFromName(const std::string& strPath) {
-    std::string strName = NamePart(strPath);
+    std::string strName = text::NamePart(strPath);
     // Every listed name ends in a four-character extension; a shorter one leaves nothing.
     strName.erase(strName.size() > kExtensionChars ? strName.size() - kExtensionChars : 0);
 

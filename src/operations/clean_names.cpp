@@ -2,9 +2,9 @@
 #include <cerrno>
 
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
 void CTagEditorDlg::OnCorrectCase() {
@@ -31,8 +31,8 @@ void CTagEditorDlg::CleanSelectedFileNames() {
 }
 
 std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {
-    const std::string strName = CorrectCase(NamePart(strPath));
-    const std::string strNewPath = FolderPart(strPath) + strName;
+    const std::string strName = CorrectCase(text::NamePart(strPath));
+    const std::string strNewPath = text::FolderPart(strPath) + strName;
 
     // A name that is empty, "." or ".." would name a folder, not the file: refused before the
     // file is touched.

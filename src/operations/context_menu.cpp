@@ -1,9 +1,9 @@
 // The file list's context menu and the commands that hand files to other programs: the
 // desktop's default application, the folder window and a running media player.
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
 #include "platform/fs/fs.h"
 #include "platform/shell/shell.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 #include "resources/templates.h"
 
@@ -34,7 +34,7 @@ void CTagEditorDlg::OnPlay() {
 void CTagEditorDlg::OnOpenFileDirectory() {
     // One folder window per row, also for rows of the same folder.
     ForEachSelectedRow([this](int nItem) {
-        const std::string strFolder = FolderPart(GetRowPath(nItem));
+        const std::string strFolder = text::FolderPart(GetRowPath(nItem));
         if (!strFolder.empty())
             shell::ShellOpen(strFolder);
     });

@@ -4,6 +4,7 @@
 #include "app/tag_editor_dlg.h"
 #include "app/tag_field_columns.h"
 #include "operations/write_failures.h"
+#include "platform/text/text.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
@@ -35,15 +36,6 @@ void ToggleEnabled(const ui::Window& field) {
 constexpr int kEditableTagFields = 7;
 static_assert(kTagFieldColumns[kEditableTagFields - 1].editControl != 0 &&
               kTagFieldColumns[kEditableTagFields].editControl == 0);
-
-// Trailing white space as the C library's isspace sees it.
-std::string TrimRight(std::string text) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r')))
-        --end;
-    text.resize(end);
-    return text;
-}
 
 } // namespace
 
@@ -134,8 +126,10 @@ void CTagEditorDlg::RefreshRowTags(int nItem, const std::string& strPath) {
     // The seven editable fields, in column order: all are read, each by an accessor of its own,
     // before the cells change.
     std::string texts[kEditableTagFields];
-    for (int i = 0; i < kEditableTagFields; ++i)
-        texts[i] = TrimRight((CMediaTagAccess().*kTagFieldColumns[i].field->getter)(strPath));
+    for (int i = 0; i < kEditableTagFields; ++i) {
+        texts[i] = (CMediaTagAccess().*kTagFieldColumns[i].field->getter)(strPath);
+        text::TrimRight(texts[i]);
+    }
     for (int i = 0; i < kEditableTagFields; ++i)
         m_listFiles.SetItemText(nItem, kTagFieldColumns[i].column, texts[i]);
 }

@@ -179,24 +179,6 @@ TEST(BuildFileName, ReportsAFieldNumberOutsideTheSixAndGoesOn) {
     EXPECT_EQ(messages, (Strings{"Error in Renaming", "Error in Renaming"}));
 }
 
-TEST(LeadingInt, ReadsTheNumberAtTheStart) {
-    const std::pair<const char*, int> cases[] = {
-        {"7", 7},
-        {"  42abc", 42},
-        {"-5", -5},
-        {"+8", 8},
-        {"", 0},
-        {"abc", 0},
-        {"- 5", 0},
-        {"\t\n12/20", 12},
-        {"007", 7},
-        {"99999999999", INT_MAX},
-        {"-99999999999", INT_MIN},
-    };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(LeadingInt(text), value) << '"' << text << '"';
-}
-
 // Pieces written to a copy of a real file, read back through the tag accessor.
 class ApplyPieces : public ::testing::Test {
 protected:
