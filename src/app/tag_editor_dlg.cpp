@@ -117,8 +117,6 @@ const ResizerRegistration kResizerRegistrations[] = {
 };
 static_assert(std::size(kResizerRegistrations) == 61);
 
-const char kDefaultFormat[] = "<Artist> - <Title>";
-
 } // namespace
 
 CTagEditorDlg::CTagEditorDlg(std::string startFolder)
@@ -201,11 +199,11 @@ bool CTagEditorDlg::OnInitDialog() {
     m_strFolder = m_strStartFolder;
     m_bRecurse = 0;
 
-    m_lstFormatTokens = {"<Artist>", "<Title>"};
-    m_editFormat.SetWindowText(kDefaultFormat);
-    m_strFormat = kDefaultFormat;
+    m_lstFormatTokens.assign(std::begin(kDefaultRuleTokens), std::end(kDefaultRuleTokens));
+    m_strFormat = DefaultRuleText();
+    m_editFormat.SetWindowText(m_strFormat);
     m_mapTokenIndex = MakeTokenIndex();
-    m_strSeparator = " - ";
+    m_strSeparator = kDefaultRuleSeparator;
     m_bLeadingZeros = 0;
     m_bAppendBitrate = 0;
     m_bAppendMode = 0;

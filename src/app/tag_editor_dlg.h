@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/control_resizer.h"
+#include "naming/not_renamed.h"
 #include "naming/tag_record.h"
+#include "operations/failure_list.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/dialog.h"
 
@@ -160,15 +162,21 @@ public:
     // The row's FilePath cell; "" for a row that is not there.
     std::string GetRowPath(int nItem);
     void WriteFieldsToSelection();
+    // Calls write with each selected row's path and refreshes the row (RefreshRowTags), top to
+    // bottom, then fills the fields from m_nCurrentItem; with no row selected it shows "No items
+    // were selected!" and does nothing else.
+    void WriteToSelection(const std::function<void(const std::string& strPath)>& write);
     void OnWriteTags();
     void OnListDblClk(ui::Notification& n);
     // Files a command could not write to, with the reason, in the order met; one entry per file.
     // Write Tags and the double click empty it before they route (to WriteFieldsToSelection or
     // TagSelectedFromNames) and report it afterwards; another command that writes through the
     // per-field writers does the same.
-    std::vector<std::pair<std::string, std::string>> m_arrWriteFailures;
+    FailureList m_arrWriteFailures{kWriteFailureHeading};
     // One message box naming the files of m_arrWriteFailures (if any), which it then empties.
     void ReportWriteFailures();
+    // The same for any list of files a command could not change.
+    static void ReportFailures(FailureList& failures);
 
     // Correct Case and Clean Filenames (operations/).
     void OnCorrectCase();
@@ -204,7 +212,7 @@ public:
     std::string RenameFile(const std::string& strPath, int nItem);
     // Files of the current Rename Files pass left as they were, with the reason; OnRenameFiles
     // names them in one message at the end, once the wait cursor is off.
-    std::vector<std::pair<std::string, std::string>> m_arrNotRenamed;
+    FailureList m_arrNotRenamed{kRenameFailureHeading};
     // Fills m_recRename from the row's cells and returns a copy.
     TagRecord BuildTagRecord(int nItem);
     // Shows the new name and path in the row; "" leaves it as it is.

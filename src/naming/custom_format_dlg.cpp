@@ -4,10 +4,6 @@
 #include "resources/resource.h"
 #include "resources/templates.h"
 
-namespace {
-const char kDefaultFormat[] = "<Artist> - <Title>";
-}
-
 CCustomFormatDlg::CCustomFormatDlg(ui::Dialog* parent)
     : ui::Dialog(resources::kCustomFormatDialog, parent), m_hIcon(ui::Icon::Load(IDR_MAINFRAME)) {}
 
@@ -56,12 +52,14 @@ bool CCustomFormatDlg::OnInitDialog() {
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
 
-    m_editFormat.SetWindowText(kDefaultFormat);
+    m_editFormat.SetWindowText(DefaultRuleText());
     m_checkArtist.SetCheck(ui::Button::kChecked);
     m_checkTitle.SetCheck(ui::Button::kChecked);
-    m_listTokens.AddString("<Artist>");
-    m_listTokens.AddString("<Title>");
-    m_lstTokens = {"<Artist>", "<Title>"};
+    m_lstTokens.clear();
+    for (const char* token : kDefaultRuleTokens) {
+        m_listTokens.AddString(token);
+        m_lstTokens.push_back(token);
+    }
     m_bLeadingZeros = 0;
     m_bAppendBitrate = 0;
     m_bAppendMode = 0;

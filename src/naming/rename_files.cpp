@@ -35,15 +35,10 @@ void InsertBeforeExtension(std::string& name, const std::string& part) {
 
 void CTagEditorDlg::OnRenameFiles() {
     UpdateData(true);
-    m_arrNotRenamed.clear();
+    m_arrNotRenamed.Clear();
     // The rows left as they were are named once the wait cursor is off; a file error that ends
     // the pass is reported by the dispatcher after them.
-    auto report = [this] {
-        const std::string text = NotRenamedMessage(m_arrNotRenamed);
-        m_arrNotRenamed.clear();
-        if (!text.empty())
-            ui::MessageBox(text);
-    };
+    auto report = [this] { ReportFailures(m_arrNotRenamed); };
     try {
         ui::WaitCursor wait;
         if (m_checkCustomFormat.GetCheck() == ui::Button::kChecked)
@@ -86,9 +81,9 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
             }
             // Tag values can bring in separators: such a name would move the file elsewhere.
             if (strName.empty()) {
-                m_arrNotRenamed.emplace_back(strPath, kNoNameReason);
+                m_arrNotRenamed.Add(strPath, kNoNameReason);
             } else if (strName.find_first_of("/\\") != std::string::npos) {
-                m_arrNotRenamed.emplace_back(strPath, kSeparatorInNameReason);
+                m_arrNotRenamed.Add(strPath, kSeparatorInNameReason);
             } else {
                 strNewPath = strFolder + strName;
             }

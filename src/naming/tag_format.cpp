@@ -38,6 +38,13 @@ std::map<std::string, std::string> MakeTokenIndex() {
     return index;
 }
 
+std::string DefaultRuleText() {
+    std::string text;
+    for (const char* token : kDefaultRuleTokens)
+        text += (text.empty() ? "" : kDefaultRuleSeparator) + std::string(token);
+    return text;
+}
+
 CTagFormat::CTagFormat(MessageFn showMessage)
     : m_mapTokenIndex(MakeTokenIndex()), showMessage_(std::move(showMessage)) {}
 

@@ -18,6 +18,12 @@ inline constexpr const char* kFormatTokens[] = {"<Artist>", "<Title>",   "<Album
 // The token-to-field-number table that the engine and the main window fill their maps with.
 std::map<std::string, std::string> MakeTokenIndex();
 
+// The rule that the main window and the Custom Format dialog start with: "<Artist> - <Title>".
+inline constexpr const char* kDefaultRuleTokens[] = {"<Artist>", "<Title>"};
+inline constexpr char kDefaultRuleSeparator[] = " - ";
+// The default rule's tokens joined by its separator, as the rule's text box shows them.
+std::string DefaultRuleText();
+
 // Serves one file: the caller appends the rule's tokens to m_lstTokens, calls one operation and
 // destroys the object. Tokens outside the six are a broken invariant: they are reported through
 // the message function given at construction (none: not reported) and otherwise skipped.

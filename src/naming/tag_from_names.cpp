@@ -2,7 +2,6 @@
 // pieces written to the rule's fields; the fields outside the rule come from the edit fields.
 #include "app/tag_editor_dlg.h"
 #include "naming/tag_format.h"
-#include "operations/write_failures.h"
 #include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
@@ -18,15 +17,7 @@ constexpr std::size_t kExtensionChars = 4;
 } // namespace
 
 void CTagEditorDlg::TagSelectedFromNames() {
-    const bool bAny = ForEachSelectedRow([this](int nItem) {
-        const std::string strPath = GetRowPath(nItem);
-        TagFileFromName(strPath);
-        RefreshRowTags(nItem, strPath);
-    });
-    if (!bAny)
-        return;
-    FillFieldsFromRow(m_nCurrentItem);
-    UpdateData(false);
+    WriteToSelection([this](const std::string& strPath) { TagFileFromName(strPath); });
 }
 
 void CTagEditorDlg::TagFileFromName(const std::string& strPath) {
@@ -44,5 +35,5 @@ void CTagEditorDlg::TagFileFromName(const std::string& strPath) {
     format.SplitText(strName, m_strSeparator);
     format.ApplyPiecesToFile(strPath);
     if (!format.m_strWriteError.empty())
-        AddWriteFailure(m_arrWriteFailures, strPath, format.m_strWriteError);
+        m_arrWriteFailures.Add(strPath, format.m_strWriteError);
 }

@@ -3,7 +3,6 @@
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "app/tag_field_columns.h"
-#include "operations/write_failures.h"
 #include "platform/text/text.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
@@ -14,8 +13,7 @@ using Setter = void (CMediaTagAccess::*)(const std::string& path, const std::str
 
 // A field takes part only when its check box is both enabled and ticked.
 void WriteField(const ui::Button& check, Setter setter, const std::string& path,
-                const std::string& value,
-                std::vector<std::pair<std::string, std::string>>& failures) {
+                const std::string& value, FailureList& failures) {
     if (!check.IsWindowEnabled())
         return;
     if (check.GetCheck() != ui::Button::kChecked)
@@ -23,7 +21,7 @@ void WriteField(const ui::Button& check, Setter setter, const std::string& path,
     CMediaTagAccess access;
     (access.*setter)(path, value);
     if (!LastTagWriteError().empty())
-        AddWriteFailure(failures, path, LastTagWriteError());
+        failures.Add(path, LastTagWriteError());
 }
 
 // The check box's own tick has flipped already; the field follows it.
@@ -138,10 +136,10 @@ std::string CTagEditorDlg::GetRowPath(int nItem) {
     return m_listFiles.GetItemText(nItem, kColFilePath);
 }
 
-void CTagEditorDlg::WriteFieldsToSelection() {
-    const bool bAny = ForEachSelectedRow([this](int nItem) {
+void CTagEditorDlg::WriteToSelection(const std::function<void(const std::string& strPath)>& write) {
+    const bool bAny = ForEachSelectedRow([&](int nItem) {
         const std::string strPath = GetRowPath(nItem);
-        WriteCheckedFields(strPath);
+        write(strPath);
         RefreshRowTags(nItem, strPath);
     });
     if (!bAny)
@@ -150,12 +148,18 @@ void CTagEditorDlg::WriteFieldsToSelection() {
     UpdateData(false);
 }
 
+void CTagEditorDlg::WriteFieldsToSelection() {
+    WriteToSelection([this](const std::string& strPath) { WriteCheckedFields(strPath); });
+}
+
 void CTagEditorDlg::ReportWriteFailures() {
-    if (m_arrWriteFailures.empty())
-        return;
-    const std::string text = WriteFailureMessage(m_arrWriteFailures);
-    m_arrWriteFailures.clear();
-    ui::MessageBox(text);
+    ReportFailures(m_arrWriteFailures);
+}
+
+void CTagEditorDlg::ReportFailures(FailureList& failures) {
+    const std::string text = failures.TakeMessage();
+    if (!text.empty())
+        ui::MessageBox(text);
 }
 
 namespace {
@@ -164,7 +168,7 @@ namespace {
 // ticked, from the fields when it is not. The state is read once, so a command never does both.
 // The files that could not be written are named once the wait cursor is off.
 void RouteWrite(CTagEditorDlg& dlg) {
-    dlg.m_arrWriteFailures.clear();
+    dlg.m_arrWriteFailures.Clear();
     {
         ui::WaitCursor wait;
         const int state = dlg.m_checkCustomFormat.GetCheck();
