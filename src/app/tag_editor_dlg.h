@@ -20,6 +20,8 @@
 #include "platform/ui/dialog.h"
 
 // The scratch record through which a scan inserts a row and sets its cells.
+struct WindowTagField;
+
 struct ListItem {
     int iItem = 0;
     int iSubItem = 0;
@@ -155,6 +157,9 @@ public:
     void WriteCommentField(const std::string& strPath);
     void WriteGenreField(const std::string& strPath);
     void WriteTrackField(const std::string& strPath);
+    // Writes the field's string to the file when its check box is enabled and ticked; a failed
+    // write is added to m_arrWriteFailures.
+    void WriteTagField(const WindowTagField& field, const std::string& strPath);
     // Takes the controls' texts, then writes Title, Artist, Album, Year, Comment, Genre, Track.
     void WriteCheckedFields(const std::string& strPath);
     // Reads cells 1 to 7 of the row from the file again, trailing white space removed.

@@ -6,7 +6,7 @@
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
-#include "app/tag_field_columns.h"
+#include "app/window_tag_fields.h"
 #include "filelist/list_sorter.h"
 #include "platform/text/ascii.h"
 #include "platform/text/path_parts.h"
@@ -202,8 +202,8 @@ void CTagEditorDlg::AddFileRow(const std::string& strPath) {
     };
     setCell(kColFilePath, strPath);
     // The tag cells, each read by an accessor of its own: the header is opened once per cell.
-    for (const TagFieldColumn& cell : kTagFieldColumns)
-        setCell(cell.column, (CMediaTagAccess().*cell.field->getter)(strPath));
+    for (const WindowTagField& field : kWindowTagFields)
+        setCell(field.column, (CMediaTagAccess().*field.tag->getter)(strPath));
 }
 
 void CTagEditorDlg::OnRefreshList() {

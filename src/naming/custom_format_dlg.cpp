@@ -150,8 +150,10 @@ void CCustomFormatDlg::ClearTokens() {
 void CCustomFormatDlg::OnSelectAll() {
     ClearTokens();
     SetFieldBoxes(ui::Button::kChecked);
-    for (const char* token : kFormatTokens)
-        m_listTokens.AddString(token);
+    for (const RuleField& field : kRuleFields) {
+        if (field.token)
+            m_listTokens.AddString(field.token);
+    }
     RebuildFormat();
 }
 

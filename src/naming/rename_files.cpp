@@ -3,6 +3,7 @@
 // with the file error (the dispatcher reports it).
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "app/window_tag_fields.h"
 #include "naming/not_renamed.h"
 #include "naming/tag_format.h"
 #include "platform/fs/fs.h"
@@ -112,13 +113,9 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
 }
 
 TagRecord CTagEditorDlg::BuildTagRecord(int nItem) {
-    m_recRename.strTitle = m_listFiles.GetItemText(nItem, kColTitle);
-    m_recRename.strArtist = m_listFiles.GetItemText(nItem, kColArtist);
-    m_recRename.strAlbum = m_listFiles.GetItemText(nItem, kColAlbum);
-    m_recRename.strYear = m_listFiles.GetItemText(nItem, kColYear);
-    m_recRename.strComment = m_listFiles.GetItemText(nItem, kColComment);
-    m_recRename.strTrack = m_listFiles.GetItemText(nItem, kColTrack);
-    m_recRename.strGenre = m_listFiles.GetItemText(nItem, kColGenre);
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        m_recRename.*field.rule->record = m_listFiles.GetItemText(nItem, field.column);
+    });
     m_recRename.strExtension = LastChars(m_listFiles.GetItemText(nItem, kColFilePath));
     return m_recRename;
 }

@@ -33,9 +33,22 @@ constexpr const char kRenamingError[] = "Error in Renaming";
 
 std::map<std::string, std::string> MakeTokenIndex() {
     std::map<std::string, std::string> index;
-    for (int field = 0; field < static_cast<int>(std::size(kFormatTokens)); ++field)
-        index.emplace(kFormatTokens[field], std::to_string(field));
+    for (int field = 0; field < static_cast<int>(std::size(kRuleFields)); ++field) {
+        if (kRuleFields[field].token)
+            index.emplace(kRuleFields[field].token, std::to_string(field));
+    }
     return index;
+}
+
+const RuleField* RuleFieldOfToken(const std::map<std::string, std::string>& index,
+                                  const std::string& token) {
+    const auto it = index.find(token);
+    if (it == index.end())
+        return nullptr;
+    const int field = text::LeadingInt(it->second);
+    if (field < 0 || field >= static_cast<int>(std::size(kRuleFields)) || !kRuleFields[field].token)
+        return nullptr;
+    return &kRuleFields[field];
 }
 
 std::string DefaultRuleText() {
@@ -52,11 +65,6 @@ CTagFormat::~CTagFormat() {
     m_lstPieces.clear();
     m_lstTokens.clear();
     m_mapTokenIndex.clear();
-}
-
-int CTagFormat::FieldNumber(const std::string& token) const {
-    const auto it = m_mapTokenIndex.find(token);
-    return it == m_mapTokenIndex.end() ? -1 : text::LeadingInt(it->second);
 }
 
 void CTagFormat::SplitText(std::string text, std::string separator) {
@@ -81,31 +89,13 @@ void CTagFormat::ApplyPiecesToFile(const std::string& path) {
          ++token, ++piece) {
         if (token->empty())
             continue;
-        CMediaTagAccess tags;
-        switch (FieldNumber(*token)) {
-        case 0:
-            tags.SetArtist(path, *piece);
-            break;
-        case 1:
-            tags.SetTitle(path, *piece);
-            break;
-        case 2:
-            tags.SetAlbum(path, *piece);
-            break;
-        case 3:
-            tags.SetYear(path, *piece);
-            break;
-        case 4:
-            tags.SetComment(path, *piece);
-            break;
-        case 5:
-            tags.SetTrack(path, *piece);
-            break;
-        default:
+        const RuleField* field = RuleFieldOfToken(m_mapTokenIndex, *token);
+        if (!field) {
             if (showMessage_)
                 showMessage_(kTaggingError);
             continue;
         }
+        (CMediaTagAccess().*field->tag->setter)(path, *piece);
         if (m_strWriteError.empty())
             m_strWriteError = LastTagWriteError();
     }
@@ -113,58 +103,33 @@ void CTagFormat::ApplyPiecesToFile(const std::string& path) {
 
 std::string CTagFormat::BuildFileName(TagRecord record, std::string separator,
                                       std::int32_t bLeadingZeros) {
-    text::TrimRight(record.strTitle);
-    text::TrimRight(record.strArtist);
-    text::TrimRight(record.strAlbum);
-    text::TrimRight(record.strYear);
-    text::TrimRight(record.strComment);
-
     std::string name;
-    auto appendField = [&](const std::string& field) {
-        if (field.empty())
-            return;
-        name += field;
-        name += separator;
-    };
     for (const std::string& token : m_lstTokens) {
         if (token.empty())
             continue;
-        switch (FieldNumber(token)) {
-        case 0:
-            appendField(record.strArtist);
-            break;
-        case 1:
-            appendField(record.strTitle);
-            break;
-        case 2:
-            appendField(record.strAlbum);
-            break;
-        case 3:
-            appendField(record.strYear);
-            break;
-        case 4:
-            appendField(record.strComment);
-            break;
-        case 5: {
-            const std::int32_t track = text::LeadingInt(record.strTrack);
-            if (record.strTrack.empty() || track == 0)
-                break;
-            // The zeros follow the value, not the width of the stored text.
-            std::string text = record.strTrack;
-            if (bLeadingZeros) {
-                if (track < 10)
-                    text.insert(0, "00");
-                else if (track < 100)
-                    text.insert(0, "0");
-            }
-            appendField(text);
-            break;
-        }
-        default:
+        const RuleField* field = RuleFieldOfToken(m_mapTokenIndex, token);
+        if (!field) {
             if (showMessage_)
                 showMessage_(kRenamingError);
-            break;
+            continue;
         }
+        std::string value = record.*field->record;
+        if (field->number) {
+            const std::int32_t number = text::LeadingInt(value);
+            if (number == 0)
+                continue;
+            // The zeros follow the value, not the width of the stored text.
+            if (bLeadingZeros && number < 10)
+                value.insert(0, "00");
+            else if (bLeadingZeros && number < 100)
+                value.insert(0, "0");
+        } else {
+            text::TrimRight(value);
+        }
+        if (value.empty())
+            continue;
+        name += value;
+        name += separator;
     }
     if (name.empty())
         return {};
