@@ -116,8 +116,8 @@ static_assert(std::size(kResizerRegistrations) == 61);
 } // namespace
 
 CTagEditorDlg::CTagEditorDlg(std::string startFolder)
-    : ui::Dialog(resources::kMainDialog), m_strInfoMpeg("MPEG     Layer  "),
-      m_hIcon(ui::Icon::Load(IDR_MAINFRAME)), m_strStartFolder(std::move(startFolder)) {}
+    : ui::Dialog(resources::kMainDialog), m_strStartFolder(std::move(startFolder)),
+      m_hIcon(ui::Icon::Load(IDR_MAINFRAME)), m_strInfoMpeg("MPEG     Layer  ") {}
 
 CTagEditorDlg::~CTagEditorDlg() = default;
 

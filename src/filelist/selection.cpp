@@ -38,28 +38,23 @@ void CTagEditorDlg::OnGenreSelChange() {
     m_strGenre = m_comboGenre.GetLBText(m_comboGenre.GetCurSel());
 }
 
-namespace {
-
-// A changed row and a click show the row they name, unless the list is being filled, sorted or
-// all selected.
-void ShowRow(CTagEditorDlg& dlg, ui::Notification& n) {
+void CTagEditorDlg::ShowRow(ui::Notification& n) {
+    // Not while the list is being filled, sorted or all selected.
     n.result = 0;
-    if (!dlg.m_bListReady)
+    if (!m_bListReady)
         return;
-    dlg.m_nCurrentItem = n.item;
-    dlg.FillFieldsFromRow(n.item);
-    dlg.SelectGenreInBox();
-    dlg.UpdateData(false);
+    m_nCurrentItem = n.item;
+    FillFieldsFromRow(n.item);
+    SelectGenreInBox();
+    UpdateData(false);
 }
 
-} // namespace
-
 void CTagEditorDlg::OnListItemChanged(ui::Notification& n) {
-    ShowRow(*this, n);
+    ShowRow(n);
 }
 
 void CTagEditorDlg::OnListClick(ui::Notification& n) {
-    ShowRow(*this, n);
+    ShowRow(n);
 }
 
 void CTagEditorDlg::OnListKeyDown(ui::Notification& n) {

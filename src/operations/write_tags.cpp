@@ -143,31 +143,26 @@ void CTagEditorDlg::ReportFailures(FailureList& failures) {
         ui::MessageBox(text);
 }
 
-namespace {
-
-// Write Tags and the double click go the same way: from the names when "Custom Format" is
-// ticked, from the fields when it is not. The state is read once, so a command never does both.
-// The files that could not be written are named once the wait cursor is off.
-void RouteWrite(CTagEditorDlg& dlg) {
-    dlg.m_arrWriteFailures.Clear();
+void CTagEditorDlg::RouteWrite() {
+    // The state is read once, so a command never does both. The files that could not be written
+    // are named once the wait cursor is off.
+    m_arrWriteFailures.Clear();
     {
         ui::WaitCursor wait;
-        const int state = dlg.m_checkCustomFormat.GetCheck();
+        const int state = m_checkCustomFormat.GetCheck();
         if (state == ui::Button::kChecked)
-            dlg.TagSelectedFromNames();
+            TagSelectedFromNames();
         else if (state == ui::Button::kUnchecked)
-            dlg.WriteFieldsToSelection();
+            WriteFieldsToSelection();
     }
-    dlg.ReportWriteFailures();
+    ReportWriteFailures();
 }
-
-} // namespace
 
 void CTagEditorDlg::OnWriteTags() {
     // A field over its maximum has been reported by the exchange; nothing is written.
     if (!UpdateData(true))
         return;
-    RouteWrite(*this);
+    RouteWrite();
 }
 
 void CTagEditorDlg::OnListDblClk(ui::Notification& n) {
@@ -175,5 +170,5 @@ void CTagEditorDlg::OnListDblClk(ui::Notification& n) {
     n.result = 0;
     if (!UpdateData(true))
         return;
-    RouteWrite(*this);
+    RouteWrite();
 }
