@@ -95,22 +95,22 @@ void CCustomFormatDlg::ToggleToken(const ui::Button& box, const char* token) {
 }
 
 void CCustomFormatDlg::OnArtist() {
-    ToggleToken(m_checkArtist, "<Artist>");
+    ToggleToken(m_checkArtist, RuleFieldNamed("Artist").token);
 }
 void CCustomFormatDlg::OnTitle() {
-    ToggleToken(m_checkTitle, "<Title>");
+    ToggleToken(m_checkTitle, RuleFieldNamed("Title").token);
 }
 void CCustomFormatDlg::OnAlbum() {
-    ToggleToken(m_checkAlbum, "<Album>");
+    ToggleToken(m_checkAlbum, RuleFieldNamed("Album").token);
 }
 void CCustomFormatDlg::OnYear() {
-    ToggleToken(m_checkYear, "<Year>");
+    ToggleToken(m_checkYear, RuleFieldNamed("Year").token);
 }
 void CCustomFormatDlg::OnComment() {
-    ToggleToken(m_checkComment, "<Comment>");
+    ToggleToken(m_checkComment, RuleFieldNamed("Comment").token);
 }
 void CCustomFormatDlg::OnTrack() {
-    ToggleToken(m_checkTrack, "<Track>");
+    ToggleToken(m_checkTrack, RuleFieldNamed("Track").token);
 }
 
 void CCustomFormatDlg::MoveSelectedToken(int step) {
