@@ -140,6 +140,37 @@ protected:
     void OnExit();
     void OnRefreshList();
 
+    // The other handlers of the dispatch table (app/tag_editor_dlg_map.cpp), by subsystem; a
+    // subclass (a benchmark) drives the window through them as the user would. The field check
+    // boxes' handlers flip their field control's enabled state (the box flips its own tick).
+    void OnSysCommand(ui::Notification& n);
+    void OnSize(ui::Notification& n);
+    bool OnHelpInfo(ui::Notification& n);
+    void OnAbout();
+    void OnRemoveTags();
+    void OnGenreSelChange();
+    void OnListItemChanged(ui::Notification& n);
+    void OnListClick(ui::Notification& n);
+    void OnListKeyDown(ui::Notification& n);
+    void OnEmptyFields();
+    void OnColumnClick(ui::Notification& n);
+    void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
+    void OnCheckTitle();
+    void OnCheckArtist();
+    void OnCheckAlbum();
+    void OnCheckYear();
+    void OnCheckGenre();
+    void OnCheckComment();
+    void OnCheckTrack();
+    void OnWriteTags();
+    void OnCorrectCase();
+    void OnCleanFilenames();
+    void OnListRightClick(ui::Notification& n);
+    void OnPlay();
+    void OnCustomFormat();
+    void OnFormatOptions();
+    void OnRenameFiles();
+
     // Count pass, read pass, sort by file name; bStartup also forgets the last sorted column.
     void RunScanSequence(bool bStartup);
     // Lets the window's waiting events through during the read pass; once per directory entry.
@@ -152,12 +183,6 @@ private:
     friend struct WindowTagFields;
 
     // ---- Window (app/). ----
-    void OnSysCommand(ui::Notification& n);
-    void OnSize(ui::Notification& n);
-    bool OnHelpInfo(ui::Notification& n);
-    void OnAbout();
-    void OnRemoveTags();
-
     ui::Icon m_hIcon;
     // Values of the Audio info group; nothing changes them.
     std::string m_strInfoBitrate;
@@ -181,29 +206,12 @@ private:
     void FillFieldsFromRow(int nItem);
     // A changed row or a click: the row in the fields, unless the list is not ready.
     void ShowRow(ui::Notification& n);
-    void OnGenreSelChange();
-    void OnListItemChanged(ui::Notification& n);
-    void OnListClick(ui::Notification& n);
-    void OnListKeyDown(ui::Notification& n);
-    void OnEmptyFields();
     // Calls handle with each selected row, top to bottom; the next selected row is found before
     // handle runs, so handle may change the row. With no row selected it shows "No items were
     // selected!" and returns false. An exception from handle ends the walk.
     bool ForEachSelectedRow(const std::function<void(int nItem)>& handle);
 
-    // ---- Sorting and the folder chooser (filelist/). ----
-    void OnColumnClick(ui::Notification& n);
-    void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
-
-    // ---- Write Tags and the field check boxes (operations/write_tags.cpp). ----
-    // Each flips its field control's enabled state (the box has flipped its tick itself).
-    void OnCheckTitle();
-    void OnCheckArtist();
-    void OnCheckAlbum();
-    void OnCheckYear();
-    void OnCheckGenre();
-    void OnCheckComment();
-    void OnCheckTrack();
+    // ---- Write Tags (operations/write_tags.cpp). ----
     // Writes the field's string to the file when its check box is enabled and ticked; a failed
     // write is added to m_arrWriteFailures. The seven per-field writers are this for their field.
     void WriteTagField(const WindowTagField& field, const std::string& strPath);
@@ -226,7 +234,6 @@ private:
     // Write Tags and the double click: from the names when "Custom Format" is ticked, from the
     // fields when it is not; then the files that could not be written.
     void RouteWrite();
-    void OnWriteTags();
     // One message box naming the files of m_arrWriteFailures (if any), which it then empties.
     void ReportWriteFailures();
     // The same for any list of files a command could not change.
@@ -238,23 +245,16 @@ private:
     FailureList m_arrWriteFailures{kWriteFailureHeading};
 
     // ---- Correct Case, Clean Filenames and the context menu (operations/). ----
-    void OnCorrectCase();
-    void OnCleanFilenames();
     void CleanSelectedFileNames();
-    void OnListRightClick(ui::Notification& n);
-    void OnPlay();
 
     // ---- Naming rules: the rule controls, tagging from names, renaming (naming/). ----
     // Tags every selected file from its own name by the rule, then refreshes its row.
     void TagSelectedFromNames();
     // The fields outside the rule from the edit fields, then the name's pieces.
     void TagFileFromName(const std::string& strPath);
-    void OnCustomFormat();
-    void OnFormatOptions();
     // The field of a rule token: disabled and unchecked, or enabled and checked, with its box.
     void DisableTagWindows(const std::string& strToken);
     void EnableTagWindows(const std::string& strToken);
-    void OnRenameFiles();
     void RenameSelected();
     // The new full path, or "" when the file was not renamed (a row that builds no usable name
     // is added to m_arrNotRenamed). A failed status change or rename throws fs::FileException,
