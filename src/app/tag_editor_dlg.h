@@ -118,6 +118,15 @@ public:
 
     // All seven field check boxes ticked, as at start-up.
     void CheckAllFieldBoxes();
+    // The field check boxes' handlers: each flips its field control's enabled state (the box
+    // flips its own tick). Public: a benchmark names them by pointer.
+    void OnCheckTitle();
+    void OnCheckArtist();
+    void OnCheckAlbum();
+    void OnCheckYear();
+    void OnCheckGenre();
+    void OnCheckComment();
+    void OnCheckTrack();
     // The row's FilePath cell; "" for a row that is not there.
     std::string GetRowPath(int nItem);
     void OnListDblClk(ui::Notification& n);
@@ -141,8 +150,7 @@ protected:
     void OnRefreshList();
 
     // The other handlers of the dispatch table (app/tag_editor_dlg_map.cpp), by subsystem; a
-    // subclass (a benchmark) drives the window through them as the user would. The field check
-    // boxes' handlers flip their field control's enabled state (the box flips its own tick).
+    // subclass (a benchmark) drives the window through them as the user would.
     void OnSysCommand(ui::Notification& n);
     void OnSize(ui::Notification& n);
     bool OnHelpInfo(ui::Notification& n);
@@ -155,13 +163,6 @@ protected:
     void OnEmptyFields();
     void OnColumnClick(ui::Notification& n);
     void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
-    void OnCheckTitle();
-    void OnCheckArtist();
-    void OnCheckAlbum();
-    void OnCheckYear();
-    void OnCheckGenre();
-    void OnCheckComment();
-    void OnCheckTrack();
     void OnWriteTags();
     void OnCorrectCase();
     void OnCleanFilenames();
