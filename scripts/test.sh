@@ -73,5 +73,6 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
         exit 1
     }
     grep -E "stat::number_of_executed_units" "$work/fuzz.log" || true
+    cmake --build "$fuzz" --target id3_fuzzer && mkdir "$work/id3" && (cd "$work/id3" && "$fuzz/bin/id3_fuzzer" -max_total_time=20 -artifact_prefix="$work/artifacts/" . "$top/fuzz/id3-corpus" 2>"$work/id3.log") || { tail -n 60 "$work/id3.log"; cp -r "$work/artifacts" "$fuzz/artifacts"; exit 1; }
 fi
 echo "All tests passed."

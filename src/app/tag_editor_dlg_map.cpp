@@ -61,8 +61,6 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnFormatOptions>(IDC_FORMAT_OPTIONS, Event::Command), // "Format Options"
         On<&CTagEditorDlg::OnRenameFiles>(IDC_RENAME_FILES, Event::Command),     // "Rename Files"
         On<&CTagEditorDlg::OnRenameFiles>(ID_FILE_RENAME_FILES, Event::Command), // menu
-
-        // (end of the subsystem sections)
     };
     return kMessageMap;
 }

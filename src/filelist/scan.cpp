@@ -2,12 +2,13 @@
 // per matching file and lets the window's events through between directory entries.
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
-#include "app/tag_field_columns.h"
-#include "filelist/folder_path.h"
+#include "app/window_tag_fields.h"
 #include "filelist/list_sorter.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 #include "tags/row_reader.h"
 
@@ -28,10 +29,12 @@ void CTagEditorDlg::RunScanSequence(bool bStartup) {
     const std::string saved = m_strFolder;
     m_nFilesRead = 0;
     m_nFileCount = 0;
+    m_arrScanPath.clear();
     CountMatchingFiles();
     m_strFolder = saved;
     m_bCancelScan = 0;
     m_bScanning = 1;
+    m_arrScanPath.clear();
     ReadFolder();
     m_bScanning = 0;
     m_bCancelScan = 0;
@@ -100,7 +103,7 @@ void CTagEditorDlg::PumpPendingMessages() {
 void CTagEditorDlg::AddFileRow(const std::string& strPath, const TagRow& row) {
     m_lvItem.iItem = m_listFiles.GetItemCount();
     m_lvItem.iSubItem = kColFileName;
-    m_lvItem.strText = NamePart(strPath);
+    m_lvItem.strText = text::NamePart(strPath);
     m_listFiles.InsertItem(m_lvItem.iItem, m_lvItem.strText);
 
     const auto setCell = [this](int column, const std::string& text) {
@@ -110,8 +113,8 @@ void CTagEditorDlg::AddFileRow(const std::string& strPath, const TagRow& row) {
     };
     setCell(kColFilePath, strPath);
     // The tag cells hold the texts the getters give, read in one open of the file.
-    for (const TagFieldColumn& cell : kTagFieldColumns)
-        setCell(cell.column, row.texts[static_cast<std::size_t>(cell.field - kTagFields)]);
+    for (const WindowTagField& field : kWindowTagFields)
+        setCell(field.column, row.texts[static_cast<std::size_t>(field.tag - kTagFields)]);
 }
 
 void CTagEditorDlg::OnRefreshList() {

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "app/tag_editor_dlg.h"
-#include "app/tag_field_columns.h"
-#include "operations/write_failures.h"
+#include "app/window_tag_fields.h"
 #include "platform/jobs/thread_pool.h"
+#include "platform/text/text.h"
 #include "platform/ui/services.h"
 #include "tags/row_reader.h"
 
@@ -26,14 +26,6 @@ constexpr int kMaxRange = 0xFFFF;
 
 } // namespace
 
-std::string TrimRight(std::string text) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r')))
-        --end;
-    text.resize(end);
-    return text;
-}
-
 void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string& path,
                        FileJobResult* result) {
     for (const FieldWrite& write : writes) {
@@ -47,10 +39,12 @@ void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string&
 void ReadBackTags(const std::string& path, FileJobResult* result) {
     TagRow row;
     ReadTagRow(path, &row);
-    for (int i = 0; i < kEditableTagFields; ++i) {
-        const auto field = static_cast<std::size_t>(kTagFieldColumns[i].field - kTagFields);
-        result->texts[static_cast<std::size_t>(i)] = TrimRight(std::move(row.texts[field]));
-    }
+    std::size_t i = 0;
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        std::string& text = result->texts[i++];
+        text = std::move(row.texts[static_cast<std::size_t>(field.tag - kTagFields)]);
+        text::TrimRight(text);
+    });
 }
 
 CCommandProgress::CCommandProgress(CTagEditorDlg& dlg, int total)
@@ -69,9 +63,8 @@ CCommandProgress::~CCommandProgress() {
 }
 
 void CCommandProgress::Update(int done) {
-    const int pos = range_ == total_
-                        ? done
-                        : static_cast<int>(static_cast<long long>(done) * range_ / total_);
+    const int pos =
+        range_ == total_ ? done : static_cast<int>(static_cast<long long>(done) * range_ / total_);
     dlg_.m_progress.SetPos(pos);
     const long long now = NowNs();
     if (now - lastPumpNs_ >= kPumpIntervalNs) {
@@ -137,32 +130,20 @@ bool CTagEditorDlg::CollectSelectedRows(std::vector<int>* rows) {
     return ForEachSelectedRow([rows](int nItem) { rows->push_back(nItem); });
 }
 
-void CTagEditorDlg::RunFileJobsOnRows(
-    const std::vector<int>& rows,
-    const std::function<void(const std::string& path, FileJobResult* result)>& job) {
-    std::vector<std::string> paths;
-    paths.reserve(rows.size());
-    for (int nItem : rows)
-        paths.push_back(GetRowPath(nItem));
-    std::vector<FileJobResult> results(rows.size());
-    std::vector<char> ran;
-    {
-        CCommandProgress progress(*this, static_cast<int>(rows.size()));
-        ran = RunFileJobs(progress, rows.size(),
-                          [&](std::size_t i) { job(paths[i], &results[i]); });
-    }
-    // The rows change in ascending order, and the failures are named in that order.
+bool CTagEditorDlg::ForEachSelectedRowInCommand(const std::function<void(int nItem)>& handle) {
+    std::vector<int> rows;
+    if (!CollectSelectedRows(&rows))
+        return false;
+    CCommandProgress progress(*this, static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!ran[i]) {
-            ++m_nNotAttempted;
-            continue;
+        if (progress.Stopped()) {
+            m_nNotAttempted += static_cast<std::int32_t>(rows.size() - i);
+            break;
         }
-        SetRowTags(rows[i], results[i].texts.data());
-        if (!results[i].failure.empty())
-            AddWriteFailure(m_arrWriteFailures, paths[i], results[i].failure);
-        for (const std::string& message : results[i].messages)
-            ui::MessageBox(message);
+        handle(rows[i]);
+        progress.Update(static_cast<int>(i + 1));
     }
+    return true;
 }
 
 std::string CTagEditorDlg::TakeNotAttemptedText() {

@@ -19,18 +19,15 @@ struct FieldWrite {
     std::string value;
 };
 
-// The seven editable tags, in column order: Title, Artist, Album, Year, Comment, Track, Genre.
+// The tags the window edits, in column order: Title, Artist, Album, Year, Comment, Track, Genre.
 inline constexpr int kEditableTagFields = 7;
 
 // What one file's job did.
 struct FileJobResult {
     std::string failure; // why the first failed write failed; "" when none failed
     std::array<std::string, kEditableTagFields> texts; // the tags read back, trimmed
-    std::vector<std::string> messages;                  // to show once the command is over
+    std::vector<std::string> messages;                 // to show once the command is over
 };
-
-// Trailing white space as the C library's isspace sees it removed.
-std::string TrimRight(std::string text);
 
 // Each write in order, each one complete open, set, save and close of the file; a failed one
 // does not stop the others, the first failure is kept.
@@ -64,6 +61,7 @@ private:
 
 // Runs job(i) for every i below count on worker threads, started in index order, while the
 // calling (window) thread keeps progress up to date. Once the command is stopped the jobs not
-// yet started are dropped and those running end. ran[i] says whether job i ran.
+// yet started are dropped and those running end. ran[i] says whether job i ran; when it returns
+// no job runs any more.
 std::vector<char> RunFileJobs(CCommandProgress& progress, std::size_t count,
                               const std::function<void(std::size_t i)>& job);

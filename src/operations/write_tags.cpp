@@ -2,111 +2,103 @@
 // file and reading the written rows back.
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
-#include "app/tag_field_columns.h"
+#include "app/window_tag_fields.h"
 #include "operations/file_jobs.h"
-#include "operations/write_failures.h"
+#include "platform/text/text.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
-using Setter = void (CMediaTagAccess::*)(const std::string& path, const std::string& value);
+// The check box's own tick has flipped already; the field's control follows it.
+void ToggleEnabled(CTagEditorDlg& dlg, const WindowTagField& field) {
+    const ui::Window& control = field.control(dlg);
+    if (control.EnableWindow(false))
+        control.EnableWindow(true);
+}
 
 // A field takes part only when its check box is both enabled and ticked.
-bool TakesPart(const ui::Button& check) {
+bool TakesPart(const CTagEditorDlg& dlg, const WindowTagField& field) {
+    const ui::Button& check = dlg.*field.check;
     return check.IsWindowEnabled() && check.GetCheck() == ui::Button::kChecked;
 }
 
-void WriteField(const ui::Button& check, Setter setter, const std::string& path,
-                const std::string& value,
-                std::vector<std::pair<std::string, std::string>>& failures) {
-    if (!TakesPart(check))
-        return;
-    CMediaTagAccess access;
-    (access.*setter)(path, value);
-    if (!LastTagWriteError().empty())
-        AddWriteFailure(failures, path, LastTagWriteError());
-}
-
-// The check box's own tick has flipped already; the field follows it.
-void ToggleEnabled(const ui::Window& field) {
-    if (field.EnableWindow(false))
-        field.EnableWindow(true);
-}
-
-// The rows of kTagFieldColumns with an edit control come first: Title to Genre.
-static_assert(kTagFieldColumns[kEditableTagFields - 1].editControl != 0 &&
-              kTagFieldColumns[kEditableTagFields].editControl == 0);
+// The fields the window edits come first: Title to Genre (FileJobResult's texts).
+static_assert(std::size(kWindowTagFields) > kEditableTagFields &&
+              kWindowTagFields[kEditableTagFields - 1].controlId != 0 &&
+              kWindowTagFields[kEditableTagFields].controlId == 0);
 
 } // namespace
 
 void CTagEditorDlg::CheckAllFieldBoxes() {
-    m_checkTitle.SetCheck(ui::Button::kChecked);
-    m_checkArtist.SetCheck(ui::Button::kChecked);
-    m_checkAlbum.SetCheck(ui::Button::kChecked);
-    m_checkYear.SetCheck(ui::Button::kChecked);
-    m_checkGenre.SetCheck(ui::Button::kChecked);
-    m_checkComment.SetCheck(ui::Button::kChecked);
-    m_checkTrack.SetCheck(ui::Button::kChecked);
+    ForEachEditedTagField([this](const WindowTagField& field) {
+        (this->*field.check).SetCheck(ui::Button::kChecked);
+    });
 }
 
 void CTagEditorDlg::OnCheckTitle() {
-    ToggleEnabled(m_editTitle);
+    ToggleEnabled(*this, WindowTagFieldNamed("Title"));
 }
 
 void CTagEditorDlg::OnCheckArtist() {
-    ToggleEnabled(m_editArtist);
+    ToggleEnabled(*this, WindowTagFieldNamed("Artist"));
 }
 
 void CTagEditorDlg::OnCheckAlbum() {
-    ToggleEnabled(m_editAlbum);
+    ToggleEnabled(*this, WindowTagFieldNamed("Album"));
 }
 
 void CTagEditorDlg::OnCheckYear() {
-    ToggleEnabled(m_editYear);
+    ToggleEnabled(*this, WindowTagFieldNamed("Year"));
 }
 
 void CTagEditorDlg::OnCheckGenre() {
-    ToggleEnabled(m_comboGenre);
+    ToggleEnabled(*this, WindowTagFieldNamed("Genre"));
 }
 
 void CTagEditorDlg::OnCheckComment() {
-    ToggleEnabled(m_editComment);
+    ToggleEnabled(*this, WindowTagFieldNamed("Comment"));
 }
 
 void CTagEditorDlg::OnCheckTrack() {
-    ToggleEnabled(m_editTrack);
+    ToggleEnabled(*this, WindowTagFieldNamed("Track"));
+}
+
+void CTagEditorDlg::WriteTagField(const WindowTagField& field, const std::string& strPath) {
+    // The genre written is m_strGenre, which can differ from the text the box shows.
+    if (!TakesPart(*this, field))
+        return;
+    (CMediaTagAccess().*field.tag->setter)(strPath, this->*field.member);
+    if (!LastTagWriteError().empty())
+        m_arrWriteFailures.Add(strPath, LastTagWriteError());
 }
 
 void CTagEditorDlg::WriteTitleField(const std::string& strPath) {
-    WriteField(m_checkTitle, &CMediaTagAccess::SetTitle, strPath, m_strTitle, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Title"), strPath);
 }
 
 void CTagEditorDlg::WriteArtistField(const std::string& strPath) {
-    WriteField(m_checkArtist, &CMediaTagAccess::SetArtist, strPath, m_strArtist,
-               m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Artist"), strPath);
 }
 
 void CTagEditorDlg::WriteAlbumField(const std::string& strPath) {
-    WriteField(m_checkAlbum, &CMediaTagAccess::SetAlbum, strPath, m_strAlbum, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Album"), strPath);
 }
 
 void CTagEditorDlg::WriteYearField(const std::string& strPath) {
-    WriteField(m_checkYear, &CMediaTagAccess::SetYear, strPath, m_strYear, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Year"), strPath);
 }
 
 void CTagEditorDlg::WriteCommentField(const std::string& strPath) {
-    WriteField(m_checkComment, &CMediaTagAccess::SetComment, strPath, m_strComment,
-               m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Comment"), strPath);
 }
 
 void CTagEditorDlg::WriteGenreField(const std::string& strPath) {
-    // The genre written is m_strGenre, which can differ from the text the box shows.
-    WriteField(m_checkGenre, &CMediaTagAccess::SetGenre, strPath, m_strGenre, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Genre"), strPath);
 }
 
 void CTagEditorDlg::WriteTrackField(const std::string& strPath) {
-    WriteField(m_checkTrack, &CMediaTagAccess::SetTrack, strPath, m_strTrack, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Track"), strPath);
 }
 
 void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
@@ -114,68 +106,86 @@ void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
     // a mix of new and old texts, so nothing is written.
     if (!UpdateData(true))
         return;
-    WriteTitleField(strPath);
-    WriteArtistField(strPath);
-    WriteAlbumField(strPath);
-    WriteYearField(strPath);
-    WriteCommentField(strPath);
-    WriteGenreField(strPath);
-    WriteTrackField(strPath);
+    ForEachTagFieldInOrder(&WindowTagField::writeOrder,
+                           [&](const WindowTagField& field) { WriteTagField(field, strPath); });
 }
 
 void CTagEditorDlg::RefreshRowTags(int nItem, const std::string& strPath) {
-    // The seven editable fields, read in one open of the file before the cells change.
+    // The edited fields, read in one open of the file before the cells change.
     FileJobResult result;
     ReadBackTags(strPath, &result);
     SetRowTags(nItem, result.texts.data());
 }
 
 void CTagEditorDlg::SetRowTags(int nItem, const std::string* texts) {
-    for (int i = 0; i < kEditableTagFields; ++i)
-        m_listFiles.SetItemText(nItem, kTagFieldColumns[i].column, texts[i]);
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        m_listFiles.SetItemText(nItem, field.column, *texts++);
+    });
+}
+
+std::vector<FieldWrite> CTagEditorDlg::CaptureFieldWrites() {
+    std::vector<FieldWrite> writes;
+    ForEachTagFieldInOrder(&WindowTagField::writeOrder, [&](const WindowTagField& field) {
+        if (TakesPart(*this, field))
+            writes.push_back({field.tag->setter, this->*field.member});
+    });
+    return writes;
 }
 
 std::string CTagEditorDlg::GetRowPath(int nItem) {
     return m_listFiles.GetItemText(nItem, kColFilePath);
 }
 
-std::vector<FieldWrite> CTagEditorDlg::CaptureFieldWrites() {
-    // Title, Artist, Album, Year, Comment, Genre, Track: the order of the per-field writers.
-    std::vector<FieldWrite> writes;
-    const auto take = [&writes](const ui::Button& check, Setter setter, const std::string& value) {
-        if (TakesPart(check))
-            writes.push_back({setter, value});
-    };
-    take(m_checkTitle, &CMediaTagAccess::SetTitle, m_strTitle);
-    take(m_checkArtist, &CMediaTagAccess::SetArtist, m_strArtist);
-    take(m_checkAlbum, &CMediaTagAccess::SetAlbum, m_strAlbum);
-    take(m_checkYear, &CMediaTagAccess::SetYear, m_strYear);
-    take(m_checkComment, &CMediaTagAccess::SetComment, m_strComment);
-    take(m_checkGenre, &CMediaTagAccess::SetGenre, m_strGenre);
-    take(m_checkTrack, &CMediaTagAccess::SetTrack, m_strTrack);
-    return writes;
-}
-
-void CTagEditorDlg::WriteFieldsToSelection() {
+void CTagEditorDlg::WriteToSelection(
+    const std::function<void(const std::string& strPath, FileJobResult* result)>& job) {
     std::vector<int> rows;
     if (!CollectSelectedRows(&rows))
         return;
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (int nItem : rows)
+        paths.push_back(GetRowPath(nItem));
+    std::vector<FileJobResult> results(rows.size());
+    std::vector<char> ran;
+    {
+        CCommandProgress progress(*this, static_cast<int>(rows.size()));
+        ran =
+            RunFileJobs(progress, rows.size(), [&](std::size_t i) { job(paths[i], &results[i]); });
+    }
+    // The rows change in ascending order, and the failures are named in that order.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!ran[i]) {
+            ++m_nNotAttempted;
+            continue;
+        }
+        SetRowTags(rows[i], results[i].texts.data());
+        if (!results[i].failure.empty())
+            m_arrWriteFailures.Add(paths[i], results[i].failure);
+        for (const std::string& message : results[i].messages)
+            ui::MessageBox(message);
+    }
+    FillFieldsFromRow(m_nCurrentItem);
+    UpdateData(false);
+}
+
+void CTagEditorDlg::WriteFieldsToSelection() {
     // The fields are taken once, on this thread; the workers get the values. A field over its
     // maximum has been reported by the exchange: nothing is written then.
     std::vector<FieldWrite> writes;
     if (UpdateData(true))
         writes = CaptureFieldWrites();
-    RunFileJobsOnRows(rows, [&writes](const std::string& path, FileJobResult* result) {
-        WriteFieldsToFile(writes, path, result);
-        ReadBackTags(path, result);
+    WriteToSelection([&writes](const std::string& strPath, FileJobResult* result) {
+        WriteFieldsToFile(writes, strPath, result);
+        ReadBackTags(strPath, result);
     });
-    FillFieldsFromRow(m_nCurrentItem);
-    UpdateData(false);
 }
 
 void CTagEditorDlg::ReportWriteFailures() {
-    std::string text = WriteFailureMessage(m_arrWriteFailures);
-    m_arrWriteFailures.clear();
+    ReportCommandEnd(&m_arrWriteFailures);
+}
+
+void CTagEditorDlg::ReportCommandEnd(FailureList* failures) {
+    std::string text = failures ? failures->TakeMessage() : std::string();
     const std::string notAttempted = TakeNotAttemptedText();
     if (!notAttempted.empty())
         text += (text.empty() ? "" : "\n") + notAttempted;
@@ -183,32 +193,33 @@ void CTagEditorDlg::ReportWriteFailures() {
         ui::MessageBox(text);
 }
 
-namespace {
-
-// Write Tags and the double click go the same way: from the names when "Custom Format" is
-// ticked, from the fields when it is not. The state is read once, so a command never does both.
-// The files that could not be written are named once the wait cursor is off.
-void RouteWrite(CTagEditorDlg& dlg) {
-    dlg.m_arrWriteFailures.clear();
-    dlg.m_nNotAttempted = 0;
-    {
-        ui::WaitCursor wait;
-        const int state = dlg.m_checkCustomFormat.GetCheck();
-        if (state == ui::Button::kChecked)
-            dlg.TagSelectedFromNames();
-        else if (state == ui::Button::kUnchecked)
-            dlg.WriteFieldsToSelection();
-    }
-    dlg.ReportWriteFailures();
+void CTagEditorDlg::ReportFailures(FailureList& failures) {
+    const std::string text = failures.TakeMessage();
+    if (!text.empty())
+        ui::MessageBox(text);
 }
 
-} // namespace
+void CTagEditorDlg::RouteWrite() {
+    // The state is read once, so a command never does both. The files that could not be written
+    // are named once the wait cursor is off.
+    m_arrWriteFailures.Clear();
+    m_nNotAttempted = 0;
+    {
+        ui::WaitCursor wait;
+        const int state = m_checkCustomFormat.GetCheck();
+        if (state == ui::Button::kChecked)
+            TagSelectedFromNames();
+        else if (state == ui::Button::kUnchecked)
+            WriteFieldsToSelection();
+    }
+    ReportWriteFailures();
+}
 
 void CTagEditorDlg::OnWriteTags() {
     // A field over its maximum has been reported by the exchange; nothing is written.
     if (!UpdateData(true))
         return;
-    RouteWrite(*this);
+    RouteWrite();
 }
 
 void CTagEditorDlg::OnListDblClk(ui::Notification& n) {
@@ -216,5 +227,5 @@ void CTagEditorDlg::OnListDblClk(ui::Notification& n) {
     n.result = 0;
     if (!UpdateData(true))
         return;
-    RouteWrite(*this);
+    RouteWrite();
 }

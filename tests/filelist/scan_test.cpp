@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/tag_field_columns.h"
+#include "app/window_tag_fields.h"
 #include "filelist/list_sorter.h"
 #include "filelist/observed_dlg.h"
 #include "platform/jobs/thread_pool.h"
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
@@ -112,10 +112,10 @@ TEST_F(ScanTest, EveryFixtureRowEqualsTheGettersTexts) {
         ASSERT_GE(list.GetItemCount(), 20);
         for (int row = 0; row < list.GetItemCount(); ++row) {
             const std::string path = list.GetItemText(row, 8);
-            for (const TagFieldColumn& cell : kTagFieldColumns)
-                EXPECT_EQ(list.GetItemText(row, cell.column),
-                          (CMediaTagAccess().*cell.field->getter)(path))
-                    << path << " " << cell.field->field;
+            for (const WindowTagField& field : kWindowTagFields)
+                EXPECT_EQ(list.GetItemText(row, field.column),
+                          (CMediaTagAccess().*field.tag->getter)(path))
+                    << path << " " << field.tag->field;
         }
     });
 }
@@ -481,7 +481,7 @@ TEST_F(ScanTest, OddFileNamesKeepTheirExactBytes) {
     Run(dlg, [&] {
         Strings expected = names;
         std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-            return ui::CompareNoCase(a, b) < 0;
+            return text::CompareNoCase(a, b) < 0;
         });
         ASSERT_EQ(Column(dlg.m_listFiles, 0), expected);
         for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row) {
