@@ -5,6 +5,7 @@
 // naming/. Where each tag field shows is the table of app/window_tag_fields.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -68,7 +69,8 @@ public:
     // input other than Escape held off (CCommandProgress, operations/file_jobs.h). While it runs
     // Escape or the close box stops it instead of closing the window.
     std::int32_t m_bCommandRunning = 0;
-    std::int32_t m_bCancelCommand = 0;
+    // Set on this thread only; atomic so that a test's file-job hook may watch it.
+    std::atomic<std::int32_t> m_bCancelCommand = 0;
 
     CControlResizer m_resizer;
     // The list and its sorting (filelist/).
@@ -192,6 +194,10 @@ protected:
     virtual void PumpPendingMessages();
     // The status line and percent text after a row has been added.
     virtual void ShowReadProgress();
+    // Runs as a command over the selected files starts on a file (Write Tags, tagging from
+    // names: on a worker thread, so it must not touch the window; Rename Files, Clean Filenames:
+    // on this thread). Does nothing; tests hold a file back with it.
+    virtual void OnFileJobStart(const std::string& strPath);
 
 private:
     // The table of the tag fields names the members above.

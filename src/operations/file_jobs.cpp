@@ -140,11 +140,14 @@ bool CTagEditorDlg::ForEachSelectedRowInCommand(const std::function<void(int nIt
             m_nNotAttempted += static_cast<std::int32_t>(rows.size() - i);
             break;
         }
+        OnFileJobStart(GetRowPath(rows[i]));
         handle(rows[i]);
         progress.Update(static_cast<int>(i + 1));
     }
     return true;
 }
+
+void CTagEditorDlg::OnFileJobStart(const std::string&) {}
 
 std::string CTagEditorDlg::TakeNotAttemptedText() {
     const std::int32_t count = m_nNotAttempted;

@@ -149,8 +149,10 @@ void CTagEditorDlg::WriteToSelection(
     std::vector<char> ran;
     {
         CCommandProgress progress(*this, static_cast<int>(rows.size()));
-        ran =
-            RunFileJobs(progress, rows.size(), [&](std::size_t i) { job(paths[i], &results[i]); });
+        ran = RunFileJobs(progress, rows.size(), [&](std::size_t i) {
+            OnFileJobStart(paths[i]);
+            job(paths[i], &results[i]);
+        });
     }
     // The rows change in ascending order, and the failures are named in that order.
     for (std::size_t i = 0; i < rows.size(); ++i) {
