@@ -260,7 +260,7 @@ void CTagEditorDlg::OnOK() {}
 void CTagEditorDlg::OnCancel() {
     if (m_bCommandRunning) {
         // A command over the selected files stops after the files in flight; the window stays.
-        m_bCancelCommand = 1;
+        StopCommand();
         return;
     }
     m_bCancelScan = 1;

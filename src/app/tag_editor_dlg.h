@@ -71,6 +71,10 @@ public:
     std::int32_t m_bCommandRunning = 0;
     // Set on this thread only; atomic so that a test's file-job hook may watch it.
     std::atomic<std::int32_t> m_bCancelCommand = 0;
+    // What stopping the running command does at once (its workers start no further file).
+    std::function<void()> m_onStopCommand;
+    // Escape or the close box during a command: m_onStopCommand, then m_bCancelCommand := 1.
+    void StopCommand();
 
     CControlResizer m_resizer;
     // The list and its sorting (filelist/).

@@ -60,6 +60,11 @@ CCommandProgress::CCommandProgress(CTagEditorDlg& dlg, int total)
 CCommandProgress::~CCommandProgress() {
     dlg_.m_bCommandRunning = 0;
     dlg_.m_bCancelCommand = 0;
+    dlg_.m_onStopCommand = nullptr;
+}
+
+void CCommandProgress::OnStop(std::function<void()> stop) {
+    dlg_.m_onStopCommand = std::move(stop);
 }
 
 void CCommandProgress::Update(int done) {
@@ -79,7 +84,7 @@ bool CCommandProgress::Stopped() const {
 
 void CCommandProgress::Pump() {
     ui::PumpPendingEvents(
-        dlg_, [this] { dlg_.m_bCancelCommand = 1; }, ui::PumpInput::HoldExceptEscape);
+        dlg_, [this] { dlg_.StopCommand(); }, ui::PumpInput::HoldExceptEscape);
 }
 
 std::vector<char> RunFileJobs(CCommandProgress& progress, std::size_t count,
@@ -90,6 +95,8 @@ std::vector<char> RunFileJobs(CCommandProgress& progress, std::size_t count,
     std::size_t finished = 0;
     {
         jobs::ThreadPool pool;
+        // Escape drops the jobs not yet started there and then, while the window's events go on.
+        progress.OnStop([&pool] { pool.Cancel(); });
         for (std::size_t i = 0; i < count; ++i) {
             pool.Submit([&, i] {
                 ran[i] = 1;
@@ -116,11 +123,11 @@ std::vector<char> RunFileJobs(CCommandProgress& progress, std::size_t count,
                 break;
             if (progress.Stopped()) {
                 // The files in flight are finished; the others are not touched.
-                pool.Cancel();
                 pool.Wait();
                 break;
             }
         }
+        progress.OnStop(nullptr);
     } // the workers are joined: ran and the results are complete
     progress.Update(static_cast<int>(finished));
     return ran;
@@ -148,6 +155,12 @@ bool CTagEditorDlg::ForEachSelectedRowInCommand(const std::function<void(int nIt
 }
 
 void CTagEditorDlg::OnFileJobStart(const std::string&) {}
+
+void CTagEditorDlg::StopCommand() {
+    if (m_onStopCommand)
+        m_onStopCommand();
+    m_bCancelCommand = 1;
+}
 
 std::string CTagEditorDlg::TakeNotAttemptedText() {
     const std::int32_t count = m_nNotAttempted;

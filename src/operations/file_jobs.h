@@ -49,6 +49,8 @@ public:
     // done files of the total: the bar, and the window's waiting events at a steady rate.
     void Update(int done);
     bool Stopped() const;
+    // stop runs when the command is stopped, before Stopped() turns true; nullptr: nothing.
+    void OnStop(std::function<void()> stop);
 
 private:
     void Pump();

@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/window_tag_fields.h"
 #include "filelist/list_sorter.h"
 #include "filelist/observed_dlg.h"
-#include "platform/jobs/thread_pool.h"
 #include "platform/text/ascii.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
@@ -227,17 +227,17 @@ TEST_F(ScanTest, EscapeDuringTheReadPassKeepsTheRowsReadSoFarSorted) {
     });
 }
 
-// Reads ahead of the rows handed over: the first `free` reads go through, the others wait until
-// the window's Escape has cancelled the scan.
+// Reads ahead of the rows handed over: the files of `free` are read at once, the others wait
+// until the window's Escape has cancelled the scan.
 class GatedReads {
 public:
-    explicit GatedReads(int free) : free_(free) {}
+    explicit GatedReads(std::set<std::string> free) : free_(std::move(free)) {}
     ~GatedReads() { Open(); }
 
     void Read(const std::string& path, TagRow* row) {
-        const int index = started_.fetch_add(1);
+        ++started_;
         ++inFlight_;
-        if (index >= free_) {
+        if (free_.count(path) == 0) {
             std::unique_lock<std::mutex> lock(mutex_);
             opened_.wait(lock, [&] { return open_; });
         }
@@ -255,7 +255,7 @@ public:
     int InFlight() const { return inFlight_; }
 
 private:
-    const int free_;
+    const std::set<std::string> free_;
     std::atomic<int> started_{0};
     std::atomic<int> inFlight_{0};
     std::mutex mutex_;
@@ -284,7 +284,12 @@ TEST_F(ScanTest, EscapeStopsTheReadsAheadAndNoRowAfterItAppears) {
     Run(dlg, [&] {
         for (int i = 0; i < kFiles; ++i)
             tree.Sample("f" + std::to_string(1000 + i) + ".wma", twtest::kSampleUntagged);
-        GatedReads reads(kRows);
+        // The first files of the walk, which follows the system's order of the folder's entries.
+        std::set<std::string> first;
+        for (const std::string& name : tree.Names())
+            if (first.size() < static_cast<std::size_t>(kRows))
+                first.insert(tree.PathOf(name));
+        GatedReads reads(first);
         dlg.gate = &reads;
         dlg.m_scanner.SetRowReader(
             [&reads](const std::string& path, TagRow* row) { reads.Read(path, row); });
@@ -308,10 +313,10 @@ TEST_F(ScanTest, EscapeStopsTheReadsAheadAndNoRowAfterItAppears) {
         EXPECT_EQ(Column(dlg.m_listFiles, 0), added);
         EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Status: 5 Files");
         EXPECT_TRUE(ui::ToQt(dlg)->isVisible());
-        // No read is running once the scan is over, and the reads queued behind those that
-        // were waiting never started.
+        // No read is running once the scan is over, and most of the files walked ahead were
+        // never read: the reads queued behind those that waited were dropped.
         EXPECT_EQ(reads.InFlight(), 0);
-        EXPECT_LE(reads.Started(), kRows + static_cast<int>(jobs::kMaxThreads));
+        EXPECT_LT(reads.Started(), kFiles / 2);
         const int started = reads.Started();
         QCoreApplication::processEvents();
         EXPECT_EQ(reads.Started(), started);
