@@ -1,35 +1,16 @@
-/* The floor of a crash-safe replace of many files at once: the *.wma files of DIR (listed first,
+/* The floor of a crash-safe replace of many files at once: the *.wma files under DIR (listed first,
  * not timed), then THREADS threads that each take the next file and copy it into a new file
  * beside it with one more byte (O_CREAT|O_EXCL), fdatasync the new file and rename it over the
  * old one. -k keeps the old file: the new one gets a name of its own and nothing is freed.
  * Prints the files and the seconds of the replaces alone. It changes the files: give it a copy.
  *   floor_replace [-j THREADS] [-k] DIR */
 #define _GNU_SOURCE
-#include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <stdatomic.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <strings.h>
-#include <time.h>
 #include <unistd.h>
 
-static char** paths;
-static size_t count, capacity;
-static atomic_size_t next_file;
-static int keep;
+#include "file_list.h"
 
-static void add(const char* path) {
-    if (count == capacity) {
-        capacity = capacity ? capacity * 2 : 1024;
-        paths = realloc(paths, capacity * sizeof *paths);
-        if (!paths)
-            exit(1);
-    }
-    paths[count++] = strdup(path);
-}
+static int keep;
 
 static void* replacer(void* unused) {
     (void)unused;
@@ -63,7 +44,7 @@ int main(int argc, char** argv) {
     int threads = 8, opt;
     while ((opt = getopt(argc, argv, "j:k")) != -1) {
         if (opt == 'j')
-            threads = atoi(opt == 'j' ? optarg : "8");
+            threads = atoi(optarg);
         else
             keep = 1;
     }
@@ -71,29 +52,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: floor_replace [-j THREADS] [-k] DIR\n");
         return 2;
     }
-    DIR* dir = opendir(argv[optind]);
-    if (!dir) {
-        perror(argv[optind]);
-        return 1;
-    }
-    char path[4096];
-    for (struct dirent* e; (e = readdir(dir));) {
-        size_t n = strlen(e->d_name);
-        if (e->d_type == DT_REG && n > 4 && !strcasecmp(e->d_name + n - 4, ".wma")) {
-            snprintf(path, sizeof path, "%s/%s", argv[optind], e->d_name);
-            add(path);
-        }
-    }
-    closedir(dir);
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    pthread_t* ids = calloc((size_t)threads, sizeof *ids);
-    for (int t = 0; t < threads; ++t)
-        pthread_create(&ids[t], NULL, replacer, NULL);
-    for (int t = 0; t < threads; ++t)
-        pthread_join(ids[t], NULL);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    printf("files=%zu threads=%d keep=%d seconds=%.3f\n", count, threads, keep,
-           (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9);
+    walk(argv[optind]);
+    const double seconds = run_threads(threads, replacer);
+    printf("files=%zu threads=%d keep=%d seconds=%.3f\n", count, threads, keep, seconds);
     return 0;
 }

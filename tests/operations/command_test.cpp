@@ -35,17 +35,28 @@ public:
 
     int escapeAt = -1;
     QWidget* widget = nullptr; // taken on the window's thread
+    QWidget* list = nullptr;   // when set, gets F5 (Refresh List) just before the Escape
+    int scans = 0;
     std::atomic<int> started{0};
     bool pumpOnEscape = false; // a command on the window's thread: let the Escape through here
+
+    void CountMatchingFiles() override {
+        ++scans;
+        CTagEditorDlg::CountMatchingFiles();
+    }
 
 protected:
     void OnFileJobStart(const std::string&) override {
         const int index = started.fetch_add(1);
         if (escapeAt < 0 || index < escapeAt)
             return;
-        if (index == escapeAt)
+        if (index == escapeAt) {
+            if (list)
+                QCoreApplication::postEvent(
+                    list, new QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier));
             QCoreApplication::postEvent(
                 widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
         if (pumpOnEscape) {
             QCoreApplication::processEvents();
             return;
@@ -73,6 +84,8 @@ protected:
     }
 };
 
+// Escape during the write: the files in flight are finished, the others not touched; other
+// input meanwhile is held off, and the Escape does not reach the window afterwards.
 TEST_F(CommandTest, EscapeStopsWriteTagsAfterTheFilesInFlight) {
     constexpr int kFiles = 60; // more than the workers that can be in flight
     constexpr int kEscapeAt = 4;
@@ -89,8 +102,12 @@ TEST_F(CommandTest, EscapeStopsWriteTagsAfterTheFilesInFlight) {
         dlg.GetDlgItem(IDC_TITLE).SetWindowText("Stopped run");
         dlg.GetDlgItem(IDC_ALBUM).SetWindowText("Album of the stopped run");
         dlg.escapeAt = kEscapeAt;
+        dlg.list = twtest::ControlAs<QWidget>(dlg, IDC_FILE_LIST);
+        const int scans = dlg.scans;
         twtest::Click(dlg, IDC_WRITE_TAGS);
         dlg.escapeAt = -1;
+        // The F5 that came with the Escape was held off: no scan ran in the middle of the write.
+        EXPECT_EQ(dlg.scans, scans);
 
         // Every file is either written whole or untouched, and its row shows which.
         int written = 0;
