@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/asf/text.h"
+#include "tags/mpeg_tags.h"
 
 namespace {
 
@@ -52,18 +53,63 @@ std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t
     }
 }
 
-asf::Result ReadAttributeText(const std::string& path, const std::string& name, std::string* text,
-                              int* systemError) {
+namespace {
+
+using mpeg_tags::Outcome;
+
+Outcome OutcomeOf(asf::Result r, int error) {
+    return {r, asf::ResultText(r), error};
+}
+
+// Runs the ASF and the MPEG reading or writing of a file, whichever its content calls for. The
+// reader the name suggests goes first, so a file of either kind is opened once; the other one
+// runs only when the first found a file not of its kind (NotAsf).
+template <class AsfJob, class MpegJob>
+Outcome ByContent(const std::string& path, AsfJob asfJob, MpegJob mpegJob) {
+    const bool mpegFirst = mpeg_tags::NamedLikeMpeg(path);
+    const Outcome first = mpegFirst ? mpegJob() : asfJob();
+    if (first.result != asf::Result::NotAsf)
+        return first;
+    const Outcome second = mpegFirst ? asfJob() : mpegJob();
+    if (second.result != asf::Result::NotAsf)
+        return second;
+    return OutcomeOf(asf::Result::NotAsf, 0);
+}
+
+Outcome ReadAsfText(const std::string& path, const std::string& name, std::string* text) {
     text->clear();
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path, asf::Access::Read);
-    if (systemError)
-        *systemError = editor.SystemError();
+    const int error = editor.SystemError();
     if (r != asf::Result::Ok)
-        return r;
+        return OutcomeOf(r, error);
     r = ReadOpenAttributeText(editor, asf::Utf8ToUtf16(name), text);
     editor.Close();
-    return r;
+    return OutcomeOf(r, error);
+}
+
+Outcome ReadText(const std::string& path, const std::string& name, std::string* text) {
+    return ByContent(
+        path, [&] { return ReadAsfText(path, name, text); },
+        [&] { return mpeg_tags::ReadText(path, name, text); });
+}
+
+} // namespace
+
+const char* TagResultText(asf::Result result) {
+    if (result == asf::Result::NotAsf)
+        return "neither a Windows Media (ASF) file nor MPEG audio";
+    if (result == asf::Result::Malformed)
+        return "the file's tags are damaged";
+    return asf::ResultText(result);
+}
+
+asf::Result ReadAttributeText(const std::string& path, const std::string& name, std::string* text,
+                              int* systemError) {
+    const Outcome o = ReadText(path, name, text);
+    if (systemError)
+        *systemError = o.systemError;
+    return o.result;
 }
 
 asf::Result ReadOpenAttributeText(asf::MetadataEditor& editor, std::u16string_view name,
@@ -83,9 +129,11 @@ asf::Result WriteAttributeText(const std::string& path, const std::string& name,
     return WriteAttributeTexts(path, {{name, value}}, systemError);
 }
 
-asf::Result WriteAttributeTexts(const std::string& path,
-                                const std::vector<std::pair<std::string, std::string>>& values,
-                                int* systemError) {
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+asf::Result WriteAsfTexts(const std::string& path, const Values& values, int* systemError) {
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path, asf::Access::ReadWrite);
     if (systemError)
@@ -109,6 +157,26 @@ asf::Result WriteAttributeTexts(const std::string& path,
     return r != asf::Result::Ok ? r : flushed;
 }
 
+Outcome WriteTexts(const std::string& path, const Values& values) {
+    return ByContent(
+        path,
+        [&] {
+            int error = 0;
+            const asf::Result r = WriteAsfTexts(path, values, &error);
+            return OutcomeOf(r, error);
+        },
+        [&] { return mpeg_tags::WriteTexts(path, values); });
+}
+
+} // namespace
+
+asf::Result WriteAttributeTexts(const std::string& path, const Values& values, int* systemError) {
+    const Outcome o = WriteTexts(path, values);
+    if (systemError)
+        *systemError = o.systemError;
+    return o.result;
+}
+
 std::string CMediaTagAccess::GetAttributeText(const std::string& path, const std::string& name) {
     std::string text;
     ReadAttributeText(path, name, &text);
@@ -124,11 +192,18 @@ asf::Result ReadOpenTrackText(asf::MetadataEditor& editor, std::string* text) {
 
 std::string CMediaTagAccess::GetTrack(const std::string& path) {
     std::string text;
-    asf::MetadataEditor editor;
-    if (editor.Open(path, asf::Access::Read) == asf::Result::Ok) {
-        ReadOpenTrackText(editor, &text);
-        editor.Close();
-    }
+    ByContent(
+        path,
+        [&] {
+            asf::MetadataEditor editor;
+            const asf::Result r = editor.Open(path, asf::Access::Read);
+            if (r == asf::Result::Ok) {
+                ReadOpenTrackText(editor, &text);
+                editor.Close();
+            }
+            return OutcomeOf(r, editor.SystemError());
+        },
+        [&] { return mpeg_tags::ReadText(path, kTrackNumberAttribute, &text); });
     return text;
 }
 
@@ -142,12 +217,12 @@ const std::string& LastTagWriteError() {
 
 namespace {
 
-void NoteWriteResult(asf::Result r, int error) {
+void NoteWriteResult(const Outcome& o) {
     t_lastWriteError.clear();
-    if (r != asf::Result::Ok) {
-        t_lastWriteError = asf::ResultText(r);
-        if (error != 0)
-            t_lastWriteError += std::string(" (") + std::strerror(error) + ")";
+    if (o.result != asf::Result::Ok) {
+        t_lastWriteError = o.result == asf::Result::NotAsf ? TagResultText(o.result) : o.text;
+        if (o.systemError != 0)
+            t_lastWriteError += std::string(" (") + std::strerror(o.systemError) + ")";
     }
 }
 
@@ -155,14 +230,10 @@ void NoteWriteResult(asf::Result r, int error) {
 
 void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
                                        const std::string& value) {
-    int error = 0;
-    const asf::Result r = WriteAttributeText(path, name, value, &error);
-    NoteWriteResult(r, error);
+    NoteWriteResult(WriteTexts(path, {{name, value}}));
 }
 
 void CMediaTagAccess::SetTrack(const std::string& path, const std::string& v) {
-    int error = 0;
-    const asf::Result r =
-        WriteAttributeTexts(path, {{kLegacyTrackAttribute, v}, {kTrackNumberAttribute, v}}, &error);
-    NoteWriteResult(r, error);
+    // An MP3 has one track frame: both names reach it, the later write wins with the same value.
+    NoteWriteResult(WriteTexts(path, {{kLegacyTrackAttribute, v}, {kTrackNumberAttribute, v}}));
 }

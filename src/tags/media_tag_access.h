@@ -1,4 +1,10 @@
-// Reading and writing one named attribute of a media file's header per call.
+// Reading and writing one named attribute of a media file's tags per call. A Windows Media file
+// (ASF) goes through the ASF editor, MPEG audio (ID3 tags) through the MP3 layer; which one is
+// decided by the file's content, not by its name. On an MP3 the attribute names mean its ID3
+// fields: "Title", "Author", "WM/AlbumTitle", "WM/Year", "Description", "WM/Track" and
+// "WM/TrackNumber" (one TRCK frame, as written: "3/12"), "WM/Genre" (a numeric genre "17" or
+// "(17)" reads as its name in kGenreTable), "Duration" and "Bitrate" (computed, as for ASF);
+// other names are absent and cannot be written (Unsupported). A file of neither kind is NotAsf.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +43,9 @@ asf::Result WriteAttributeTexts(const std::string& path,
 // when the file has it, otherwise the legacy 0-based "WM/Track". A write sets both.
 inline constexpr char kTrackNumberAttribute[] = "WM/TrackNumber";
 inline constexpr char kLegacyTrackAttribute[] = "WM/Track";
+
+// A result's description for messages, worded for either format.
+const char* TagResultText(asf::Result result);
 
 // Why the last SetAttributeText of this thread failed, for the message that names the files a
 // command could not write; "" when it succeeded.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/asf/text.h"
+#include "tags/mpeg_tags.h"
 
 namespace {
 
@@ -17,17 +18,11 @@ const std::vector<std::u16string>& AttributeNames() {
     return names;
 }
 
-} // namespace
-
-asf::Result ReadTagRow(const std::string& path, TagRow* row, int* systemError) {
-    for (std::string& text : row->texts)
-        text.clear();
-    row->audio.reset();
+asf::Result ReadAsfRow(const std::string& path, TagRow* row, int* systemError) {
     const std::vector<std::u16string>& names = AttributeNames();
     asf::MetadataEditor editor;
     const asf::Result r = editor.Open(path, asf::Access::Read);
-    if (systemError)
-        *systemError = editor.SystemError();
+    *systemError = editor.SystemError();
     if (r != asf::Result::Ok)
         return r;
     for (int i = 0; i < kTagFieldCount; ++i) {
@@ -37,6 +32,39 @@ asf::Result ReadTagRow(const std::string& path, TagRow* row, int* systemError) {
         else
             ReadOpenAttributeText(editor, names[static_cast<std::size_t>(i)], text);
     }
+    asf::HeaderInfo header;
+    if (editor.GetHeaderInfo(&header) == asf::Result::Ok) {
+        AudioInfo audio;
+        audio.fileSize = header.fileSize;
+        audio.hasDuration = header.hasDuration;
+        audio.duration100ns = header.duration;
+        audio.bitrate = header.bitrate;
+        audio.frequency = header.sampleRate;
+        audio.channels = header.channels;
+        row->audio = audio;
+    }
     editor.Close();
+    return r;
+}
+
+asf::Result ReadMpegRow(const std::string& path, TagRow* row, int* systemError) {
+    const mpeg_tags::Outcome o = mpeg_tags::ReadRow(path, row);
+    *systemError = o.systemError;
+    return o.result;
+}
+
+} // namespace
+
+asf::Result ReadTagRow(const std::string& path, TagRow* row, int* systemError) {
+    for (std::string& text : row->texts)
+        text.clear();
+    row->audio.reset();
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    // The reader the name suggests goes first, so either kind of file is opened once.
+    const bool mpegFirst = mpeg_tags::NamedLikeMpeg(path);
+    asf::Result r = mpegFirst ? ReadMpegRow(path, row, &error) : ReadAsfRow(path, row, &error);
+    if (r == asf::Result::NotAsf)
+        r = mpegFirst ? ReadAsfRow(path, row, &error) : ReadMpegRow(path, row, &error);
     return r;
 }

@@ -88,6 +88,7 @@ struct AudioInfo {
     bool original = false;
     std::string emphasis; // "None", "50/15 ms", "Reserved", "CCIT J.17"
     bool vbr = false;     // a Xing or VBRI header says the bit rate varies
+    std::uint64_t fileSize = 0; // the whole file, in bytes
 };
 
 // Whether the first n bytes of a file begin MPEG audio: an ID3v2 tag header, or an MPEG audio
