@@ -18,10 +18,14 @@ struct NamedField {
 
 // The window's attribute names of the ID3 fields; both track names reach TRCK.
 constexpr NamedField kNamedFields[] = {
-    {"Title", id3::Field::Title},        {"Author", id3::Field::Artist},
-    {"WM/AlbumTitle", id3::Field::Album}, {"WM/Year", id3::Field::Year},
-    {"Description", id3::Field::Comment}, {kLegacyTrackAttribute, id3::Field::Track},
-    {kTrackNumberAttribute, id3::Field::Track}, {"WM/Genre", id3::Field::Genre},
+    {"Title", id3::Field::Title},
+    {"Author", id3::Field::Artist},
+    {"WM/AlbumTitle", id3::Field::Album},
+    {"WM/Year", id3::Field::Year},
+    {"Description", id3::Field::Comment},
+    {kLegacyTrackAttribute, id3::Field::Track},
+    {kTrackNumberAttribute, id3::Field::Track},
+    {"WM/Genre", id3::Field::Genre},
 };
 constexpr char kDuration[] = "Duration";
 constexpr char kBitrate[] = "Bitrate";
@@ -132,8 +136,8 @@ Outcome ReadText(const std::string& path, const std::string& name, std::string* 
     id3::AudioInfo info;
     const bool computed = name == kDuration || name == kBitrate;
     int error = 0;
-    const id3::Result r = id3::Read(path, computed ? nullptr : &fields, computed ? &info : nullptr,
-                                    &error);
+    const id3::Result r =
+        id3::Read(path, computed ? nullptr : &fields, computed ? &info : nullptr, &error);
     if (r != id3::Result::Ok)
         return From(r, error);
     *text = TextOf(name, fields, info);
