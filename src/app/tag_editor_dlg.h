@@ -133,6 +133,13 @@ public:
 
     // The folder chooser and Directory (filelist/).
     void OnDirectory(); // button 1065: the folder chooser, then a scan of the chosen folder
+    // A folder dropped on the window (a file: its folder) is scanned as Directory would scan it,
+    // without subfolders; ignored while a scan or a command runs (filelist/drop.cpp).
+    void OnDropFiles(ui::Notification& n);
+    // Directory's steps once a folder is chosen: empties the list and the fields, takes the
+    // folder (trailing separators removed; an empty one keeps m_strFolder) and the recurse
+    // state, and scans under the wait cursor.
+    void ScanChosenFolder(const std::string& strFolder, bool bRecurse);
 
     // Write Tags and the field check boxes (operations/).
     // All seven field check boxes ticked, as at start-up.
