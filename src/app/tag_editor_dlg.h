@@ -212,6 +212,15 @@ private:
     // selected!" and returns false. An exception from handle ends the walk.
     bool ForEachSelectedRow(const std::function<void(int nItem)>& handle);
 
+    // ---- The folder chooser, Directory and dropped folders (filelist/). ----
+    // A folder dropped on the window (a file: its folder) is scanned as Directory would scan it,
+    // without subfolders; ignored while a scan or a command runs (filelist/drop.cpp).
+    void OnDropFiles(ui::Notification& n);
+    // Directory's steps once a folder is chosen: empties the list and the fields, takes the
+    // folder (trailing separators removed; an empty one keeps m_strFolder) and the recurse
+    // state, and scans under the wait cursor.
+    void ScanChosenFolder(const std::string& strFolder, bool bRecurse);
+
     // ---- Write Tags (operations/write_tags.cpp). ----
     // Writes the field's string to the file when its check box is enabled and ticked; a failed
     // write is added to m_arrWriteFailures. The seven per-field writers are this for their field.
