@@ -1,6 +1,6 @@
 // Column numbers of the file list (list view 1043). A row fills cells 0 to 8, 12 and 14; the
 // other columns stay empty for every file. The tag field of each tag column is in
-// tag_field_columns.h.
+// window_tag_fields.h.
 #pragma once
 
 inline constexpr int kColFileName = 0;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
 #include "platform/fs/fs.h"
 #include "platform/shell/shell.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
 namespace {
@@ -25,10 +25,10 @@ bool Exists(const std::string& path) {
 // else where an installation puts them (bin/../share/tagwright/); the executable's own folder
 // when neither holds them.
 std::string HelpFolder() {
-    const std::string executableFolder = FolderPart(ui::ExecutablePath());
+    const std::string executableFolder = text::FolderPart(ui::ExecutablePath());
     std::string parent = executableFolder;
     parent.pop_back();
-    const std::string installed = FolderPart(parent) + "share/tagwright/";
+    const std::string installed = text::FolderPart(parent) + "share/tagwright/";
     for (const std::string& folder : {executableFolder, installed}) {
         if (Exists(folder + kHelpFileName) || Exists(folder + kHelpPagesFolder + kHelpStartPage))
             return folder;

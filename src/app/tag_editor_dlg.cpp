@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/file_list_columns.h"
+#include "app/window_tag_fields.h"
 #include "filelist/genre_list.h"
 #include "naming/tag_format.h"
 #include "platform/ui/services.h"
@@ -9,11 +10,6 @@
 #include "resources/templates.h"
 
 namespace {
-
-// Typing limits until the next data transfer resets them to 256.
-constexpr int kInitialCommentLimit = 28;
-constexpr int kInitialFieldLimit = 30;
-constexpr int kInitialYearLimit = 4;
 
 constexpr int kTagFieldMax = 256;
 constexpr int kPathMax = 1024;
@@ -117,13 +113,11 @@ const ResizerRegistration kResizerRegistrations[] = {
 };
 static_assert(std::size(kResizerRegistrations) == 61);
 
-const char kDefaultFormat[] = "<Artist> - <Title>";
-
 } // namespace
 
 CTagEditorDlg::CTagEditorDlg(std::string startFolder)
-    : ui::Dialog(resources::kMainDialog), m_strInfoMpeg("MPEG     Layer  "),
-      m_hIcon(ui::Icon::Load(IDR_MAINFRAME)), m_strStartFolder(std::move(startFolder)) {}
+    : ui::Dialog(resources::kMainDialog), m_strStartFolder(std::move(startFolder)),
+      m_hIcon(ui::Icon::Load(IDR_MAINFRAME)), m_strInfoMpeg("MPEG     Layer  ") {}
 
 CTagEditorDlg::~CTagEditorDlg() = default;
 
@@ -150,12 +144,9 @@ void CTagEditorDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Control(IDC_YEAR, m_editYear);
     dx.Control(IDC_TITLE, m_editTitle);
 
-    dx.Text(IDC_ALBUM, m_strAlbum, kTagFieldMax);
-    dx.Text(IDC_ARTIST, m_strArtist, kTagFieldMax);
-    dx.Text(IDC_COMMENT, m_strComment, kTagFieldMax);
-    dx.Text(IDC_TITLE, m_strTitle, kTagFieldMax);
-    dx.Text(IDC_YEAR, m_strYear, kTagFieldMax);
-    dx.Text(IDC_TRACK, m_strTrack, kTagFieldMax);
+    ForEachTagFieldInOrder(&WindowTagField::exchangeOrder, [&](const WindowTagField& field) {
+        dx.Text(field.controlId, this->*field.member, kTagFieldMax);
+    });
     dx.Text(IDC_FORMAT, m_strFormat);
     dx.Text(IDC_PATH, m_strPath, kPathMax);
 
@@ -201,20 +192,20 @@ bool CTagEditorDlg::OnInitDialog() {
     m_strFolder = m_strStartFolder;
     m_bRecurse = 0;
 
-    m_lstFormatTokens = {"<Artist>", "<Title>"};
-    m_editFormat.SetWindowText(kDefaultFormat);
-    m_strFormat = kDefaultFormat;
+    m_lstFormatTokens.assign(std::begin(kDefaultRuleTokens), std::end(kDefaultRuleTokens));
+    m_strFormat = DefaultRuleText();
+    m_editFormat.SetWindowText(m_strFormat);
     m_mapTokenIndex = MakeTokenIndex();
-    m_strSeparator = " - ";
+    m_strSeparator = kDefaultRuleSeparator;
     m_bLeadingZeros = 0;
     m_bAppendBitrate = 0;
     m_bAppendMode = 0;
 
-    m_editComment.SetLimitText(kInitialCommentLimit);
-    m_editArtist.SetLimitText(kInitialFieldLimit);
-    m_editAlbum.SetLimitText(kInitialFieldLimit);
-    m_editYear.SetLimitText(kInitialYearLimit);
-    m_editTitle.SetLimitText(kInitialFieldLimit);
+    // Typing limits until the next data transfer resets them to 256.
+    ForEachEditedTagField([this](const WindowTagField& field) {
+        if (field.initialLimit != 0)
+            (this->*field.edit).SetLimitText(field.initialLimit);
+    });
 
     CheckAllFieldBoxes();
 

@@ -31,6 +31,7 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
 
         // Directory (filelist/)
         On<&CTagEditorDlg::OnDirectory>(IDC_DIRECTORY, Event::Command), // "Directory"
+        On<&CTagEditorDlg::OnDropFiles>(0, Event::DropFiles),           // dropped on the window
 
         // Write Tags (operations/)
         On<&CTagEditorDlg::OnCheckTitle>(IDC_CHECK_TITLE, Event::Command),
@@ -61,8 +62,6 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnFormatOptions>(IDC_FORMAT_OPTIONS, Event::Command), // "Format Options"
         On<&CTagEditorDlg::OnRenameFiles>(IDC_RENAME_FILES, Event::Command),     // "Rename Files"
         On<&CTagEditorDlg::OnRenameFiles>(ID_FILE_RENAME_FILES, Event::Command), // menu
-
-        // (end of the subsystem sections)
     };
     return kMessageMap;
 }

@@ -4,15 +4,14 @@
 
 #include "platform/fs/fs.h"
 #include "platform/jobs/thread_pool.h"
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
 
 bool IsListedFile(const std::string& path) {
     if (path.size() < 4)
         return false;
     char tail[4];
     for (int i = 0; i < 4; ++i) {
-        tail[i] = static_cast<char>(
-            ui::AsciiLower(static_cast<unsigned char>(path[path.size() - 4 + i])));
+        tail[i] = text::AsciiLower(path[path.size() - 4 + i]);
     }
     const std::string_view ext(tail, 4);
     return ext == ".mp3" || ext == ".asx" || ext == ".wma";

@@ -3,5 +3,5 @@
 
 #include "tags/genre_table.h"
 
-// Position of "Other" when the names are sorted by ui::CompareNoCase, as in the genre box.
+// Position of "Other" when the names are sorted by text::CompareNoCase, as in the genre box.
 inline constexpr int kOtherGenrePosition = 93;

@@ -4,6 +4,7 @@
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "platform/text/text.h"
 
 // The callbacks of sort_compare.h are the list's own callback type.
 static_assert(std::is_same_v<SortCallbacks::CompareFunc, ui::ListView::CompareFunc>);
@@ -21,7 +22,7 @@ CListSorter::CListSorter(ui::ListView& list, int column, bool numeric)
         std::string text = m_pList.GetItemText(row, m_nColumn);
         std::uintptr_t record;
         if (m_bNumeric) {
-            m_numberRecords.push_back({ParseLeadingInt(text), own});
+            m_numberRecords.push_back({text::LeadingInt(text), own});
             record = reinterpret_cast<std::uintptr_t>(&m_numberRecords.back());
         } else {
             m_textRecords.emplace_back(std::move(text), own);

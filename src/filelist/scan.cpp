@@ -2,13 +2,14 @@
 // per matching file and lets the window's events through between directory entries.
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
-#include "app/tag_field_columns.h"
-#include "filelist/folder_path.h"
+#include "app/window_tag_fields.h"
 #include "filelist/list_sorter.h"
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
@@ -32,10 +33,8 @@ bool IsListedFile(const std::string& path) {
     if (path.size() < 4)
         return false;
     char tail[4];
-    for (int i = 0; i < 4; ++i) {
-        tail[i] = static_cast<char>(
-            ui::AsciiLower(static_cast<unsigned char>(path[path.size() - 4 + i])));
-    }
+    for (int i = 0; i < 4; ++i)
+        tail[i] = text::AsciiLower(path[path.size() - 4 + i]);
     const std::string_view ext(tail, 4);
     return ext == ".mp3" || ext == ".asx" || ext == ".wma";
 }
@@ -71,6 +70,49 @@ private:
     bool loop_ = false;
 };
 
+// What a pass does at the entries of a level and at its end.
+struct PassSteps {
+    // After the search has moved to the next entry; false leaves the level's loop at once.
+    std::function<bool()> nextEntry;
+    // A listed file (a regular file with a listed extension), by its full path.
+    std::function<void(const std::string& path)> file;
+    // After the level's search has ended; not for a level whose search found nothing.
+    std::function<void()> levelEnd;
+};
+
+// One level of a pass over folder, the subfolders first where the search meets them when
+// recurse is set: depth first, in the system's entry order. Before descending, folder is set to
+// the subfolder's full path and is not set back, so after a pass it names the last folder
+// entered.
+void WalkFolder(std::string& folder, const std::int32_t& recurse,
+                std::vector<std::pair<std::uint64_t, std::uint64_t>>& scanPath,
+                const PassSteps& steps) {
+    PathLevel level(scanPath, folder);
+    if (level.IsLoop())
+        return;
+    fs::DirectorySearch search;
+    bool more = search.FindFile(SearchPattern(folder));
+    if (!more)
+        return;
+    while (more) {
+        more = search.FindNextFile();
+        if (!steps.nextEntry())
+            break;
+        if (search.IsDots())
+            continue;
+        if (search.IsDirectory()) {
+            if (recurse) {
+                folder = search.GetFilePath();
+                WalkFolder(folder, recurse, scanPath, steps);
+            }
+        } else if (IsListedFile(search.GetFilePath()) && search.IsRegularFile()) {
+            steps.file(search.GetFilePath());
+        }
+    }
+    search.Close();
+    steps.levelEnd();
+}
+
 } // namespace
 
 void CTagEditorDlg::RunScanSequence(bool bStartup) {
@@ -97,61 +139,34 @@ void CTagEditorDlg::RunScanSequence(bool bStartup) {
 }
 
 void CTagEditorDlg::CountMatchingFiles() {
-    PathLevel level(m_arrScanPath, m_strFolder);
-    if (level.IsLoop())
-        return;
-    fs::DirectorySearch search;
-    bool more = search.FindFile(SearchPattern(m_strFolder));
-    if (!more)
-        return;
-    while (more) {
-        more = search.FindNextFile();
-        if (search.IsDots())
-            continue;
-        if (search.IsDirectory()) {
-            if (m_bRecurse) {
-                m_strFolder = search.GetFilePath();
-                CountMatchingFiles();
-            }
-        } else if (IsListedFile(search.GetFilePath()) && search.IsRegularFile()) {
-            ++m_nFileCount;
-        }
-    }
-    search.Close();
-    m_progress.SetPos(0);
-    m_progress.SetRange(0, m_nFileCount);
-    m_progress.SetStep(1);
+    WalkFolder(m_strFolder, m_bRecurse, m_arrScanPath,
+               {.nextEntry = [] { return true; },
+                .file = [this](const std::string&) { ++m_nFileCount; },
+                .levelEnd =
+                    [this] {
+                        m_progress.SetPos(0);
+                        m_progress.SetRange(0, m_nFileCount);
+                        m_progress.SetStep(1);
+                    }});
 }
 
 void CTagEditorDlg::ReadFolder() {
-    PathLevel level(m_arrScanPath, m_strFolder);
-    if (level.IsLoop())
-        return;
-    fs::DirectorySearch search;
-    bool more = search.FindFile(SearchPattern(m_strFolder));
-    if (!more)
-        return;
-    while (more) {
-        more = search.FindNextFile();
-        PumpPendingMessages();
-        if (m_bCancelScan)
-            break;
-        if (search.IsDots())
-            continue;
-        const bool folder = search.IsDirectory();
-        std::string path = search.GetFilePath();
-        if (!folder && IsListedFile(path) && search.IsRegularFile()) {
-            AddFileRow(path);
-            ++m_nFilesRead;
-            m_progress.StepIt();
-            ShowReadProgress();
-        } else if (folder && m_bRecurse) {
-            m_strFolder = std::move(path);
-            ReadFolder();
-        }
-    }
-    search.Close();
-    m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead));
+    WalkFolder(
+        m_strFolder, m_bRecurse, m_arrScanPath,
+        {.nextEntry =
+             [this] {
+                 PumpPendingMessages();
+                 return m_bCancelScan == 0;
+             },
+         .file =
+             [this](const std::string& path) {
+                 AddFileRow(path);
+                 ++m_nFilesRead;
+                 m_progress.StepIt();
+                 ShowReadProgress();
+             },
+         .levelEnd =
+             [this] { m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead)); }});
 }
 
 void CTagEditorDlg::ShowReadProgress() {
@@ -177,7 +192,7 @@ void CTagEditorDlg::PumpPendingMessages() {
 void CTagEditorDlg::AddFileRow(const std::string& strPath) {
     m_lvItem.iItem = m_listFiles.GetItemCount();
     m_lvItem.iSubItem = kColFileName;
-    m_lvItem.strText = NamePart(strPath);
+    m_lvItem.strText = text::NamePart(strPath);
     m_listFiles.InsertItem(m_lvItem.iItem, m_lvItem.strText);
 
     const auto setCell = [this](int column, std::string text) {
@@ -187,8 +202,8 @@ void CTagEditorDlg::AddFileRow(const std::string& strPath) {
     };
     setCell(kColFilePath, strPath);
     // The tag cells, each read by an accessor of its own: the header is opened once per cell.
-    for (const TagFieldColumn& cell : kTagFieldColumns)
-        setCell(cell.column, (CMediaTagAccess().*cell.field->getter)(strPath));
+    for (const WindowTagField& field : kWindowTagFields)
+        setCell(field.column, (CMediaTagAccess().*field.tag->getter)(strPath));
 }
 
 void CTagEditorDlg::OnRefreshList() {

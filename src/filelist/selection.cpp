@@ -2,6 +2,7 @@
 // them: a changed selection, a click, the keys of the list and Select All.
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "app/window_tag_fields.h"
 
 #include "platform/ui/services.h"
 
@@ -17,25 +18,19 @@ void CTagEditorDlg::SelectGenreInBox() {
 }
 
 void CTagEditorDlg::ResetFields() {
-    m_strTitle.clear();
-    m_strArtist.clear();
-    m_strAlbum.clear();
-    m_strYear.clear();
-    m_strComment.clear();
-    m_strTrack.clear();
+    ForEachEditedTagField([this](const WindowTagField& field) {
+        if (field.edit)
+            (this->*field.member).clear();
+    });
     // "Other" is shown while m_strGenre keeps its text.
     m_comboGenre.SelectString(0, kOtherGenre);
     UpdateData(false);
 }
 
 void CTagEditorDlg::FillFieldsFromRow(int nItem) {
-    m_strTitle = m_listFiles.GetItemText(nItem, kColTitle);
-    m_strArtist = m_listFiles.GetItemText(nItem, kColArtist);
-    m_strAlbum = m_listFiles.GetItemText(nItem, kColAlbum);
-    m_strYear = m_listFiles.GetItemText(nItem, kColYear);
-    m_strComment = m_listFiles.GetItemText(nItem, kColComment);
-    m_strTrack = m_listFiles.GetItemText(nItem, kColTrack);
-    m_strGenre = m_listFiles.GetItemText(nItem, kColGenre);
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        this->*field.member = m_listFiles.GetItemText(nItem, field.column);
+    });
     m_strPath = m_listFiles.GetItemText(nItem, kColFilePath);
 }
 
@@ -43,28 +38,23 @@ void CTagEditorDlg::OnGenreSelChange() {
     m_strGenre = m_comboGenre.GetLBText(m_comboGenre.GetCurSel());
 }
 
-namespace {
-
-// A changed row and a click show the row they name, unless the list is being filled, sorted or
-// all selected.
-void ShowRow(CTagEditorDlg& dlg, ui::Notification& n) {
+void CTagEditorDlg::ShowRow(ui::Notification& n) {
+    // Not while the list is being filled, sorted or all selected.
     n.result = 0;
-    if (!dlg.m_bListReady)
+    if (!m_bListReady)
         return;
-    dlg.m_nCurrentItem = n.item;
-    dlg.FillFieldsFromRow(n.item);
-    dlg.SelectGenreInBox();
-    dlg.UpdateData(false);
+    m_nCurrentItem = n.item;
+    FillFieldsFromRow(n.item);
+    SelectGenreInBox();
+    UpdateData(false);
 }
 
-} // namespace
-
 void CTagEditorDlg::OnListItemChanged(ui::Notification& n) {
-    ShowRow(*this, n);
+    ShowRow(n);
 }
 
 void CTagEditorDlg::OnListClick(ui::Notification& n) {
-    ShowRow(*this, n);
+    ShowRow(n);
 }
 
 void CTagEditorDlg::OnListKeyDown(ui::Notification& n) {

@@ -19,12 +19,8 @@ struct NumberSortRecord {
     std::uintptr_t m_dwItemData;
 };
 
-// The leading number of a text as atoi reads it: white space skipped, an optional sign, then
-// decimal digits up to the first other character; no digits give 0. Clamped to 32 bits.
-std::int32_t ParseLeadingInt(const std::string& text);
-
 // The list's comparison callbacks over two rows' records; the parameter is not consulted. Texts
-// compare with ui::CompareNoCase (platform/ui/ascii.h), the order of the sorted boxes too.
+// compare with text::CompareNoCase (platform/text/ascii.h), the order of the sorted boxes too.
 // CListSorter derives from this, so they are also its own members.
 struct SortCallbacks {
     using CompareFunc = int (*)(std::uintptr_t lhs, std::uintptr_t rhs, std::uintptr_t param);

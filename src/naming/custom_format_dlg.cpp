@@ -4,10 +4,6 @@
 #include "resources/resource.h"
 #include "resources/templates.h"
 
-namespace {
-const char kDefaultFormat[] = "<Artist> - <Title>";
-}
-
 CCustomFormatDlg::CCustomFormatDlg(ui::Dialog* parent)
     : ui::Dialog(resources::kCustomFormatDialog, parent), m_hIcon(ui::Icon::Load(IDR_MAINFRAME)) {}
 
@@ -56,12 +52,14 @@ bool CCustomFormatDlg::OnInitDialog() {
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
 
-    m_editFormat.SetWindowText(kDefaultFormat);
+    m_editFormat.SetWindowText(DefaultRuleText());
     m_checkArtist.SetCheck(ui::Button::kChecked);
     m_checkTitle.SetCheck(ui::Button::kChecked);
-    m_listTokens.AddString("<Artist>");
-    m_listTokens.AddString("<Title>");
-    m_lstTokens = {"<Artist>", "<Title>"};
+    m_lstTokens.clear();
+    for (const char* token : kDefaultRuleTokens) {
+        m_listTokens.AddString(token);
+        m_lstTokens.push_back(token);
+    }
     m_bLeadingZeros = 0;
     m_bAppendBitrate = 0;
     m_bAppendMode = 0;
@@ -97,22 +95,22 @@ void CCustomFormatDlg::ToggleToken(const ui::Button& box, const char* token) {
 }
 
 void CCustomFormatDlg::OnArtist() {
-    ToggleToken(m_checkArtist, "<Artist>");
+    ToggleToken(m_checkArtist, RuleFieldNamed("Artist").token);
 }
 void CCustomFormatDlg::OnTitle() {
-    ToggleToken(m_checkTitle, "<Title>");
+    ToggleToken(m_checkTitle, RuleFieldNamed("Title").token);
 }
 void CCustomFormatDlg::OnAlbum() {
-    ToggleToken(m_checkAlbum, "<Album>");
+    ToggleToken(m_checkAlbum, RuleFieldNamed("Album").token);
 }
 void CCustomFormatDlg::OnYear() {
-    ToggleToken(m_checkYear, "<Year>");
+    ToggleToken(m_checkYear, RuleFieldNamed("Year").token);
 }
 void CCustomFormatDlg::OnComment() {
-    ToggleToken(m_checkComment, "<Comment>");
+    ToggleToken(m_checkComment, RuleFieldNamed("Comment").token);
 }
 void CCustomFormatDlg::OnTrack() {
-    ToggleToken(m_checkTrack, "<Track>");
+    ToggleToken(m_checkTrack, RuleFieldNamed("Track").token);
 }
 
 void CCustomFormatDlg::MoveSelectedToken(int step) {
@@ -152,8 +150,10 @@ void CCustomFormatDlg::ClearTokens() {
 void CCustomFormatDlg::OnSelectAll() {
     ClearTokens();
     SetFieldBoxes(ui::Button::kChecked);
-    for (const char* token : kFormatTokens)
-        m_listTokens.AddString(token);
+    for (const RuleField& field : kRuleFields) {
+        if (field.token)
+            m_listTokens.AddString(field.token);
+    }
     RebuildFormat();
 }
 

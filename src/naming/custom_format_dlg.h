@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "naming/tag_format.h"
 #include "platform/ui/dialog.h"
 
 class CCustomFormatDlg : public ui::Dialog {
@@ -33,8 +34,8 @@ public:
     ui::Button m_checkArtist;
     ui::Button m_checkAlbum;
 
-    std::string m_strFormat;            // the rule text shown in edit 1059
-    std::string m_strSeparator = " - "; // at most kMaxSeparatorChars characters
+    std::string m_strFormat;                            // the rule text shown in edit 1059
+    std::string m_strSeparator = kDefaultRuleSeparator; // at most kMaxSeparatorChars characters
     ui::Icon m_hIcon;
 
     static constexpr int kMaxSeparatorChars = 6;

@@ -1,49 +1,27 @@
 // The naming rule's controls on the main window: the Custom Format box, which hands the rule's
 // fields over to the file names, and Format Options, which takes a new rule from the dialog.
 #include "app/tag_editor_dlg.h"
+#include "app/window_tag_fields.h"
 #include "naming/custom_format_dlg.h"
 #include "naming/tag_format.h"
 #include "platform/ui/services.h"
 
 namespace {
 
-// The edit field and check box of the field a token names; null handles for another number.
-struct FieldControls {
-    ui::Window* edit = nullptr;
-    ui::Button* check = nullptr;
-};
-
-FieldControls ControlsOfToken(CTagEditorDlg& dlg, const std::string& token) {
-    const auto it = dlg.m_mapTokenIndex.find(token);
-    switch (it == dlg.m_mapTokenIndex.end() ? -1 : LeadingInt(it->second)) {
-    case 0:
-        return {&dlg.m_editArtist, &dlg.m_checkArtist};
-    case 1:
-        return {&dlg.m_editTitle, &dlg.m_checkTitle};
-    case 2:
-        return {&dlg.m_editAlbum, &dlg.m_checkAlbum};
-    case 3:
-        return {&dlg.m_editYear, &dlg.m_checkYear};
-    case 4:
-        return {&dlg.m_editComment, &dlg.m_checkComment};
-    case 5:
-        return {&dlg.m_editTrack, &dlg.m_checkTrack};
-    default:
-        return {};
-    }
-}
-
-// Enables and checks, or disables and unchecks, the token's field and box; a token of no field
-// shows error instead.
+// Enables and checks, or disables and unchecks, the control and box of the field the token
+// names; a token of no field shows error instead.
 void SetTagWindows(CTagEditorDlg& dlg, const std::string& token, bool enable, const char* error) {
-    const FieldControls field = ControlsOfToken(dlg, token);
-    if (!field.edit) {
-        ui::MessageBox(error);
+    const RuleField* rule = RuleFieldOfToken(dlg.m_mapTokenIndex, token);
+    for (const WindowTagField& field : kWindowTagFields) {
+        if (!rule || field.rule != rule)
+            continue;
+        field.control(dlg).EnableWindow(enable);
+        const ui::Button& check = dlg.*field.check;
+        check.EnableWindow(enable);
+        check.SetCheck(enable ? ui::Button::kChecked : ui::Button::kUnchecked);
         return;
     }
-    field.edit->EnableWindow(enable);
-    field.check->EnableWindow(enable);
-    field.check->SetCheck(enable ? ui::Button::kChecked : ui::Button::kUnchecked);
+    ui::MessageBox(error);
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 // with the file error (the dispatcher reports it).
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
+#include "app/window_tag_fields.h"
 #include "naming/not_renamed.h"
 #include "naming/tag_format.h"
 #include "platform/fs/fs.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
 #include <cerrno>
@@ -35,15 +36,10 @@ void InsertBeforeExtension(std::string& name, const std::string& part) {
 
 void CTagEditorDlg::OnRenameFiles() {
     UpdateData(true);
-    m_arrNotRenamed.clear();
+    m_arrNotRenamed.Clear();
     // The rows left as they were are named once the wait cursor is off; a file error that ends
     // the pass is reported by the dispatcher after them.
-    auto report = [this] {
-        const std::string text = NotRenamedMessage(m_arrNotRenamed);
-        m_arrNotRenamed.clear();
-        if (!text.empty())
-            ui::MessageBox(text);
-    };
+    auto report = [this] { ReportFailures(m_arrNotRenamed); };
     try {
         ui::WaitCursor wait;
         if (m_checkCustomFormat.GetCheck() == ui::Button::kChecked)
@@ -72,7 +68,7 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
         CTagFormat format(ShowEngineMessage);
         for (const std::string& token : m_lstFormatTokens)
             format.m_lstTokens.push_back(token);
-        const std::string strFolder = FolderPart(strPath);
+        const std::string strFolder = text::FolderPart(strPath);
         if (!strPath.empty()) {
             std::string strName =
                 format.BuildFileName(BuildTagRecord(nItem), m_strSeparator, m_bLeadingZeros);
@@ -86,9 +82,9 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
             }
             // Tag values can bring in separators: such a name would move the file elsewhere.
             if (strName.empty()) {
-                m_arrNotRenamed.emplace_back(strPath, kNoNameReason);
+                m_arrNotRenamed.Add(strPath, kNoNameReason);
             } else if (strName.find_first_of("/\\") != std::string::npos) {
-                m_arrNotRenamed.emplace_back(strPath, kSeparatorInNameReason);
+                m_arrNotRenamed.Add(strPath, kSeparatorInNameReason);
             } else {
                 strNewPath = strFolder + strName;
             }
@@ -113,13 +109,9 @@ std::string CTagEditorDlg::RenameFile(const std::string& strPath, int nItem) {
 }
 
 TagRecord CTagEditorDlg::BuildTagRecord(int nItem) {
-    m_recRename.strTitle = m_listFiles.GetItemText(nItem, kColTitle);
-    m_recRename.strArtist = m_listFiles.GetItemText(nItem, kColArtist);
-    m_recRename.strAlbum = m_listFiles.GetItemText(nItem, kColAlbum);
-    m_recRename.strYear = m_listFiles.GetItemText(nItem, kColYear);
-    m_recRename.strComment = m_listFiles.GetItemText(nItem, kColComment);
-    m_recRename.strTrack = m_listFiles.GetItemText(nItem, kColTrack);
-    m_recRename.strGenre = m_listFiles.GetItemText(nItem, kColGenre);
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        m_recRename.*field.rule->record = m_listFiles.GetItemText(nItem, field.column);
+    });
     m_recRename.strExtension = LastChars(m_listFiles.GetItemText(nItem, kColFilePath));
     return m_recRename;
 }
@@ -127,6 +119,6 @@ TagRecord CTagEditorDlg::BuildTagRecord(int nItem) {
 void CTagEditorDlg::UpdateRenamedRow(int nItem, const std::string& strNewPath) {
     if (strNewPath.empty())
         return;
-    m_listFiles.SetItemText(nItem, kColFileName, NamePart(strNewPath));
+    m_listFiles.SetItemText(nItem, kColFileName, text::NamePart(strNewPath));
     m_listFiles.SetItemText(nItem, kColFilePath, strNewPath);
 }

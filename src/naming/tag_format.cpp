@@ -1,30 +1,14 @@
 #include "naming/tag_format.h"
 
-#include <climits>
 #include <cstddef>
 
+#include "platform/text/text.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
 constexpr std::int32_t kMaxSplits = 6;
 constexpr std::size_t kMaxNameChars = 239;
-
-constexpr const char kWhiteSpace[] = " \t\n\v\f\r";
-
-bool IsWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void TrimRight(std::string& text) {
-    const std::size_t end = text.find_last_not_of(kWhiteSpace);
-    text.erase(end == std::string::npos ? 0 : end + 1);
-}
-
-void TrimLeft(std::string& text) {
-    const std::size_t start = text.find_first_not_of(kWhiteSpace);
-    text.erase(0, start == std::string::npos ? text.size() : start);
-}
 
 // Keeps at most maxChars characters (code points of UTF-8; a byte that is not valid UTF-8 counts
 // as one), never cutting a character in two.
@@ -46,17 +30,17 @@ constexpr std::size_t kTrackDigits = 3;
 
 // Pads the digits of the number a track text begins with (after white space and a sign) to three,
 // so that "7", "07" and "007" all give "007"; longer numbers and the rest of the text stay.
-void PadTrackDigits(std::string& text) {
+void PadTrackDigits(std::string& track) {
     std::size_t start = 0;
-    while (start < text.size() && IsWhiteSpace(text[start]))
+    while (start < track.size() && text::IsWhiteSpace(track[start]))
         ++start;
-    if (start < text.size() && (text[start] == '+' || text[start] == '-'))
+    if (start < track.size() && (track[start] == '+' || track[start] == '-'))
         ++start;
     std::size_t end = start;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+    while (end < track.size() && track[end] >= '0' && track[end] <= '9')
         ++end;
     if (end - start < kTrackDigits)
-        text.insert(start, kTrackDigits - (end - start), '0');
+        track.insert(start, kTrackDigits - (end - start), '0');
 }
 
 constexpr const char kTaggingError[] = "Error in custom format tagging";
@@ -66,32 +50,29 @@ constexpr const char kRenamingError[] = "Error in Renaming";
 
 std::map<std::string, std::string> MakeTokenIndex() {
     std::map<std::string, std::string> index;
-    for (int field = 0; field < static_cast<int>(std::size(kFormatTokens)); ++field)
-        index.emplace(kFormatTokens[field], std::to_string(field));
+    for (int field = 0; field < static_cast<int>(std::size(kRuleFields)); ++field) {
+        if (kRuleFields[field].token)
+            index.emplace(kRuleFields[field].token, std::to_string(field));
+    }
     return index;
 }
 
-std::int32_t LeadingInt(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsWhiteSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value <= static_cast<long long>(INT_MAX) + 1)
-            value = value * 10 + (text[i] - '0');
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<std::int32_t>(value);
+const RuleField* RuleFieldOfToken(const std::map<std::string, std::string>& index,
+                                  const std::string& token) {
+    const auto it = index.find(token);
+    if (it == index.end())
+        return nullptr;
+    const int field = text::LeadingInt(it->second);
+    if (field < 0 || field >= static_cast<int>(std::size(kRuleFields)) || !kRuleFields[field].token)
+        return nullptr;
+    return &kRuleFields[field];
+}
+
+std::string DefaultRuleText() {
+    std::string text;
+    for (const char* token : kDefaultRuleTokens)
+        text += (text.empty() ? "" : kDefaultRuleSeparator) + std::string(token);
+    return text;
 }
 
 CTagFormat::CTagFormat(MessageFn showMessage)
@@ -103,11 +84,6 @@ CTagFormat::~CTagFormat() {
     m_mapTokenIndex.clear();
 }
 
-int CTagFormat::FieldNumber(const std::string& token) const {
-    const auto it = m_mapTokenIndex.find(token);
-    return it == m_mapTokenIndex.end() ? -1 : LeadingInt(it->second);
-}
-
 void CTagFormat::SplitText(std::string text, std::string separator) {
     while (m_nSplitCount < kMaxSplits) {
         const std::size_t p = text.find(separator);
@@ -116,9 +92,9 @@ void CTagFormat::SplitText(std::string text, std::string separator) {
             return;
         }
         std::string left = text.substr(0, p);
-        TrimRight(left);
+        text::TrimRight(left);
         text.erase(0, p + separator.size());
-        TrimLeft(text);
+        text::TrimLeft(text);
         m_lstPieces.push_back(std::move(left));
         ++m_nSplitCount;
     }
@@ -130,31 +106,13 @@ void CTagFormat::ApplyPiecesToFile(const std::string& path) {
          ++token, ++piece) {
         if (token->empty())
             continue;
-        CMediaTagAccess tags;
-        switch (FieldNumber(*token)) {
-        case 0:
-            tags.SetArtist(path, *piece);
-            break;
-        case 1:
-            tags.SetTitle(path, *piece);
-            break;
-        case 2:
-            tags.SetAlbum(path, *piece);
-            break;
-        case 3:
-            tags.SetYear(path, *piece);
-            break;
-        case 4:
-            tags.SetComment(path, *piece);
-            break;
-        case 5:
-            tags.SetTrack(path, *piece);
-            break;
-        default:
+        const RuleField* field = RuleFieldOfToken(m_mapTokenIndex, *token);
+        if (!field) {
             if (showMessage_)
                 showMessage_(kTaggingError);
             continue;
         }
+        (CMediaTagAccess().*field->tag->setter)(path, *piece);
         if (m_strWriteError.empty())
             m_strWriteError = LastTagWriteError();
     }
@@ -162,59 +120,36 @@ void CTagFormat::ApplyPiecesToFile(const std::string& path) {
 
 std::string CTagFormat::BuildFileName(TagRecord record, std::string separator,
                                       std::int32_t bLeadingZeros) {
-    TrimRight(record.strTitle);
-    TrimRight(record.strArtist);
-    TrimRight(record.strAlbum);
-    TrimRight(record.strYear);
-    TrimRight(record.strComment);
-
     std::string name;
-    auto appendField = [&](const std::string& field) {
-        if (field.empty())
-            return;
-        name += field;
-        name += separator;
-    };
     for (const std::string& token : m_lstTokens) {
         if (token.empty())
             continue;
-        switch (FieldNumber(token)) {
-        case 0:
-            appendField(record.strArtist);
-            break;
-        case 1:
-            appendField(record.strTitle);
-            break;
-        case 2:
-            appendField(record.strAlbum);
-            break;
-        case 3:
-            appendField(record.strYear);
-            break;
-        case 4:
-            appendField(record.strComment);
-            break;
-        case 5: {
-            const std::int32_t track = LeadingInt(record.strTrack);
-            if (record.strTrack.empty() || track == 0)
-                break;
-            std::string text = record.strTrack;
-            if (bLeadingZeros)
-                PadTrackDigits(text);
-            appendField(text);
-            break;
-        }
-        default:
+        const RuleField* field = RuleFieldOfToken(m_mapTokenIndex, token);
+        if (!field) {
             if (showMessage_)
                 showMessage_(kRenamingError);
-            break;
+            continue;
         }
+        std::string value = record.*field->record;
+        if (field->number) {
+            const std::int32_t number = text::LeadingInt(value);
+            if (number == 0)
+                continue;
+            if (bLeadingZeros)
+                PadTrackDigits(value);
+        } else {
+            text::TrimRight(value);
+        }
+        if (value.empty())
+            continue;
+        name += value;
+        name += separator;
     }
     if (name.empty())
         return {};
     name.erase(name.size() - separator.size());
     KeepChars(name, kMaxNameChars);
-    TrimRight(name);
+    text::TrimRight(name);
     // A cut that leaves only white space would give a name that is the bare extension.
     if (name.empty())
         return {};

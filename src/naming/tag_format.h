@@ -7,21 +7,58 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "naming/tag_record.h"
+#include "tags/media_tag_access.h"
 
-// The six tokens of a rule, each naming a tag field by its field number ("0" to "5"). Genre has
-// no token.
-inline constexpr const char* kFormatTokens[] = {"<Artist>", "<Title>",   "<Album>",
-                                                "<Year>",   "<Comment>", "<Track>"};
+// The naming rule's part of a tag field: its token and where a TagRecord holds its text. The
+// tags/ part is tag (attribute, getter, setter); where the field shows in the main window is
+// app/window_tag_fields.h.
+struct RuleField {
+    const char* token; // null: the field takes no part in rules
+    std::string TagRecord::*record;
+    const TagField* tag;
+    // A number (the track): a name leaves it out when its value is 0, pads it to three digits
+    // with the leading-zeros option and does not trim it.
+    bool number = false;
+};
+
+// A token's field number ("0" to "5" in the token index) is its row's position. Genre has no
+// token; its row says where a TagRecord holds it.
+inline constexpr RuleField kRuleFields[] = {
+    {"<Artist>", &TagRecord::strArtist, &TagFieldNamed("Artist")},
+    {"<Title>", &TagRecord::strTitle, &TagFieldNamed("Title")},
+    {"<Album>", &TagRecord::strAlbum, &TagFieldNamed("Album")},
+    {"<Year>", &TagRecord::strYear, &TagFieldNamed("Year")},
+    {"<Comment>", &TagRecord::strComment, &TagFieldNamed("Comment")},
+    {"<Track>", &TagRecord::strTrack, &TagFieldNamed("Track"), true},
+    {nullptr, &TagRecord::strGenre, &TagFieldNamed("Genre")},
+};
+
+// The row of kRuleFields for a tag field name; a name that is not there fails to compile where
+// the row is a constant.
+constexpr const RuleField& RuleFieldNamed(std::string_view name) {
+    for (const RuleField& row : kRuleFields) {
+        if (name == row.tag->field)
+            return row;
+    }
+    throw "no rule field of that name";
+}
 
 // The token-to-field-number table that the engine and the main window fill their maps with.
 std::map<std::string, std::string> MakeTokenIndex();
 
-// The integer at the start of a text, read as the C library's atoi does (leading white space,
-// an optional sign, digits up to the first other character; 0 when there is none). Values past
-// the range of a 32-bit integer are clamped.
-std::int32_t LeadingInt(const std::string& text);
+// The field a token names through a token index: null for a token that is not in the index or
+// whose number names no field with a token.
+const RuleField* RuleFieldOfToken(const std::map<std::string, std::string>& index,
+                                  const std::string& token);
+
+// The rule that the main window and the Custom Format dialog start with: "<Artist> - <Title>".
+inline constexpr const char* kDefaultRuleTokens[] = {"<Artist>", "<Title>"};
+inline constexpr char kDefaultRuleSeparator[] = " - ";
+// The default rule's tokens joined by its separator, as the rule's text box shows them.
+std::string DefaultRuleText();
 
 // Serves one file: the caller appends the rule's tokens to m_lstTokens, calls one operation and
 // destroys the object. Tokens outside the six are a broken invariant: they are reported through
@@ -58,7 +95,5 @@ public:
     std::string m_strWriteError;
 
 private:
-    // The field number of a token: -1 for a token that is not in the map.
-    int FieldNumber(const std::string& token) const;
     MessageFn showMessage_;
 };

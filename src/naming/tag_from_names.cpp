@@ -1,9 +1,8 @@
 // Tagging files from their names: each selected file's name is cut by the naming rule and the
 // pieces written to the rule's fields; the fields outside the rule come from the edit fields.
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
 #include "naming/tag_format.h"
-#include "operations/write_failures.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
 namespace {
@@ -18,19 +17,11 @@ constexpr std::size_t kExtensionChars = 4;
 } // namespace
 
 void CTagEditorDlg::TagSelectedFromNames() {
-    const bool bAny = ForEachSelectedRow([this](int nItem) {
-        const std::string strPath = GetRowPath(nItem);
-        TagFileFromName(strPath);
-        RefreshRowTags(nItem, strPath);
-    });
-    if (!bAny)
-        return;
-    FillFieldsFromRow(m_nCurrentItem);
-    UpdateData(false);
+    WriteToSelection([this](const std::string& strPath) { TagFileFromName(strPath); });
 }
 
 void CTagEditorDlg::TagFileFromName(const std::string& strPath) {
-    std::string strName = NamePart(strPath);
+    std::string strName = text::NamePart(strPath);
     // Every listed name ends in a four-character extension; a shorter one leaves nothing.
     strName.erase(strName.size() > kExtensionChars ? strName.size() - kExtensionChars : 0);
 
@@ -44,5 +35,5 @@ void CTagEditorDlg::TagFileFromName(const std::string& strPath) {
     format.SplitText(strName, m_strSeparator);
     format.ApplyPiecesToFile(strPath);
     if (!format.m_strWriteError.empty())
-        AddWriteFailure(m_arrWriteFailures, strPath, format.m_strWriteError);
+        m_arrWriteFailures.Add(strPath, format.m_strWriteError);
 }

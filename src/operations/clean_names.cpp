@@ -2,9 +2,9 @@
 #include <cerrno>
 
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
 void CTagEditorDlg::OnCorrectCase() {
@@ -31,8 +31,8 @@ void CTagEditorDlg::CleanSelectedFileNames() {
 }
 
 std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {
-    const std::string strName = CorrectCase(NamePart(strPath));
-    const std::string strNewPath = FolderPart(strPath) + strName;
+    const std::string strName = CorrectCase(text::NamePart(strPath));
+    const std::string strNewPath = text::FolderPart(strPath) + strName;
 
     // A name that is empty, "." or ".." would name a folder, not the file: refused before the
     // file is touched.
@@ -41,7 +41,7 @@ std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {
                                 fs::FileException::Operation::Rename, strPath, EISDIR, strNewPath);
     // Nothing left before the extension of a name that had something there ("_.wma"): the file
     // would become a hidden file with no name, which Rename Files refuses as well.
-    const std::string strOldName = NamePart(strPath);
+    const std::string strOldName = text::NamePart(strPath);
     if (strName.rfind('.') == 0 && strOldName.rfind('.') != 0)
         throw fs::FileException(fs::FileException::Kind::BadPath,
                                 fs::FileException::Operation::Rename, strPath, EINVAL, strNewPath);

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
-#include "filelist/folder_path.h"
-#include "operations/write_failures.h"
+#include "operations/failure_list.h"
 #include "platform/fs/fs.h"
 #include "platform/shell/shell.h"
+#include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 #include "resources/templates.h"
 
@@ -27,10 +27,10 @@ std::string FolderFailureMessage(std::vector<std::string> folders) {
     const std::size_t count = named.size();
     std::string text =
         "Could not open " + std::to_string(count) + (count == 1 ? " folder:\n" : " folders:\n");
-    for (std::size_t i = 0; i < count && i < kNamedWriteFailures; ++i)
+    for (std::size_t i = 0; i < count && i < kNamedFailures; ++i)
         text += "\n" + named[i];
-    if (count > kNamedWriteFailures)
-        text += "\nand " + std::to_string(count - kNamedWriteFailures) + " more";
+    if (count > kNamedFailures)
+        text += "\nand " + std::to_string(count - kNamedFailures) + " more";
     return text + "\n";
 }
 
@@ -58,7 +58,7 @@ void CTagEditorDlg::OnOpenFileDirectory() {
     // so that the wait for an opener's failure is spent once.
     std::vector<std::string> folders;
     ForEachSelectedRow([&folders, this](int nItem) {
-        const std::string strFolder = FolderPart(GetRowPath(nItem));
+        const std::string strFolder = text::FolderPart(GetRowPath(nItem));
         if (!strFolder.empty())
             folders.push_back(strFolder);
     });

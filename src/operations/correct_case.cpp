@@ -1,20 +1,7 @@
 #include "operations/correct_case.h"
 
-namespace {
-
-bool IsSpaceChar(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-char ToLowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char ToUpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-} // namespace
+#include "platform/text/ascii.h"
+#include "platform/text/text.h"
 
 std::string CorrectCase(std::string_view text) {
     // Steps 1 and 2 in one left-to-right pass: "_" never takes part in "%20", so replacing it
@@ -32,20 +19,14 @@ std::string CorrectCase(std::string_view text) {
         }
     }
 
-    std::size_t begin = 0;
-    while (begin < out.size() && IsSpaceChar(out[begin]))
-        ++begin;
-    std::size_t end = out.size();
-    while (end > begin && IsSpaceChar(out[end - 1]))
-        --end;
-    out.erase(end);
-    out.erase(0, begin);
+    text::TrimRight(out);
+    text::TrimLeft(out);
 
     for (char& c : out)
-        c = ToLowerAscii(c);
+        c = text::AsciiLower(c);
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (i == 0 || out[i - 1] == ' ')
-            out[i] = ToUpperAscii(out[i]);
+            out[i] = text::AsciiUpper(out[i]);
     }
     return out;
 }

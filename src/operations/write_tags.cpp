@@ -2,118 +2,93 @@
 // file and reading the written rows back.
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
-#include "app/tag_field_columns.h"
-#include "operations/write_failures.h"
+#include "app/window_tag_fields.h"
+#include "platform/text/text.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
-using Setter = void (CMediaTagAccess::*)(const std::string& path, const std::string& value);
-
-// A field takes part only when its check box is both enabled and ticked.
-void WriteField(const ui::Button& check, Setter setter, const std::string& path,
-                const std::string& value,
-                std::vector<std::pair<std::string, std::string>>& failures) {
-    if (!check.IsWindowEnabled())
-        return;
-    if (check.GetCheck() != ui::Button::kChecked)
-        return;
-    CMediaTagAccess access;
-    (access.*setter)(path, value);
-    if (!LastTagWriteError().empty())
-        AddWriteFailure(failures, path, LastTagWriteError());
-}
-
-// The check box's own tick has flipped already; the field follows it.
-void ToggleEnabled(const ui::Window& field) {
-    if (field.EnableWindow(false))
-        field.EnableWindow(true);
-}
-
-// The rows of kTagFieldColumns with an edit control come first: Title to Genre.
-constexpr int kEditableTagFields = 7;
-static_assert(kTagFieldColumns[kEditableTagFields - 1].editControl != 0 &&
-              kTagFieldColumns[kEditableTagFields].editControl == 0);
-
-// Trailing white space as the C library's isspace sees it.
-std::string TrimRight(std::string text) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= '\t' && text[end - 1] <= '\r')))
-        --end;
-    text.resize(end);
-    return text;
+// The check box's own tick has flipped already; the field's control follows it.
+void ToggleEnabled(CTagEditorDlg& dlg, const WindowTagField& field) {
+    const ui::Window& control = field.control(dlg);
+    if (control.EnableWindow(false))
+        control.EnableWindow(true);
 }
 
 } // namespace
 
 void CTagEditorDlg::CheckAllFieldBoxes() {
-    m_checkTitle.SetCheck(ui::Button::kChecked);
-    m_checkArtist.SetCheck(ui::Button::kChecked);
-    m_checkAlbum.SetCheck(ui::Button::kChecked);
-    m_checkYear.SetCheck(ui::Button::kChecked);
-    m_checkGenre.SetCheck(ui::Button::kChecked);
-    m_checkComment.SetCheck(ui::Button::kChecked);
-    m_checkTrack.SetCheck(ui::Button::kChecked);
+    ForEachEditedTagField([this](const WindowTagField& field) {
+        (this->*field.check).SetCheck(ui::Button::kChecked);
+    });
 }
 
 void CTagEditorDlg::OnCheckTitle() {
-    ToggleEnabled(m_editTitle);
+    ToggleEnabled(*this, WindowTagFieldNamed("Title"));
 }
 
 void CTagEditorDlg::OnCheckArtist() {
-    ToggleEnabled(m_editArtist);
+    ToggleEnabled(*this, WindowTagFieldNamed("Artist"));
 }
 
 void CTagEditorDlg::OnCheckAlbum() {
-    ToggleEnabled(m_editAlbum);
+    ToggleEnabled(*this, WindowTagFieldNamed("Album"));
 }
 
 void CTagEditorDlg::OnCheckYear() {
-    ToggleEnabled(m_editYear);
+    ToggleEnabled(*this, WindowTagFieldNamed("Year"));
 }
 
 void CTagEditorDlg::OnCheckGenre() {
-    ToggleEnabled(m_comboGenre);
+    ToggleEnabled(*this, WindowTagFieldNamed("Genre"));
 }
 
 void CTagEditorDlg::OnCheckComment() {
-    ToggleEnabled(m_editComment);
+    ToggleEnabled(*this, WindowTagFieldNamed("Comment"));
 }
 
 void CTagEditorDlg::OnCheckTrack() {
-    ToggleEnabled(m_editTrack);
+    ToggleEnabled(*this, WindowTagFieldNamed("Track"));
+}
+
+void CTagEditorDlg::WriteTagField(const WindowTagField& field, const std::string& strPath) {
+    // A field takes part only when its check box is both enabled and ticked. The genre written
+    // is m_strGenre, which can differ from the text the box shows.
+    const ui::Button& check = this->*field.check;
+    if (!check.IsWindowEnabled() || check.GetCheck() != ui::Button::kChecked)
+        return;
+    (CMediaTagAccess().*field.tag->setter)(strPath, this->*field.member);
+    if (!LastTagWriteError().empty())
+        m_arrWriteFailures.Add(strPath, LastTagWriteError());
 }
 
 void CTagEditorDlg::WriteTitleField(const std::string& strPath) {
-    WriteField(m_checkTitle, &CMediaTagAccess::SetTitle, strPath, m_strTitle, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Title"), strPath);
 }
 
 void CTagEditorDlg::WriteArtistField(const std::string& strPath) {
-    WriteField(m_checkArtist, &CMediaTagAccess::SetArtist, strPath, m_strArtist,
-               m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Artist"), strPath);
 }
 
 void CTagEditorDlg::WriteAlbumField(const std::string& strPath) {
-    WriteField(m_checkAlbum, &CMediaTagAccess::SetAlbum, strPath, m_strAlbum, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Album"), strPath);
 }
 
 void CTagEditorDlg::WriteYearField(const std::string& strPath) {
-    WriteField(m_checkYear, &CMediaTagAccess::SetYear, strPath, m_strYear, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Year"), strPath);
 }
 
 void CTagEditorDlg::WriteCommentField(const std::string& strPath) {
-    WriteField(m_checkComment, &CMediaTagAccess::SetComment, strPath, m_strComment,
-               m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Comment"), strPath);
 }
 
 void CTagEditorDlg::WriteGenreField(const std::string& strPath) {
-    // The genre written is m_strGenre, which can differ from the text the box shows.
-    WriteField(m_checkGenre, &CMediaTagAccess::SetGenre, strPath, m_strGenre, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Genre"), strPath);
 }
 
 void CTagEditorDlg::WriteTrackField(const std::string& strPath) {
-    WriteField(m_checkTrack, &CMediaTagAccess::SetTrack, strPath, m_strTrack, m_arrWriteFailures);
+    WriteTagField(WindowTagFieldNamed("Track"), strPath);
 }
 
 void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
@@ -121,33 +96,31 @@ void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
     // a mix of new and old texts, so nothing is written.
     if (!UpdateData(true))
         return;
-    WriteTitleField(strPath);
-    WriteArtistField(strPath);
-    WriteAlbumField(strPath);
-    WriteYearField(strPath);
-    WriteCommentField(strPath);
-    WriteGenreField(strPath);
-    WriteTrackField(strPath);
+    ForEachTagFieldInOrder(&WindowTagField::writeOrder,
+                           [&](const WindowTagField& field) { WriteTagField(field, strPath); });
 }
 
 void CTagEditorDlg::RefreshRowTags(int nItem, const std::string& strPath) {
-    // The seven editable fields, in column order: all are read, each by an accessor of its own,
-    // before the cells change.
-    std::string texts[kEditableTagFields];
-    for (int i = 0; i < kEditableTagFields; ++i)
-        texts[i] = TrimRight((CMediaTagAccess().*kTagFieldColumns[i].field->getter)(strPath));
-    for (int i = 0; i < kEditableTagFields; ++i)
-        m_listFiles.SetItemText(nItem, kTagFieldColumns[i].column, texts[i]);
+    // The edited fields, in column order: all are read, each by an accessor of its own, before
+    // the cells change.
+    std::vector<std::pair<int, std::string>> cells;
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        std::string value = (CMediaTagAccess().*field.tag->getter)(strPath);
+        text::TrimRight(value);
+        cells.emplace_back(field.column, std::move(value));
+    });
+    for (const auto& [column, value] : cells)
+        m_listFiles.SetItemText(nItem, column, value);
 }
 
 std::string CTagEditorDlg::GetRowPath(int nItem) {
     return m_listFiles.GetItemText(nItem, kColFilePath);
 }
 
-void CTagEditorDlg::WriteFieldsToSelection() {
-    const bool bAny = ForEachSelectedRow([this](int nItem) {
+void CTagEditorDlg::WriteToSelection(const std::function<void(const std::string& strPath)>& write) {
+    const bool bAny = ForEachSelectedRow([&](int nItem) {
         const std::string strPath = GetRowPath(nItem);
-        WriteCheckedFields(strPath);
+        write(strPath);
         RefreshRowTags(nItem, strPath);
     });
     if (!bAny)
@@ -156,39 +129,40 @@ void CTagEditorDlg::WriteFieldsToSelection() {
     UpdateData(false);
 }
 
-void CTagEditorDlg::ReportWriteFailures() {
-    if (m_arrWriteFailures.empty())
-        return;
-    const std::string text = WriteFailureMessage(m_arrWriteFailures);
-    m_arrWriteFailures.clear();
-    ui::MessageBox(text);
+void CTagEditorDlg::WriteFieldsToSelection() {
+    WriteToSelection([this](const std::string& strPath) { WriteCheckedFields(strPath); });
 }
 
-namespace {
+void CTagEditorDlg::ReportWriteFailures() {
+    ReportFailures(m_arrWriteFailures);
+}
 
-// Write Tags and the double click go the same way: from the names when "Custom Format" is
-// ticked, from the fields when it is not. The state is read once, so a command never does both.
-// The files that could not be written are named once the wait cursor is off.
-void RouteWrite(CTagEditorDlg& dlg) {
-    dlg.m_arrWriteFailures.clear();
+void CTagEditorDlg::ReportFailures(FailureList& failures) {
+    const std::string text = failures.TakeMessage();
+    if (!text.empty())
+        ui::MessageBox(text);
+}
+
+void CTagEditorDlg::RouteWrite() {
+    // The state is read once, so a command never does both. The files that could not be written
+    // are named once the wait cursor is off.
+    m_arrWriteFailures.Clear();
     {
         ui::WaitCursor wait;
-        const int state = dlg.m_checkCustomFormat.GetCheck();
+        const int state = m_checkCustomFormat.GetCheck();
         if (state == ui::Button::kChecked)
-            dlg.TagSelectedFromNames();
+            TagSelectedFromNames();
         else if (state == ui::Button::kUnchecked)
-            dlg.WriteFieldsToSelection();
+            WriteFieldsToSelection();
     }
-    dlg.ReportWriteFailures();
+    ReportWriteFailures();
 }
-
-} // namespace
 
 void CTagEditorDlg::OnWriteTags() {
     // A field over its maximum has been reported by the exchange; nothing is written.
     if (!UpdateData(true))
         return;
-    RouteWrite(*this);
+    RouteWrite();
 }
 
 void CTagEditorDlg::OnListDblClk(ui::Notification& n) {
@@ -196,5 +170,5 @@ void CTagEditorDlg::OnListDblClk(ui::Notification& n) {
     n.result = 0;
     if (!UpdateData(true))
         return;
-    RouteWrite(*this);
+    RouteWrite();
 }

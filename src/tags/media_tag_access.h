@@ -98,8 +98,9 @@ public:
 };
 
 // The tag fields: the attribute behind each and its accessor functions, in the order of the
-// file list's columns. Length and Bitrate are read only (no setter). Where each field shows in
-// the main window (column, edit control) is app/tag_field_columns.h.
+// file list's columns. Length and Bitrate are read only (no setter). A field's part in naming
+// rules is naming/tag_format.h (kRuleFields); where it shows in the main window is
+// app/window_tag_fields.h.
 struct TagField {
     const char* field; // also the heading of its file-list column
     const char* attribute;
@@ -119,3 +120,13 @@ inline constexpr TagField kTagFields[] = {
     {"Bitrate", "Bitrate", &CMediaTagAccess::GetBitrate, nullptr},
 };
 inline constexpr int kTagFieldCount = static_cast<int>(std::size(kTagFields));
+
+// The row of kTagFields for a field name; a name that is not there fails to compile where the
+// row is a constant.
+constexpr const TagField& TagFieldNamed(std::string_view name) {
+    for (const TagField& row : kTagFields) {
+        if (name == row.field)
+            return row;
+    }
+    throw "no tag field of that name";
+}

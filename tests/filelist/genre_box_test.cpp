@@ -5,7 +5,7 @@
 #include "app/tag_editor_dlg.h"
 #include "filelist/genre_list.h"
 #include "filelist/list_sorter.h"
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
 #include "support/gui_helpers.h"
 #include "support/main_window.h"
 #include "support/scratch_dir.h"
@@ -31,7 +31,7 @@ TEST_F(GenreBoxTest, HoldsEveryNameWithItsNumberInSortedOrder) {
             EXPECT_FALSE(seen[number]) << number;
             seen[number] = true;
             if (position > 0) {
-                EXPECT_LT(ui::CompareNoCase(box.GetLBText(position - 1), box.GetLBText(position)),
+                EXPECT_LT(text::CompareNoCase(box.GetLBText(position - 1), box.GetLBText(position)),
                           0);
             }
         }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "filelist/genre_table.h"
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
 
 namespace {
 
@@ -24,12 +24,12 @@ TEST(GenreTable, HoldsTheNumberedNamesEndedByANullEntry) {
 TEST(GenreTable, OtherStandsAtPosition93OfTheSortedBox) {
     std::vector<std::string> sorted(kGenreTable, kGenreTable + kGenreCount);
     std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-        return ui::CompareNoCase(a, b) < 0;
+        return text::CompareNoCase(a, b) < 0;
     });
     EXPECT_EQ(sorted[kOtherGenrePosition], "Other");
     // No two names differ only in letter case, so the box's order is fully determined.
     for (std::size_t i = 1; i < sorted.size(); ++i)
-        EXPECT_NE(ui::CompareNoCase(sorted[i - 1], sorted[i]), 0) << sorted[i];
+        EXPECT_NE(text::CompareNoCase(sorted[i - 1], sorted[i]), 0) << sorted[i];
 }
 
 } // namespace

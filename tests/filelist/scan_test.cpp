@@ -14,7 +14,7 @@
 
 #include "filelist/list_sorter.h"
 #include "filelist/observed_dlg.h"
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
@@ -359,7 +359,7 @@ TEST_F(ScanTest, OddFileNamesKeepTheirExactBytes) {
     Run(dlg, [&] {
         Strings expected = names;
         std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-            return ui::CompareNoCase(a, b) < 0;
+            return text::CompareNoCase(a, b) < 0;
         });
         ASSERT_EQ(Column(dlg.m_listFiles, 0), expected);
         for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row) {

@@ -1,32 +1,13 @@
 #include <algorithm>
-#include <climits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "filelist/sort_compare.h"
+#include "platform/text/text.h"
 
 namespace {
-
-TEST(ParseLeadingInt, ReadsLikeAtoi) {
-    const std::pair<const char*, std::int32_t> cases[] = {
-        {"2004", 2004},
-        {"3/12", 3},
-        {"", 0},
-        {"n/a", 0},
-        {"  -7x", -7},
-        {"+5", 5},
-        {"\t\n\v\f\r 42", 42},
-        {"- 5", 0},
-        {"0012", 12},
-        {"99999999999", INT_MAX},
-        {"-99999999999", INT_MIN},
-        {"-2147483648", INT_MIN},
-    };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(ParseLeadingInt(text), value) << '"' << text << '"';
-}
 
 // Orders texts the way the list does with the callback the sorter picks.
 std::vector<std::string> SortTexts(const std::vector<std::string>& texts, bool numeric,
@@ -38,7 +19,7 @@ std::vector<std::string> SortTexts(const std::vector<std::string>& texts, bool n
     std::vector<std::uintptr_t> rows;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (numeric) {
-            numberRecords.push_back({ParseLeadingInt(texts[i]), i});
+            numberRecords.push_back({text::LeadingInt(texts[i]), i});
             rows.push_back(reinterpret_cast<std::uintptr_t>(&numberRecords.back()));
         } else {
             textRecords.emplace_back(texts[i], i);

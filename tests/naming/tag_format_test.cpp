@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "naming/not_renamed.h"
 #include "naming/tag_format.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
@@ -187,24 +186,6 @@ TEST(BuildFileName, ReportsAFieldNumberOutsideTheSixAndGoesOn) {
     EXPECT_EQ(messages, (Strings{"Error in Renaming", "Error in Renaming"}));
 }
 
-TEST(LeadingInt, ReadsTheNumberAtTheStart) {
-    const std::pair<const char*, int> cases[] = {
-        {"7", 7},
-        {"  42abc", 42},
-        {"-5", -5},
-        {"+8", 8},
-        {"", 0},
-        {"abc", 0},
-        {"- 5", 0},
-        {"\t\n12/20", 12},
-        {"007", 7},
-        {"99999999999", INT_MAX},
-        {"-99999999999", INT_MIN},
-    };
-    for (const auto& [text, value] : cases)
-        EXPECT_EQ(LeadingInt(text), value) << '"' << text << '"';
-}
-
 // Pieces written to a copy of a real file, read back through the tag accessor.
 class ApplyPieces : public ::testing::Test {
 protected:
@@ -306,16 +287,3 @@ TEST_F(ApplyPieces, ReportsAFieldNumberOutsideTheSixAndWritesTheOtherPairs) {
 }
 
 } // namespace
-
-TEST(NotRenamedMessage, NamesTenFilesAndCountsTheRest) {
-    std::vector<std::pair<std::string, std::string>> files;
-    EXPECT_EQ(NotRenamedMessage(files), "");
-    files.emplace_back("/m/a.wma", "why");
-    EXPECT_EQ(NotRenamedMessage(files), "Could not rename 1 file:\n\n/m/a.wma: why\n");
-    for (int i = 1; i < 12; ++i)
-        files.emplace_back("/m/" + std::to_string(i) + ".wma", "why");
-    const std::string text = NotRenamedMessage(files);
-    EXPECT_EQ(text.rfind("Could not rename 12 files:\n\n/m/a.wma: why\n/m/1.wma: why\n", 0), 0u);
-    EXPECT_NE(text.find("/m/9.wma: why\nand 2 more\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("/m/10.wma"), std::string::npos);
-}

@@ -57,7 +57,7 @@ protected:
         if (beforeCommand)
             beforeCommand();
         // The chosen command is posted; let it arrive.
-        QTest::qWait(20);
+        ASSERT_TRUE(twtest::DeliverPostedEvents());
     }
     static std::string Genre(const CTagEditorDlg& dlg) {
         return dlg.m_comboGenre.GetLBText(dlg.m_comboGenre.GetCurSel());

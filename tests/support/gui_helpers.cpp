@@ -170,6 +170,13 @@ bool WaitFor(const std::function<bool()>& predicate, int timeoutMs) {
     return QTest::qWaitFor(predicate, timeoutMs);
 }
 
+bool DeliverPostedEvents(int timeoutMs) {
+    bool arrived = false;
+    QMetaObject::invokeMethod(
+        qApp, [&arrived] { arrived = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&arrived] { return arrived; }, timeoutMs);
+}
+
 int RunModal(ui::Dialog& dialog, const std::function<void(ui::Dialog&)>& action, int timeoutMs) {
     bool acted = false;
     bool forced = false;

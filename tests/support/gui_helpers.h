@@ -57,6 +57,11 @@ void ClickHeader(const ui::Dialog& dialog, int listId, int column,
 // Processes events until predicate holds or timeoutMs passes; the predicate's last value.
 bool WaitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
+// Processes events until every event posted before the call has been delivered (posted events
+// arrive in order, so a marker posted now arrives after them); false when the marker has not
+// arrived after timeoutMs.
+bool DeliverPostedEvents(int timeoutMs = 5000);
+
 // Runs dialog.DoModal(). Once the dialog shows, action(dialog) runs; it should end the dialog
 // (a click on OK, a key, EndDialog). A dialog that never shows, or stays open timeoutMs after
 // the action, fails the test (the helper then ends it with -1). Returns what DoModal returned.

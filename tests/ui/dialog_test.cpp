@@ -438,7 +438,7 @@ TEST_F(DialogTest, APopupMenuCommandArrivesAfterTheMenuHasClosed) {
         EXPECT_EQ(dialog.log[0].event, Event::Command);
         menus.answer = 0; // dismissed: nothing arrives
         ui::TrackPopupMenu(kMenu, 0, ui::Point{40, 50}, d);
-        QTest::qWait(20);
+        ASSERT_TRUE(twtest::DeliverPostedEvents());
         EXPECT_EQ(dialog.log.size(), 1u);
         d.EndDialog(ui::IDOK);
     });

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
 #include "platform/ui/internal.h"
 
 namespace ui::detail {
@@ -468,7 +468,7 @@ int ListViewWidget::GetNextItem(int start, unsigned flags) const {
 int ListViewWidget::FindItemExact(int start, std::string_view label) const {
     const RowStore& store = model_.Store();
     for (int row = std::max(start + 1, 0); row < store.Count(); ++row)
-        if (EqualsNoCase(store.Cell(row, 0), label))
+        if (text::EqualsNoCase(store.Cell(row, 0), label))
             return row;
     return -1;
 }

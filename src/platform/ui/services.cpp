@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/path_parts.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/qt_bridge.h"
 
@@ -413,8 +414,7 @@ std::string AppName() {
     std::string path = ExecutablePath();
     if (path.empty())
         return program_invocation_short_name;
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return text::NamePart(path);
 }
 
 // ---- bridge ----

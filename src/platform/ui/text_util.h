@@ -1,4 +1,4 @@
-// Byte-wise text helpers of the framework (the case-insensitive ones are in ascii.h).
+// Byte-wise text helpers of the framework (the case-insensitive ones are in platform/text/ascii.h).
 #pragma once
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
 #include "platform/ui/edit_widget.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/list_view.h"
@@ -192,7 +192,7 @@ int SortedPosition(const QAbstractItemModel* model, std::string_view text) {
     int hi = model->rowCount();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (CompareNoCase(RawText(model, mid), text) <= 0)
+        if (text::CompareNoCase(RawText(model, mid), text) <= 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -542,7 +542,7 @@ int ComboBox::SelectString(int startAfter, const std::string& prefix) const {
     const int first = (startAfter < 0 || startAfter >= count) ? 0 : startAfter + 1;
     for (int k = 0; k < count; ++k) {
         const int index = (first + k) % count;
-        if (StartsWithNoCase(RawText(c->model(), index), prefix)) {
+        if (text::StartsWithNoCase(RawText(c->model(), index), prefix)) {
             c->setCurrentIndex(index);
             return index;
         }

@@ -1,8 +1,22 @@
-#include "platform/ui/ascii.h"
+#include "platform/text/ascii.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+TEST(AsciiCase, MapsOnlyTheAsciiLetters) {
+    const struct {
+        char in, lower, upper;
+    } cases[] = {
+        {'A', 'a', 'A'},          {'z', 'z', 'Z'},          {'M', 'm', 'M'}, {'@', '@', '@'},
+        {'[', '[', '['},          {'`', '`', '`'},          {'{', '{', '{'}, {'1', '1', '1'},
+        {'\xC3', '\xC3', '\xC3'}, {'\x89', '\x89', '\x89'}, // bytes of UTF-8 stay
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::AsciiLower(c.in), c.lower) << c.in;
+        EXPECT_EQ(text::AsciiUpper(c.in), c.upper) << c.in;
+    }
+}
 
 struct CompareCase {
     const char* a;
@@ -24,7 +38,7 @@ TEST(CompareNoCase, FoldsAsciiLettersOnlyAndReturnsTheByteDifference) {
         {"", "", 0},
     };
     for (const CompareCase& c : cases)
-        EXPECT_EQ(ui::CompareNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(text::CompareNoCase(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
 struct MatchCase {
@@ -46,8 +60,9 @@ TEST(EqualsNoCase, AndStartsWithNoCaseFoldAsciiLettersOnly) {
         {"[", "{", false, false}, // only letters fold: "[" is not "{"
     };
     for (const MatchCase& c : cases) {
-        EXPECT_EQ(ui::EqualsNoCase(c.text, c.other), c.equal) << c.text << " / " << c.other;
-        EXPECT_EQ(ui::StartsWithNoCase(c.text, c.other), c.prefixed) << c.text << " / " << c.other;
+        EXPECT_EQ(text::EqualsNoCase(c.text, c.other), c.equal) << c.text << " / " << c.other;
+        EXPECT_EQ(text::StartsWithNoCase(c.text, c.other), c.prefixed)
+            << c.text << " / " << c.other;
     }
 }
 
