@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/id3/id3.h"
+#include "platform/text/ascii.h"
 #include "tags/genre_table.h"
 
 namespace mpeg_tags {
@@ -123,11 +124,9 @@ AudioInfo ShownAudio(const id3::AudioInfo& in) {
 } // namespace
 
 bool NamedLikeMpeg(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    const std::string_view end = std::string_view(path).substr(path.size() - 4);
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return end[0] == '.' && lower(end[1]) == 'm' && lower(end[2]) == 'p' && end[3] == '3';
+    constexpr std::string_view kEnding = ".mp3";
+    return path.size() >= kEnding.size() &&
+           text::EqualsNoCase(std::string_view(path).substr(path.size() - kEnding.size()), kEnding);
 }
 
 Outcome ReadText(const std::string& path, const std::string& name, std::string* text) {
