@@ -17,8 +17,6 @@ struct AudioInfoTexts {
     std::string emphasis;    // MPEG audio only
     std::string copyrighted; // "Yes" / "No"; MPEG audio only
     std::string original;    // "Yes" / "No"; MPEG audio only
-
-    bool operator==(const AudioInfoTexts&) const = default;
 };
 
 // All empty without audio details (no row, an unreadable file). A value the reader does not
