@@ -96,6 +96,15 @@ Outcome ReadText(const std::string& path, const std::string& name, std::string* 
 
 } // namespace
 
+asf::Result ReadMpegTexts(const std::string& path,
+                          std::vector<std::pair<std::string, std::string>>* values,
+                          int* systemError) {
+    const Outcome o = mpeg_tags::ListTexts(path, values);
+    if (systemError)
+        *systemError = o.systemError;
+    return o.result;
+}
+
 const char* TagResultText(asf::Result result) {
     if (result == asf::Result::NotAsf)
         return "neither a Windows Media (ASF) file nor MPEG audio";

@@ -44,6 +44,13 @@ asf::Result WriteAttributeTexts(const std::string& path,
 inline constexpr char kTrackNumberAttribute[] = "WM/TrackNumber";
 inline constexpr char kLegacyTrackAttribute[] = "WM/Track";
 
+// The tag fields an MP3 (MPEG audio) file has, as (attribute name, text) in kTagFields order
+// (not the computed Duration and Bitrate), from one read; NotAsf when the content is not MPEG
+// audio.
+asf::Result ReadMpegTexts(const std::string& path,
+                          std::vector<std::pair<std::string, std::string>>* values,
+                          int* systemError = nullptr);
+
 // A result's description for messages, worded for either format.
 const char* TagResultText(asf::Result result);
 

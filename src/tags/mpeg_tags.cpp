@@ -185,7 +185,7 @@ Outcome ListTexts(const std::string& path,
     if (outcome.result != asf::Result::Ok)
         return outcome;
     for (int i = 0; i < kTagFieldCount; ++i)
-        if (!row.texts[static_cast<std::size_t>(i)].empty())
+        if (kTagFields[i].setter != nullptr && !row.texts[static_cast<std::size_t>(i)].empty())
             values->emplace_back(kTagFields[i].attribute, row.texts[static_cast<std::size_t>(i)]);
     return outcome;
 }

@@ -36,8 +36,8 @@ Outcome ReadRow(const std::string& path, TagRow* row);
 Outcome WriteTexts(const std::string& path,
                    const std::vector<std::pair<std::string, std::string>>& values);
 
-// The fields the file has, as (attribute name, text) in kTagFields order; Duration and
-// Bitrate included.
+// The fields the file has, as (attribute name, text) in kTagFields order; not the computed
+// Duration and Bitrate.
 Outcome ListTexts(const std::string& path,
                   std::vector<std::pair<std::string, std::string>>* values);
 
