@@ -55,25 +55,11 @@ std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t
 
 namespace {
 
+using mpeg_tags::ByContent;
 using mpeg_tags::Outcome;
 
 Outcome OutcomeOf(asf::Result r, int error) {
     return {r, asf::ResultText(r), error};
-}
-
-// Runs the ASF and the MPEG reading or writing of a file, whichever its content calls for. The
-// reader the name suggests goes first, so a file of either kind is opened once; the other one
-// runs only when the first found a file not of its kind (NotAsf).
-template <class AsfJob, class MpegJob>
-Outcome ByContent(const std::string& path, AsfJob asfJob, MpegJob mpegJob) {
-    const bool mpegFirst = mpeg_tags::NamedLikeMpeg(path);
-    const Outcome first = mpegFirst ? mpegJob() : asfJob();
-    if (first.result != asf::Result::NotAsf)
-        return first;
-    const Outcome second = mpegFirst ? asfJob() : mpegJob();
-    if (second.result != asf::Result::NotAsf)
-        return second;
-    return OutcomeOf(asf::Result::NotAsf, 0);
 }
 
 Outcome ReadAsfText(const std::string& path, const std::string& name, std::string* text) {

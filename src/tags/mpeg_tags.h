@@ -23,6 +23,21 @@ struct Outcome {
     int systemError = 0;
 };
 
+// Runs the ASF and the MPEG reading or writing of a file, whichever its content calls for. The
+// one the name suggests goes first, so a file of either kind is opened once; the other runs
+// only when the first found a file not of its kind (NotAsf). Both NotAsf: NotAsf.
+template <class AsfJob, class MpegJob>
+Outcome ByContent(const std::string& path, AsfJob asfJob, MpegJob mpegJob) {
+    const bool mpegFirst = NamedLikeMpeg(path);
+    const Outcome first = mpegFirst ? mpegJob() : asfJob();
+    if (first.result != asf::Result::NotAsf)
+        return first;
+    const Outcome second = mpegFirst ? asfJob() : mpegJob();
+    if (second.result != asf::Result::NotAsf)
+        return second;
+    return {asf::Result::NotAsf, asf::ResultText(asf::Result::NotAsf), 0};
+}
+
 // One attribute by the window's name: Title, Author, WM/AlbumTitle, WM/Year, Description,
 // WM/Track and WM/TrackNumber, WM/Genre (a numeric genre as its name in kGenreTable), Duration
 // and Bitrate; any other name is NotFound.

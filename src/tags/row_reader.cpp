@@ -47,24 +47,21 @@ asf::Result ReadAsfRow(const std::string& path, TagRow* row, int* systemError) {
     return r;
 }
 
-asf::Result ReadMpegRow(const std::string& path, TagRow* row, int* systemError) {
-    const mpeg_tags::Outcome o = mpeg_tags::ReadRow(path, row);
-    *systemError = o.systemError;
-    return o.result;
-}
-
 } // namespace
 
 asf::Result ReadTagRow(const std::string& path, TagRow* row, int* systemError) {
     for (std::string& text : row->texts)
         text.clear();
     row->audio.reset();
-    int ignored = 0;
-    int& error = systemError != nullptr ? *systemError : ignored;
-    // The reader the name suggests goes first, so either kind of file is opened once.
-    const bool mpegFirst = mpeg_tags::NamedLikeMpeg(path);
-    asf::Result r = mpegFirst ? ReadMpegRow(path, row, &error) : ReadAsfRow(path, row, &error);
-    if (r == asf::Result::NotAsf)
-        r = mpegFirst ? ReadAsfRow(path, row, &error) : ReadMpegRow(path, row, &error);
-    return r;
+    const mpeg_tags::Outcome o = mpeg_tags::ByContent(
+        path,
+        [&] {
+            int error = 0;
+            const asf::Result r = ReadAsfRow(path, row, &error);
+            return mpeg_tags::Outcome{r, "", error};
+        },
+        [&] { return mpeg_tags::ReadRow(path, row); });
+    if (systemError)
+        *systemError = o.systemError;
+    return o.result;
 }
