@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -176,6 +177,34 @@ TEST(RowReader, GivesTheAudioDetailsOfEitherFormat) {
             EXPECT_EQ(std::to_string(a.duration100ns), row.texts[7]);
         }
     }
+}
+
+// Rows of both formats read on several threads at once (the scanner's workers do) are those of
+// one thread; run under ThreadSanitizer by the test command, since the MP3 reads go through
+// the tag library.
+TEST(RowReader, ReadsOnManyThreadsGiveTheRowsOfOne) {
+    const std::vector<std::string> paths = MediaFilesIn(TW_FIXTURES_DIR);
+    std::vector<TagRow> serial(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        ReadTagRow(paths[i], &serial[i]);
+    constexpr int kThreads = 8;
+    std::vector<std::vector<TagRow>> rows(kThreads, std::vector<TagRow>(paths.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round)
+                for (std::size_t i = 0; i < paths.size(); ++i)
+                    ReadTagRow(paths[(i + static_cast<std::size_t>(t)) % paths.size()],
+                               &rows[static_cast<std::size_t>(t)]
+                                    [(i + static_cast<std::size_t>(t)) % paths.size()]);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<TagRow>& mine : rows)
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(mine[i].texts, serial[i].texts) << paths[i];
+            EXPECT_EQ(mine[i].audio.has_value(), serial[i].audio.has_value()) << paths[i];
+        }
 }
 
 } // namespace
