@@ -2,6 +2,7 @@
 // a capture that puts the attribute lists back exactly after writes of the captured names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -193,5 +194,180 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RestoreAfterChange, testing::ValuesIn([] {
                              return cases;
                          }()),
                          CaseName);
+
+// Removal takes every copy of the name at the stream and nothing else.
+struct RemoveCase {
+    const char* fixture;
+    std::uint16_t stream;
+    std::u16string name;
+    Result result;
+    std::vector<std::u16string> gone; // names of the listed attributes that go
+};
+
+class RemoveAttribute : public testing::TestWithParam<RemoveCase> {};
+
+TEST_P(RemoveAttribute, RemovesEveryCopyAtTheStream) {
+    const RemoveCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.Copy(c.fixture);
+    const Bytes original = twtest::ReadBytes(path);
+    {
+        asf::MetadataEditor editor;
+        ASSERT_EQ(editor.Open(path, asf::Access::ReadWrite), Result::Ok);
+        EXPECT_EQ(editor.RemoveAttribute(c.stream, c.name), c.result);
+        EXPECT_EQ(editor.FlushAndClose(), Result::Ok);
+    }
+    std::vector<asf::Attribute> expected = Attributes(twtest::Fixture(c.fixture));
+    std::erase_if(expected, [&](const asf::Attribute& a) {
+        return a.stream == c.stream &&
+               std::find(c.gone.begin(), c.gone.end(), a.name) != c.gone.end();
+    });
+    EXPECT_EQ(Describe(Attributes(path)), Describe(expected));
+    if (c.result == Result::NotFound) {
+        EXPECT_EQ(twtest::ReadBytes(path), original);
+    }
+    EXPECT_EQ(twtest::FromDataObject(twtest::ReadBytes(path)), twtest::FromDataObject(original));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveAttribute,
+    testing::Values(
+        // In the Extended Content Description and the Metadata Library.
+        RemoveCase{"typed.wma", 0, u"WM/Composer", Result::Ok, {u"WM/Composer"}},
+        RemoveCase{"typed.wma", 0, u"WM/Track", Result::Ok, {u"WM/Track"}},
+        RemoveCase{"typed.wma", 0, u"Test/Guid", Result::Ok, {u"Test/Guid"}},
+        RemoveCase{"typed.wma", 1, u"Test/Stream1", Result::Ok, {u"Test/Stream1"}},
+        RemoveCase{"typed.wma", 0, u"Test/Stream1", Result::NotFound, {}},
+        RemoveCase{"typed.wma", 0, u"WM/composer", Result::NotFound, {}},
+        // A field, with the descriptors ffmpeg writes beside it ("title" in lower case).
+        RemoveCase{"ffmpeg-tagged.wma", 0, u"Title", Result::Ok, {u"Title", u"title"}},
+        RemoveCase{"ffmpeg-tagged.wma", 0, u"Author", Result::Ok, {u"Author"}},
+        RemoveCase{"mutagen-tagged.wma", 0, u"Description", Result::Ok, {u"Description"}},
+        RemoveCase{"plain.wma", 0, u"Title", Result::NotFound, {}}),
+    [](const testing::TestParamInfo<RemoveCase>& param) { return std::to_string(param.index); });
+
+TEST(RemoveAndRestore, AreRefusedWhereWritesAre) {
+    ScratchDir dir;
+    const std::string signedFile = dir.Copy("signed.wma");
+    const std::string typed = dir.Copy("typed.wma");
+    asf::Capture capture;
+    ASSERT_EQ(Capture(typed, kTagNames, &capture), Result::Ok);
+    {
+        asf::MetadataEditor editor;
+        ASSERT_EQ(editor.Open(signedFile, asf::Access::ReadWrite), Result::Ok);
+        EXPECT_EQ(editor.RemoveAttribute(0, u"Title"), Result::Signed);
+        EXPECT_EQ(editor.RestoreAttributes(capture), Result::Signed);
+        EXPECT_EQ(editor.FlushAndClose(), Result::Ok);
+    }
+    EXPECT_EQ(twtest::ReadBytes(signedFile), twtest::ReadBytes(twtest::Fixture("signed.wma")));
+    {
+        asf::MetadataEditor editor;
+        ASSERT_EQ(editor.Open(typed), Result::Ok);
+        EXPECT_EQ(editor.RemoveAttribute(0, u"Title"), Result::ReadOnly);
+        EXPECT_EQ(editor.RestoreAttributes(capture), Result::ReadOnly);
+    }
+    {
+        asf::MetadataEditor editor;
+        EXPECT_EQ(editor.RemoveAttribute(0, u"Title"), Result::NotOpen);
+        EXPECT_EQ(editor.CaptureAttributes(kTagNames, &capture), Result::NotOpen);
+        ASSERT_EQ(editor.Open(typed, asf::Access::ReadWrite), Result::Ok);
+        EXPECT_EQ(editor.RemoveAttribute(0, u"Duration"), Result::ReadOnly);
+    }
+    EXPECT_EQ(twtest::ReadBytes(typed), twtest::ReadBytes(twtest::Fixture("typed.wma")));
+}
+
+// Every type at every place, several values of one name, values at other streams: written over
+// as strings or removed, then restored.
+TEST(RestoreAttributes, PutsBackEveryTypeAndPlace) {
+    const std::vector<std::u16string> names = {u"WM/Composer", u"Test/True", u"Test/False",
+                                               u"Test/Qword",  u"Test/Word", u"Test/Bytes",
+                                               u"Test/Guid",   u"Test/Big",  u"Test/Stream1"};
+    for (bool remove : {false, true}) {
+        ScratchDir dir;
+        const std::string path = dir.Copy("typed.wma");
+        const Bytes original = twtest::ReadBytes(path);
+        asf::Capture capture;
+        ASSERT_EQ(Capture(path, names, &capture), Result::Ok);
+        if (remove) {
+            ASSERT_EQ(RemoveAll(path, names), Result::Ok);
+        } else {
+            for (const std::u16string& name : names)
+                ASSERT_EQ(twtest::WriteString(path, name, u"over"), Result::Ok);
+        }
+        ASSERT_NE(Describe(Attributes(path)), Describe(Attributes(twtest::Fixture("typed.wma"))));
+        ASSERT_EQ(Restore(path, capture), Result::Ok);
+        EXPECT_EQ(Describe(Attributes(path)), Describe(Attributes(twtest::Fixture("typed.wma"))))
+            << "removed: " << remove;
+        EXPECT_EQ(Objects(twtest::ReadBytes(path)), Objects(original)) << "removed: " << remove;
+    }
+}
+
+// A Content Description whose fields are all absent is kept as such; one the write made goes.
+TEST(RestoreAttributes, KeepsAnEmptyContentDescriptionApartFromAnAbsentOne) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    ASSERT_EQ(twtest::WriteString(path, u"Title", u"x"), Result::Ok);
+    ASSERT_EQ(RemoveAll(path, {u"Title"}), Result::Ok);
+    const Bytes emptyFields = twtest::ReadBytes(path);
+    ASSERT_EQ(Objects(emptyFields).size(),
+              Objects(twtest::ReadBytes(twtest::Fixture("plain.wma"))).size() + 1);
+    asf::Capture capture;
+    ASSERT_EQ(Capture(path, kTagNames, &capture), Result::Ok);
+    EXPECT_TRUE(capture.contentDescription);
+    ASSERT_EQ(twtest::WriteString(path, u"Title", u"y"), Result::Ok);
+    ASSERT_EQ(Restore(path, capture), Result::Ok);
+    EXPECT_EQ(Objects(twtest::ReadBytes(path)), Objects(emptyFields));
+}
+
+// Writes that fail a restore part way: the in-place write's first byte, the new file's rename.
+class FailingIo : public asf::FileIo {
+public:
+    ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        if (failWrites > 0) {
+            --failWrites;
+            errno = EIO;
+            return -1;
+        }
+        return asf::FileIo::PWrite(fd, data, size, offset);
+    }
+    int Rename(const char* from, const char* to) override {
+        if (failRename) {
+            errno = EXDEV;
+            return -1;
+        }
+        return asf::FileIo::Rename(from, to);
+    }
+    int failWrites = 0;
+    bool failRename = false;
+};
+
+TEST(RestoreAttributes, AFailedRestoreLeavesTheFileAsItWas) {
+    for (bool grows : {false, true}) {
+        ScratchDir dir;
+        const std::string path = dir.Copy("mutagen-tagged.wma");
+        asf::Capture capture;
+        ASSERT_EQ(Capture(path, kTagNames, &capture), Result::Ok);
+        ASSERT_EQ(RemoveAll(path, kTagNames), Result::Ok);
+        if (grows) {
+            // Padding used up by another attribute: putting the tags back needs a new file.
+            asf::MetadataEditor editor;
+            ASSERT_EQ(editor.Open(path), Result::Ok);
+            asf::HeaderInfo info;
+            editor.GetHeaderInfo(&info);
+            ASSERT_EQ(twtest::WriteString(path, u"Test/Filler",
+                                          std::u16string(info.paddingSize / 2 - 40, u'f')),
+                      Result::Ok);
+        }
+        const Bytes before = twtest::ReadBytes(path);
+        FailingIo io;
+        io.failWrites = grows ? 0 : 1;
+        io.failRename = grows;
+        EXPECT_EQ(Restore(path, capture, &io), Result::WriteFailed) << "grows: " << grows;
+        EXPECT_EQ(twtest::ReadBytes(path), before) << "grows: " << grows;
+        EXPECT_EQ(dir.Names().size(), 1u);
+        ASSERT_EQ(Restore(path, capture), Result::Ok);
+        EXPECT_EQ(twtest::HeaderSize(twtest::ReadBytes(path)) > twtest::HeaderSize(before), grows);
+    }
+}
 
 } // namespace
