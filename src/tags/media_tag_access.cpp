@@ -203,7 +203,15 @@ std::string CMediaTagAccess::GetTrack(const std::string& path) {
 }
 
 namespace {
+
 thread_local std::string t_lastWriteError;
+
+std::string ErrorText(const char* text, int systemError) {
+    std::string out = text;
+    if (systemError != 0)
+        out += std::string(" (") + std::strerror(systemError) + ")";
+    return out;
+}
 } // namespace
 
 const std::string& LastTagWriteError() {
@@ -214,14 +222,16 @@ namespace {
 
 void NoteWriteResult(const Outcome& o) {
     t_lastWriteError.clear();
-    if (o.result != asf::Result::Ok) {
-        t_lastWriteError = o.result == asf::Result::NotAsf ? TagResultText(o.result) : o.text;
-        if (o.systemError != 0)
-            t_lastWriteError += std::string(" (") + std::strerror(o.systemError) + ")";
-    }
+    if (o.result != asf::Result::Ok)
+        t_lastWriteError = ErrorText(
+            o.result == asf::Result::NotAsf ? TagResultText(o.result) : o.text, o.systemError);
 }
 
 } // namespace
+
+std::string TagWriteErrorText(asf::Result result, int systemError) {
+    return ErrorText(TagResultText(result), systemError);
+}
 
 void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
                                        const std::string& value) {
