@@ -185,7 +185,7 @@ private:
 
     // ---- Window (app/). ----
     ui::Icon m_hIcon;
-    // Values of the Audio info group; nothing changes them.
+    // Values of the Audio info group: the file of the row shown in the fields (ShowAudioInfo).
     std::string m_strInfoBitrate;
     std::string m_strInfoCopyright;
     std::string m_strInfoCrc;
@@ -202,9 +202,13 @@ private:
     ListItem m_lvItem;
 
     // ---- Selection, edit fields and keys of the file list (filelist/selection.cpp). ----
-    // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath; a row
-    // that is not there gives empty texts. The controls are not touched.
+    // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath, and fills
+    // the Audio info values for that file; a row that is not there gives empty texts. The
+    // controls are not touched.
     void FillFieldsFromRow(int nItem);
+    // The Audio info values of m_strPath's file, read in one open; all empty without a path or
+    // for a file that cannot be read. The controls are not touched.
+    void ShowAudioInfo();
     // A changed row or a click: the row in the fields, unless the list is not ready.
     void ShowRow(ui::Notification& n);
     // Calls handle with each selected row, top to bottom; the next selected row is found before
