@@ -19,6 +19,7 @@
 
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/text.h"
+#include "platform/jobs/thread_pool.h"
 #include "tags/media_tag_access.h"
 #include "tags/row_reader.h"
 
@@ -457,25 +458,44 @@ bool IsListedName(std::string_view name) {
     return tail == ".mp3" || tail == ".asx" || tail == ".wma";
 }
 
-// One row's cells, as the window's list fills them: the name, the tag cells through the tag
-// accessor's getters (exactly as returned, nothing trimmed) and the path. A file that cannot be
-// opened at all still gets its record, with the getters' empty texts, and is reported.
+// One row's cells, as the window's list fills them: the name, the tag cells as the tag
+// accessor's getters return them (exactly, nothing trimmed; read in one open by the row reader)
+// and the path. A file that cannot be opened at all still gets its record, with empty texts, and
+// is reported.
 ExportRecord ReadExportRecord(const std::string& path, std::vector<Problem>& problems) {
     ExportRecord record;
     record.cells.resize(kExportColumnCount);
     record.cells[0] = path.substr(path.rfind('/') + 1);
     record.cells[8] = path;
-    for (const TagField& field : kTagFields) {
+    TagRow row;
+    int error = 0;
+    if (ReadTagRow(path, &row, &error) == asf::Result::OpenFailed)
+        problems.push_back({path, std::strerror(error)});
+    for (int i = 0; i < kTagFieldCount; ++i) {
         const auto column =
             std::find_if(std::begin(kExportColumns), std::end(kExportColumns),
-                         [&](const char* c) { return std::strcmp(c, field.field) == 0; });
+                         [&](const char* c) { return std::strcmp(c, kTagFields[i].field) == 0; });
         record.cells[static_cast<std::size_t>(column - std::begin(kExportColumns))] =
-            (CMediaTagAccess().*field.getter)(path);
+            std::move(row.texts[static_cast<std::size_t>(i)]);
     }
-    asf::MetadataEditor editor;
-    if (editor.Open(path, asf::Access::Read) == asf::Result::OpenFailed)
-        problems.push_back({path, std::strerror(editor.SystemError())});
     return record;
+}
+
+// The records of the files, read on the pool's threads; in the order of paths, with the problems
+// of each file in that order too.
+std::vector<ExportRecord> ReadExportRecords(const std::vector<std::string>& paths,
+                                            std::vector<Problem>& problems) {
+    std::vector<ExportRecord> records(paths.size());
+    std::vector<std::vector<Problem>> found(paths.size());
+    {
+        jobs::ThreadPool pool;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            pool.Submit([&, i] { records[i] = ReadExportRecord(paths[i], found[i]); });
+        pool.Wait();
+    }
+    for (const std::vector<Problem>& each : found)
+        problems.insert(problems.end(), each.begin(), each.end());
+    return records;
 }
 
 // A depth-first walk that follows symbolic links, as the window's scan does, but never enters a
@@ -566,15 +586,15 @@ int Export(std::string folder, bool recurse, bool json) {
         folder.pop_back();
     std::vector<Problem> problems;
     std::vector<ExportRecord> records;
+    std::vector<std::string> paths;
     FolderWalk walk(
-        recurse,
-        [&](const std::string& path) { records.push_back(ReadExportRecord(path, problems)); },
-        problems);
+        recurse, [&](const std::string& path) { paths.push_back(path); }, problems);
     if (!walk.Walk(folder)) {
         std::fprintf(stderr, "tagwright-tag: %s: the folder cannot be searched (%s)\n",
                      OneLine(folder).c_str(), problems.front().reason.c_str());
         return kFailed;
     }
+    records = ReadExportRecords(paths, problems);
     std::sort(records.begin(), records.end(), NameBefore);
 
     std::string out;
