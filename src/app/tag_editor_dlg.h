@@ -209,7 +209,7 @@ private:
 
     // ---- Window (app/). ----
     ui::Icon m_hIcon;
-    // Values of the Audio info group; nothing changes them.
+    // Values of the Audio info group: the file of the row shown in the fields (ShowAudioInfo).
     std::string m_strInfoBitrate;
     std::string m_strInfoCopyright;
     std::string m_strInfoCrc;
@@ -227,15 +227,28 @@ private:
     ListItem m_lvItem;
 
     // ---- Selection, edit fields and keys of the file list (filelist/selection.cpp). ----
-    // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath; a row
-    // that is not there gives empty texts. The controls are not touched.
+    // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath, and fills
+    // the Audio info values for that file; a row that is not there gives empty texts. The
+    // controls are not touched.
     void FillFieldsFromRow(int nItem);
+    // The Audio info values of m_strPath's file, read in one open; all empty without a path or
+    // for a file that cannot be read. The controls are not touched.
+    void ShowAudioInfo();
     // A changed row or a click: the row in the fields, unless the list is not ready.
     void ShowRow(ui::Notification& n);
     // Calls handle with each selected row, top to bottom; the next selected row is found before
     // handle runs, so handle may change the row. With no row selected it shows "No items were
     // selected!" and returns false. An exception from handle ends the walk.
     bool ForEachSelectedRow(const std::function<void(int nItem)>& handle);
+
+    // ---- The folder chooser, Directory and dropped folders (filelist/). ----
+    // A folder dropped on the window (a file: its folder) is scanned as Directory would scan it,
+    // without subfolders; ignored while a scan or a command runs (filelist/drop.cpp).
+    void OnDropFiles(ui::Notification& n);
+    // Directory's steps once a folder is chosen: empties the list and the fields, takes the
+    // folder (trailing separators removed; an empty one keeps m_strFolder) and the recurse
+    // state, and scans under the wait cursor.
+    void ScanChosenFolder(const std::string& strFolder, bool bRecurse);
 
     // ---- Write Tags (operations/write_tags.cpp). ----
     // Writes the field's string to the file when its check box is enabled and ticked; a failed

@@ -31,6 +31,7 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
 
         // Directory (filelist/)
         On<&CTagEditorDlg::OnDirectory>(IDC_DIRECTORY, Event::Command), // "Directory"
+        On<&CTagEditorDlg::OnDropFiles>(0, Event::DropFiles),           // dropped on the window
 
         // Write Tags (operations/)
         On<&CTagEditorDlg::OnCheckTitle>(IDC_CHECK_TITLE, Event::Command),

@@ -13,20 +13,23 @@ void CTagEditorDlg::OnDirectory() {
     COpenDlg dlg;
     dlg.m_ofn.lpstrInitialDir = m_strFolder;
     dlg.m_bRecurseSubdirs = m_bRecurse != 0;
-    if (dlg.DoModal() == ui::IDOK) {
-        m_editPath.SetWindowText("");
-        // A place without a file-system path leaves the working folder as it was.
-        std::string folder = WithoutTrailingSeparators(dlg.m_strFolderPath);
-        if (!folder.empty())
-            m_strFolder = std::move(folder);
-        m_bRecurse = dlg.m_bRecurseSubdirs ? 1 : 0;
-        m_listFiles.DeleteAllItems();
-        m_strPath.clear();
-        ResetFields();
-        UpdateWindow();
-        m_staticStatus.SetWindowText("Status: Finding Files...");
-        ui::WaitCursor wait;
-        RunScanSequence(false);
-    }
+    if (dlg.DoModal() == ui::IDOK)
+        ScanChosenFolder(dlg.m_strFolderPath, dlg.m_bRecurseSubdirs);
     m_bListReady = 1;
+}
+
+void CTagEditorDlg::ScanChosenFolder(const std::string& strFolder, bool bRecurse) {
+    m_editPath.SetWindowText("");
+    // A place without a file-system path leaves the working folder as it was.
+    std::string folder = WithoutTrailingSeparators(strFolder);
+    if (!folder.empty())
+        m_strFolder = std::move(folder);
+    m_bRecurse = bRecurse ? 1 : 0;
+    m_listFiles.DeleteAllItems();
+    m_strPath.clear();
+    ResetFields();
+    UpdateWindow();
+    m_staticStatus.SetWindowText("Status: Finding Files...");
+    ui::WaitCursor wait;
+    RunScanSequence(false);
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/ui/templates.h"
 #include "platform/ui/window.h"
@@ -43,6 +44,7 @@ enum class Event {
     Paint,           // ID 0
     Size,            // ID 0
     HelpInfo,        // ID 0; F1 anywhere in the window
+    DropFiles,       // ID 0; local files or folders dropped on the window
 };
 
 inline constexpr int kMouseLeft = 0;
@@ -69,7 +71,8 @@ struct Notification {
     int sizeType = 0;        // Size
     int cx = 0;
     int cy = 0;
-    long result = 0; // notification result / handler's return value
+    std::vector<std::string> paths; // DropFiles: the local paths, as the file system's bytes
+    long result = 0;                // notification result / handler's return value
 };
 
 class Dialog;

@@ -1,8 +1,10 @@
 // Message routing: a notification or command through the message map to its handler, the
-// dialog keys (Enter, Escape, F1, Alt+Space), painting and the first focus.
+// dialog keys (Enter, Escape, F1, Alt+Space), dropped files, painting and the first focus.
 #include "platform/ui/dialog.h"
 
 #include <QKeyEvent>
+
+#include <utility>
 
 #include "platform/fs/fs.h"
 #include "platform/ui/edit_widget.h"
@@ -124,11 +126,23 @@ void DialogImpl::OnCloseBox() {
     SysCommand(SC_CLOSE);
 }
 
-bool DialogImpl::OnPaint() {
-    bool handled = false;
+bool DialogImpl::Handles(Event event) const {
     for (const MessageEntry& e : owner.GetMessageMap())
-        handled = handled || e.event == Event::Paint;
-    if (!handled)
+        if (e.event == event)
+            return true;
+    return false;
+}
+
+void DialogImpl::DropFiles(std::vector<std::string> paths) {
+    Notification n;
+    n.id = 0;
+    n.event = Event::DropFiles;
+    n.paths = std::move(paths);
+    Dispatch(n, false);
+}
+
+bool DialogImpl::OnPaint() {
+    if (!Handles(Event::Paint))
         return false;
     inPaint = true;
     Notification n;

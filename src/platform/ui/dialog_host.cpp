@@ -4,7 +4,15 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QUrl>
+
+#include <string>
+#include <vector>
 
 #include "platform/ui/internal.h"
 
@@ -13,6 +21,20 @@ namespace ui {
 namespace detail {
 
 namespace {
+
+// The dropped items that are local files or folders, as the file system's bytes.
+std::vector<std::string> LocalPaths(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QByteArray bytes = QFile::encodeName(url.toLocalFile());
+        paths.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return paths;
+}
 
 // What the host widgets share, so the dialog can cut them loose before deleting them.
 struct HostLink {
@@ -24,7 +46,10 @@ struct HostLink {
 // dialog's implementation.
 template <class Base> class Host : public Base, public HostLink {
 public:
-    Host(DialogImpl* owner, QWidget* parent) : Base(parent) { impl = owner; }
+    Host(DialogImpl* owner, QWidget* parent) : Base(parent) {
+        impl = owner;
+        Base::setAcceptDrops(true);
+    }
 
     QSize sizeHint() const override {
         return impl && impl->NormalSize().isValid() ? impl->NormalSize() : Base::sizeHint();
@@ -67,9 +92,35 @@ protected:
         if (impl && e->type() == QEvent::WindowStateChange)
             impl->OnStateChange();
     }
+    // Local files and folders are taken when the dialog's message map has a handler for them.
+    void dragEnterEvent(QDragEnterEvent* e) override { TakeDrag(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { TakeDrag(e); }
+    void dropEvent(QDropEvent* e) override {
+        if (!TakeDrag(e))
+            return;
+        // The handler runs after the drop has returned, so that the dragging program is not kept
+        // waiting while it works (a scan can take long).
+        QMetaObject::invokeMethod(
+            this,
+            [this, paths = LocalPaths(e->mimeData())]() mutable {
+                if (impl)
+                    impl->DropFiles(std::move(paths));
+            },
+            Qt::QueuedConnection);
+    }
     void paintEvent(QPaintEvent* e) override {
         if (!impl || !impl->OnPaint())
             Base::paintEvent(e);
+    }
+
+private:
+    bool TakeDrag(QDropEvent* e) {
+        if (!impl || !impl->Handles(Event::DropFiles) || LocalPaths(e->mimeData()).empty()) {
+            e->ignore();
+            return false;
+        }
+        e->acceptProposedAction();
+        return true;
     }
 };
 

@@ -144,6 +144,9 @@ struct DialogImpl {
     void OnStateChange();
     void SendSize();
     bool OnPaint();
+    // Whether the message map has an entry for the event, whatever its ID.
+    bool Handles(Event event) const;
+    void DropFiles(std::vector<std::string> paths);
 
     void FocusFirstTabStop();
     void ShowSystemMenu();
