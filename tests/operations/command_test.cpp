@@ -195,6 +195,65 @@ TEST_F(CommandTest, TwoRowsOfOneFileThroughALinkAreBothWritten) {
     });
 }
 
+// Tagging from names goes through the same jobs: each file gets the pieces of its own name.
+TEST_F(CommandTest, EscapeStopsTaggingFromNames) {
+    constexpr int kFiles = 50;
+    for (int i = 0; i < kFiles; ++i)
+        tree.Copy("mutagen-tagged.wma", "Band " + std::to_string(100 + i) + " - Song " +
+                                            std::to_string(100 + i) + ".wma");
+    HeldDlg dlg(tree.Path());
+    RunHeld(dlg, [&] {
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        for (int box :
+             {IDC_CHECK_ALBUM, IDC_CHECK_YEAR, IDC_CHECK_COMMENT, IDC_CHECK_TRACK, IDC_CHECK_GENRE})
+            twtest::Click(dlg, box);
+        dlg.OnSelectAllItems();
+        dlg.escapeAt = 3;
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        dlg.escapeAt = -1;
+        int tagged = 0;
+        for (int row = 0; row < kFiles; ++row) {
+            const std::string name = dlg.m_listFiles.GetItemText(row, kColFileName);
+            const std::string path = dlg.m_listFiles.GetItemText(row, kColFilePath);
+            const std::string artist = name.substr(0, name.find(" - "));
+            if (Attr(path, "Author") == artist) {
+                ++tagged;
+                EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColArtist), artist);
+                EXPECT_EQ(Attr(path, "Title"), name.substr(name.find(" - ") + 3, 8)) << name;
+            }
+        }
+        EXPECT_GT(tagged, 3);
+        EXPECT_LT(tagged, kFiles);
+        EXPECT_EQ(Texts(), Strings{NotAttempted(kFiles - tagged)});
+    });
+}
+
+TEST_F(CommandTest, EscapeStopsRenameFilesBeforeTheNextFile) {
+    constexpr int kFiles = 8;
+    for (int i = 0; i < kFiles; ++i)
+        tree.Copy("mutagen-tagged.wma", "old " + std::to_string(i) + ".wma");
+    HeldDlg dlg(tree.Path());
+    RunHeld(dlg, [&] {
+        // "<Artist> - <Title>" from the rows; every file gets its own title first.
+        for (int row = 0; row < kFiles; ++row)
+            CMediaTagAccess().SetTitle(dlg.m_listFiles.GetItemText(row, kColFilePath),
+                                       "T" + std::to_string(row));
+        twtest::Click(dlg, IDC_REFRESH_LIST);
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        dlg.OnSelectAllItems();
+        dlg.escapeAt = 2;
+        dlg.pumpOnEscape = true;
+        twtest::Click(dlg, IDC_RENAME_FILES);
+        dlg.escapeAt = -1;
+        int renamed = 0;
+        for (const std::string& name : tree.Names())
+            renamed += name.rfind("old ", 0) == 0 ? 0 : 1;
+        EXPECT_EQ(renamed, 3);
+        EXPECT_EQ(Texts(), Strings{NotAttempted(kFiles - 3)});
+        EXPECT_TRUE(ui::ToQt(dlg)->isVisible());
+    });
+}
+
 TEST_F(CommandTest, EscapeStopsCleanFilenamesBeforeTheNextFile) {
     constexpr int kFiles = 10;
     for (int i = 0; i < kFiles; ++i)
