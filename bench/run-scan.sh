@@ -54,15 +54,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-corpus() { # corpus N: the folder of an N-file corpus, made once per version of the script
-    local dir=$corpora/corpus-$1 stamp
-    stamp=$(sha1sum "$top/bench/make-corpus.sh" | cut -c1-12)
-    if [ "$(cat "$dir.stamp" 2>/dev/null)" != "$stamp" ]; then
-        "$top/bench/make-corpus.sh" "$dir" "$1" >&2
-        echo "$stamp" >"$dir.stamp"
-    fi
-    echo "$dir"
-}
+. "$top/bench/lib.sh"
+corpus() { corpus_in "$corpora" "$1"; } # corpus N: the folder of an N-file corpus
 scan_measure() { # name runs dir: the window's scan beside TagLib and the serial floor
     hyperfine -N --style basic --warmup 1 --runs "$2" --export-json "$results/$1.json" \
         -n "window scan" "$bin/bench_scan $3" \
@@ -110,13 +103,6 @@ for run in $(seq "$write_runs"); do
     fresh "floor-$run"
 done
 sync
-walltime() {
-    local t0 t1
-    t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s.%N)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
-}
 for run in $(seq "$write_runs"); do
     album="Album set by Write Tags, run $(printf %05d "$run")"
     sync
