@@ -37,9 +37,10 @@ void InsertBeforeExtension(std::string& name, const std::string& part) {
 void CTagEditorDlg::OnRenameFiles() {
     UpdateData(true);
     m_arrNotRenamed.Clear();
-    // The rows left as they were are named once the wait cursor is off; a file error that ends
-    // the pass is reported by the dispatcher after them.
-    auto report = [this] { ReportFailures(m_arrNotRenamed); };
+    m_nNotAttempted = 0;
+    // The rows left as they were, and the rows an Escape left out, are named once the wait
+    // cursor is off; a file error that ends the pass is reported by the dispatcher after them.
+    auto report = [this] { ReportCommandEnd(&m_arrNotRenamed); };
     try {
         ui::WaitCursor wait;
         if (m_checkCustomFormat.GetCheck() == ui::Button::kChecked)
@@ -54,7 +55,8 @@ void CTagEditorDlg::OnRenameFiles() {
 }
 
 void CTagEditorDlg::RenameSelected() {
-    const bool bAny = ForEachSelectedRow(
+    // One file after another: whether a name is free depends on the renames before it.
+    const bool bAny = ForEachSelectedRowInCommand(
         [this](int nItem) { UpdateRenamedRow(nItem, RenameFile(GetRowPath(nItem), nItem)); });
     if (!bAny)
         return;

@@ -20,13 +20,18 @@ void CTagEditorDlg::OnCorrectCase() {
 
 void CTagEditorDlg::OnCleanFilenames() {
     UpdateData(true);
-    // The guard also ends the wait cursor when a file error ends the command.
-    ui::WaitCursor wait;
-    CleanSelectedFileNames();
+    m_nNotAttempted = 0;
+    {
+        // The guard also ends the wait cursor when a file error ends the command.
+        ui::WaitCursor wait;
+        CleanSelectedFileNames();
+    }
+    ReportCommandEnd(nullptr);
 }
 
 void CTagEditorDlg::CleanSelectedFileNames() {
-    ForEachSelectedRow(
+    // One file after another: whether a name is free depends on the renames before it.
+    ForEachSelectedRowInCommand(
         [this](int nItem) { UpdateRenamedRow(nItem, CleanFileName(GetRowPath(nItem))); });
 }
 
