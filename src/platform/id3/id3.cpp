@@ -484,8 +484,10 @@ bool TagEnd(int fd, std::uint64_t* end) {
     return true;
 }
 
+// Writes the changes. A removal (Remove: every value empty) that finds nothing to take away
+// writes nothing, and one on a file without an ID3v2 tag clears its ID3v1 tag only.
 Result Apply(const std::string& path, const Changes& changes, const WriteOptions& options,
-             int* systemError) {
+             bool removal, int* systemError) {
     safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
     safe_write::File f;
     safe_write::Status s = f.Open(path, safe_write::Mode::Write, ops);
@@ -527,11 +529,7 @@ Result Apply(const std::string& path, const Changes& changes, const WriteOptions
         return Result::Unsupported; // a tag after junk at the start, which the library found
 
     const bool hasV1 = file.hasID3v1Tag() && fileSize >= kId3v1Size;
-    bool removeOnly = true;
-    for (const auto& change : changes)
-        removeOnly = removeOnly && change.second.empty();
-    if (removeOnly) {
-        // A removal that finds nothing to take away writes nothing; it adds no ID3v2 tag.
+    if (removal) {
         bool found = false;
         for (const auto& change : changes)
             found = found || (hasOld && HasFrames(file.ID3v2Tag(), change.first)) ||
@@ -751,15 +749,18 @@ Result Write(const std::string& path, const Changes& changes, int* systemError,
     int ignored = 0;
     int& error = systemError != nullptr ? *systemError : ignored;
     error = 0;
-    return Apply(path, changes, options, &error);
+    return Apply(path, changes, options, false, &error);
 }
 
 Result Remove(const std::string& path, const std::vector<Field>& fields, int* systemError,
               const WriteOptions& options) {
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    error = 0;
     Changes changes;
     for (Field field : fields)
         changes.emplace_back(field, std::string());
-    return Write(path, changes, systemError, options);
+    return Apply(path, changes, options, true, &error);
 }
 
 Result CaptureTagRegion(const std::string& path, TagRegion* region, int* systemError) {
