@@ -123,6 +123,10 @@ AudioInfo ShownAudio(const id3::AudioInfo& in) {
 
 } // namespace
 
+Outcome FromId3(id3::Result r, int systemError) {
+    return From(r, systemError);
+}
+
 bool NamedLikeMpeg(const std::string& path) {
     constexpr std::string_view kEnding = ".mp3";
     return path.size() >= kEnding.size() &&

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/asf/metadata_editor.h"
+#include "platform/id3/id3.h"
 #include "tags/row_reader.h"
 
 namespace mpeg_tags {
@@ -22,6 +23,9 @@ struct Outcome {
     const char* text = "";
     int systemError = 0;
 };
+
+// An ID3 outcome as the editor's result of the same meaning, with its text.
+Outcome FromId3(id3::Result r, int systemError);
 
 // Runs the ASF and the MPEG reading or writing of a file, whichever its content calls for. The
 // one the name suggests goes first, so a file of either kind is opened once; the other runs

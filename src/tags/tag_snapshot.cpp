@@ -2,18 +2,22 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/asf/text.h"
+#include "platform/id3/id3.h"
 #include "tags/media_tag_access.h"
+#include "tags/mpeg_tags.h"
+
+using mpeg_tags::Outcome;
+using Mp3Region = std::shared_ptr<const id3::TagRegion>;
 
 struct TagSnapshotAccess {
-    static std::variant<std::monostate, asf::Capture>& Data(TagSnapshot& s) { return s.data_; }
-    static const std::variant<std::monostate, asf::Capture>& Data(const TagSnapshot& s) {
-        return s.data_;
-    }
+    using Data = std::variant<std::monostate, asf::Capture, Mp3Region>;
+    static Data& Of(TagSnapshot& s) { return s.data_; }
+    static const Data& Of(const TagSnapshot& s) { return s.data_; }
 };
-
 namespace {
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -39,13 +43,16 @@ const std::vector<std::u16string>& TagNames() {
     return names;
 }
 
-TagResult Done(asf::Result r, int systemError) {
-    if (r == asf::Result::Ok)
+Outcome AsOutcome(asf::Result r, int systemError) {
+    return {r, "", systemError};
+}
+
+TagResult Done(const Outcome& o) {
+    if (o.result == asf::Result::Ok)
         return {};
-    // Only ASF tags are recorded and removed here, so an MP3 is unsupported as well.
-    if (r == asf::Result::NotAsf)
-        return {TagStatus::UnsupportedFormat, "not a Windows Media (ASF) file"};
-    return {TagStatus::Failed, TagWriteErrorText(r, systemError)};
+    if (o.result == asf::Result::NotAsf)
+        return {TagStatus::UnsupportedFormat, TagResultText(o.result)};
+    return {TagStatus::Failed, TagWriteErrorText(o.result, o.systemError)};
 }
 
 TagResult Changed() {
@@ -68,58 +75,100 @@ bool StampFile(const std::string& path, FileStamp* stamp) {
 }
 
 TagFormat TagSnapshot::Format() const {
-    return std::holds_alternative<asf::Capture>(data_) ? TagFormat::Asf : TagFormat::None;
+    if (std::holds_alternative<asf::Capture>(data_))
+        return TagFormat::Asf;
+    return std::holds_alternative<Mp3Region>(data_) ? TagFormat::Mp3 : TagFormat::None;
 }
 
 TagResult CaptureTags(const std::string& path, TagSnapshot* snapshot) {
-    auto& data = TagSnapshotAccess::Data(*snapshot);
+    auto& data = TagSnapshotAccess::Of(*snapshot);
     data = std::monostate{};
-    asf::MetadataEditor editor;
-    asf::Result r = editor.Open(path, asf::Access::Read);
-    if (r == asf::Result::Ok) {
-        asf::Capture capture;
-        r = editor.CaptureAttributes(TagNames(), &capture);
-        if (r == asf::Result::Ok)
-            data = std::move(capture);
-    }
-    return Done(r, editor.SystemError());
+    bool tooLarge = false;
+    const Outcome o = mpeg_tags::ByContent(
+        path,
+        [&] {
+            asf::MetadataEditor editor;
+            asf::Result r = editor.Open(path, asf::Access::Read);
+            asf::Capture capture;
+            if (r == asf::Result::Ok)
+                r = editor.CaptureAttributes(TagNames(), &capture);
+            if (r == asf::Result::Ok)
+                data = std::move(capture);
+            return AsOutcome(r, editor.SystemError());
+        },
+        [&] {
+            auto region = std::make_shared<id3::TagRegion>();
+            int error = 0;
+            const id3::Result r = id3::CaptureTagRegion(path, region.get(), &error);
+            if (r == id3::Result::Ok)
+                data = Mp3Region(std::move(region));
+            tooLarge = r == id3::Result::TooLarge;
+            return mpeg_tags::FromId3(r, error);
+        });
+    if (tooLarge)
+        return {TagStatus::TooLarge, "the tags are too large to keep for undo"};
+    return Done(o);
 }
 
 TagResult RestoreTags(const std::string& path, const TagSnapshot& snapshot,
                       const FileStamp& expected, asf::FileIo* io) {
-    const auto* capture = std::get_if<asf::Capture>(&TagSnapshotAccess::Data(snapshot));
-    if (!capture)
+    const auto& data = TagSnapshotAccess::Of(snapshot);
+    if (std::holds_alternative<std::monostate>(data))
         return {TagStatus::Failed, "no tags were recorded for the file"};
     // A file replaced by another one, or no longer there, is changed: it is not even opened.
     FileStamp now;
     if (!StampFile(path, &now) || !(now == expected))
         return Changed();
+
+    if (const auto* region = std::get_if<Mp3Region>(&data)) {
+        // The stamp is checked again under the lock, against the status the write is checked
+        // against.
+        int error = 0;
+        const id3::Result r = id3::RestoreTagRegion(
+            path, **region, [&](const struct stat& st) { return StampOf(st) == expected; }, &error,
+            io);
+        return r == id3::Result::FileChanged ? Changed() : Done(mpeg_tags::FromId3(r, error));
+    }
+
     asf::MetadataEditor editor;
     editor.SetFileIo(io);
     asf::Result r = editor.Open(path, asf::Access::ReadWrite);
     if (r != asf::Result::Ok)
-        return Done(r, editor.SystemError());
+        return Done(AsOutcome(r, editor.SystemError()));
     // Again under the lock: the status the write itself is checked against.
     struct stat locked;
     if (editor.GetFileStatus(&locked) != asf::Result::Ok || !(StampOf(locked) == expected))
         return Changed();
-    r = editor.RestoreAttributes(*capture);
+    r = editor.RestoreAttributes(std::get<asf::Capture>(data));
     if (r != asf::Result::Ok)
-        return Done(r, 0);
+        return Done(AsOutcome(r, 0));
     r = editor.FlushAndClose();
-    return r == asf::Result::FileChanged ? Changed() : Done(r, editor.SystemError());
+    return r == asf::Result::FileChanged ? Changed() : Done(AsOutcome(r, editor.SystemError()));
 }
 
 TagResult RemoveTags(const std::string& path) {
-    asf::MetadataEditor editor;
-    asf::Result r = editor.Open(path, asf::Access::ReadWrite);
-    if (r != asf::Result::Ok)
-        return Done(r, editor.SystemError());
-    for (const std::u16string& name : TagNames()) {
-        r = editor.RemoveAttribute(0, name);
-        if (r != asf::Result::Ok && r != asf::Result::NotFound)
-            return Done(r, 0);
-    }
-    r = editor.FlushAndClose();
-    return Done(r, editor.SystemError());
+    const Outcome o = mpeg_tags::ByContent(
+        path,
+        [&] {
+            asf::MetadataEditor editor;
+            asf::Result r = editor.Open(path, asf::Access::ReadWrite);
+            if (r != asf::Result::Ok)
+                return AsOutcome(r, editor.SystemError());
+            for (const std::u16string& name : TagNames()) {
+                r = editor.RemoveAttribute(0, name);
+                if (r != asf::Result::Ok && r != asf::Result::NotFound)
+                    return AsOutcome(r, 0);
+            }
+            r = editor.FlushAndClose();
+            return AsOutcome(r, editor.SystemError());
+        },
+        [&] {
+            std::vector<id3::Field> fields;
+            for (int i = 0; i < id3::kFieldCount; ++i)
+                fields.push_back(static_cast<id3::Field>(i));
+            int error = 0;
+            const id3::Result r = id3::Remove(path, fields, &error);
+            return mpeg_tags::FromId3(r, error);
+        });
+    return Done(o);
 }

@@ -1,15 +1,21 @@
 // Undo of a tag command, format by format: what a file's tags were before the command wrote it
 // (a TagSnapshot, taken just before), how the command left the file (a FileStamp, taken just
-// after), and the tags put back or removed in one header write.
+// after), and the tags put back or removed in one write. ASF files and MP3 files (MPEG audio)
+// are handled, decided by content as the tag accessor decides.
 #pragma once
 
 #include <sys/types.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <variant>
 
 #include "platform/asf/metadata_editor.h"
+
+namespace id3 {
+struct TagRegion;
+}
 
 // The identity and state of a file as a command left it. An undo changes only a file that is
 // still exactly so.
@@ -30,23 +36,26 @@ bool StampFile(const std::string& path, FileStamp* stamp);
 enum class TagFormat {
     None, // nothing captured
     Asf,
+    Mp3,
 };
 
-// What an undo needs for one file: the attributes the main window edits as the file held them,
-// with their places, positions, types and bytes. Opaque; copy and move it freely.
+// What an undo needs for one file. ASF: the attributes the main window edits as the file held
+// them, with their places, positions, types and bytes. MP3: the bytes of the ID3v2 tag region
+// and of an ID3v1 tag (at most about 1 MiB, shared by copies). Opaque; copy and move it freely.
 class TagSnapshot {
 public:
     TagFormat Format() const;
 
 private:
     friend struct TagSnapshotAccess;
-    std::variant<std::monostate, asf::Capture> data_;
+    std::variant<std::monostate, asf::Capture, std::shared_ptr<const id3::TagRegion>> data_;
 };
 
 enum class TagStatus {
     Ok,
     FileChanged,       // the file is not as the command left it: left alone
     UnsupportedFormat, // not a format whose tags this undo handles: nothing read or written
+    TooLarge,          // the tags are too large to keep for undo: nothing captured
     Failed,            // read or write failed; a failed write leaves the file as it was
 };
 
@@ -57,17 +66,22 @@ struct TagResult {
     bool Ok() const { return status == TagStatus::Ok; }
 };
 
-// The attributes of the window's tag fields and WM/TrackNumber, as the file holds them. One open
-// and one read of the header, no lock; safe to call from several threads at once.
+// ASF: the attributes of the window's tag fields and WM/TrackNumber, as the file holds them. MP3:
+// the ID3v2 tag region and ID3v1 tag exactly; TooLarge when the ID3v2 tag exceeds 1 MiB. One
+// open and one read (two for a file whose name suggests the other format), no lock; safe to
+// call from several threads at once.
 TagResult CaptureTags(const std::string& path, TagSnapshot* snapshot);
 
-// Puts the snapshot's attributes back (every other attribute and the audio stay as they are), as
-// safely as every tag write: the file's lock, the checks and the in-place or replacing write of
-// the ASF editor. FileChanged, with nothing written, when the file is not as expected says (a
-// stamp taken after the command). io replaces the file operations (for tests; nullptr: POSIX).
+// Puts the snapshot's tags back, as safely as every tag write: the file's lock, the checks and
+// the in-place or replacing write. ASF: the attributes (every other attribute and the audio stay
+// as they are). MP3: the old tag bytes, so that the file is byte for byte what it was when
+// captured. FileChanged, with nothing written, when the file is not as expected says (a stamp
+// taken after the command). io replaces the file operations (for tests; nullptr: POSIX).
 TagResult RestoreTags(const std::string& path, const TagSnapshot& snapshot,
                       const FileStamp& expected, asf::FileIo* io = nullptr);
 
-// Removes the attributes of the window's tag fields and WM/TrackNumber, every stream-0 copy at
-// every place, in one header write. A file without any is left untouched.
+// Removes the window's tag fields in one write, nothing else. ASF: the attributes and
+// WM/TrackNumber, every stream-0 copy at every place. MP3: their ID3v2 frames (TIT2, TPE1, TALB,
+// TDRC/TYER, every COMM, TRCK, TCON) and the ID3v1 tag's values; other frames stay. A file
+// without any is left untouched.
 TagResult RemoveTags(const std::string& path);

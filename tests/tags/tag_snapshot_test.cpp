@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/files.h"
@@ -153,9 +155,7 @@ TEST(RestoreTags, LeavesAFileChangedSinceTheCommandAlone) {
     };
     const Case cases[] = {
         {"another tag written",
-         [](const std::string& path, ScratchDir&) {
-             CMediaTagAccess().SetAttributeText(path, "WM/Composer", "Else");
-         }},
+         [](const std::string& path, ScratchDir&) { CMediaTagAccess().SetComment(path, "Else"); }},
         {"times set",
          [](const std::string& path, ScratchDir&) {
              twtest::Run("touch -d '2001-01-01' " + ShellQuote(path));
@@ -163,30 +163,33 @@ TEST(RestoreTags, LeavesAFileChangedSinceTheCommandAlone) {
         {"mode changed", [](const std::string& path, ScratchDir&) { ::chmod(path.c_str(), 0600); }},
         {"replaced by a copy",
          [](const std::string& path, ScratchDir& dir) {
-             const std::string copy = dir.PathOf("copy.wma");
+             const std::string copy = dir.PathOf("copy");
              twtest::WriteBytes(copy, twtest::ReadBytes(path));
              ::rename(copy.c_str(), path.c_str());
          }},
         {"removed", [](const std::string& path, ScratchDir&) { ::unlink(path.c_str()); }},
     };
     for (const Case& c : cases) {
-        ScratchDir dir;
-        const std::string path = dir.Copy("mutagen-tagged.wma");
-        TagSnapshot snapshot;
-        ASSERT_TRUE(CaptureTags(path, &snapshot).Ok());
-        CMediaTagAccess().SetTitle(path, "Written");
-        const FileStamp stamp = Stamp(path);
-        c.change(path, dir);
-        const bool exists = twtest::Exists(path);
-        const Bytes changed = exists ? twtest::ReadBytes(path) : Bytes();
-        const FileStamp after = exists ? Stamp(path) : FileStamp{};
+        for (const char* file : {"mutagen-tagged.wma", "v24.mp3"}) {
+            SCOPED_TRACE(file);
+            ScratchDir dir;
+            const std::string path = dir.Copy(file);
+            TagSnapshot snapshot;
+            ASSERT_TRUE(CaptureTags(path, &snapshot).Ok());
+            CMediaTagAccess().SetTitle(path, "Written");
+            const FileStamp stamp = Stamp(path);
+            c.change(path, dir);
+            const bool exists = twtest::Exists(path);
+            const Bytes changed = exists ? twtest::ReadBytes(path) : Bytes();
+            const FileStamp after = exists ? Stamp(path) : FileStamp{};
 
-        const TagResult r = RestoreTags(path, snapshot, stamp);
-        EXPECT_EQ(r.status, TagStatus::FileChanged) << c.what;
-        EXPECT_EQ(r.error, "the file was changed since the command; it was left as it is");
-        if (exists) {
-            EXPECT_EQ(twtest::ReadBytes(path), changed) << c.what;
-            EXPECT_TRUE(Stamp(path) == after) << c.what;
+            const TagResult r = RestoreTags(path, snapshot, stamp);
+            EXPECT_EQ(r.status, TagStatus::FileChanged) << c.what;
+            EXPECT_EQ(r.error, "the file was changed since the command; it was left as it is");
+            if (exists) {
+                EXPECT_EQ(twtest::ReadBytes(path), changed) << c.what;
+                EXPECT_TRUE(Stamp(path) == after) << c.what;
+            }
         }
     }
 }
@@ -207,25 +210,35 @@ private:
     bool failed_ = false;
 };
 
+// ASF in place; MP3 in place (its padding takes the values) and by a new file (the values grew
+// the tag, so the restore shrinks it).
 TEST(RestoreTags, AFailedRestoreLeavesTheFileAsItWas) {
-    ScratchDir dir;
-    const std::string path = dir.Copy("mutagen-tagged.wma");
-    TagSnapshot snapshot;
-    ASSERT_TRUE(CaptureTags(path, &snapshot).Ok());
-    WriteAllFields(path, 5);
-    const Bytes written = twtest::ReadBytes(path);
-    const FileStamp stamp = Stamp(path);
+    for (const auto& [file, length] : {std::pair<const char*, std::size_t>{"mutagen-tagged.wma", 5},
+                                       {"v23.mp3", 5},
+                                       {"v23.mp3", 2000}}) {
+        SCOPED_TRACE(std::string(file) + " " + std::to_string(length));
+        ScratchDir dir;
+        const std::string path = dir.Copy(file);
+        TagSnapshot snapshot;
+        ASSERT_TRUE(CaptureTags(path, &snapshot).Ok());
+        WriteAllFields(path, length);
+        const Bytes written = twtest::ReadBytes(path);
+        const FileStamp stamp = Stamp(path);
 
-    FailingIo io;
-    const TagResult r = RestoreTags(path, snapshot, stamp, &io);
-    EXPECT_EQ(r.status, TagStatus::Failed);
-    EXPECT_EQ(r.error, TagWriteErrorText(asf::Result::WriteFailed, ENOSPC));
-    EXPECT_EQ(twtest::ReadBytes(path), written);
-    EXPECT_EQ(dir.Names().size(), 1u);
-    // Putting the old bytes back was a write too: the file's times moved, and only a stamp taken
-    // now lets the undo be made.
-    EXPECT_TRUE(RestoreTags(path, snapshot, Stamp(path)).Ok());
-    EXPECT_EQ(List(path), List(twtest::Fixture("mutagen-tagged.wma")));
+        FailingIo io;
+        const TagResult r = RestoreTags(path, snapshot, stamp, &io);
+        EXPECT_EQ(r.status, TagStatus::Failed);
+        EXPECT_EQ(r.error, TagWriteErrorText(asf::Result::WriteFailed, ENOSPC));
+        EXPECT_EQ(twtest::ReadBytes(path), written);
+        EXPECT_EQ(dir.Names().size(), 1u);
+        // Putting the old bytes back was a write too: the file's times moved, and only a stamp
+        // taken now lets the undo be made.
+        EXPECT_TRUE(RestoreTags(path, snapshot, Stamp(path)).Ok());
+        EXPECT_EQ(List(path), List(twtest::Fixture(file)));
+        if (snapshot.Format() == TagFormat::Mp3) {
+            EXPECT_EQ(twtest::ReadBytes(path), twtest::ReadBytes(twtest::Fixture(file)));
+        }
+    }
 }
 
 TEST(TagSnapshot, OtherFormatsAndFailuresSaySo) {
@@ -238,6 +251,8 @@ TEST(TagSnapshot, OtherFormatsAndFailuresSaySo) {
         EXPECT_EQ(CaptureTags(path, &snapshot).status, TagStatus::UnsupportedFormat) << path;
         EXPECT_EQ(snapshot.Format(), TagFormat::None);
         EXPECT_EQ(RemoveTags(path).status, TagStatus::UnsupportedFormat) << path;
+        EXPECT_EQ(CaptureTags(path, &snapshot).error,
+                  "neither a Windows Media (ASF) file nor MPEG audio");
         const TagResult r = RestoreTags(path, snapshot, Stamp(path));
         EXPECT_EQ(r.status, TagStatus::Failed);
         EXPECT_EQ(r.error, "no tags were recorded for the file");
@@ -256,9 +271,9 @@ TEST(TagSnapshot, OtherFormatsAndFailuresSaySo) {
 TEST(TagSnapshot, CapturesOnSeveralThreadsAtOnce) {
     ScratchDir dir;
     std::vector<std::string> paths;
+    const char* const files[] = {"typed.wma", "ffmpeg-tagged.wma", "v23.mp3", "ape.mp3"};
     for (int i = 0; i < 8; ++i)
-        paths.push_back(
-            dir.Copy(i % 2 ? "typed.wma" : "ffmpeg-tagged.wma", "f" + std::to_string(i) + ".wma"));
+        paths.push_back(dir.Copy(files[i % 4], "f" + std::to_string(i)));
     std::vector<TagSnapshot> snapshots(paths.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < paths.size(); ++i)
@@ -267,9 +282,13 @@ TEST(TagSnapshot, CapturesOnSeveralThreadsAtOnce) {
         t.join();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string listed = List(paths[i]);
+        const Bytes bytes = twtest::ReadBytes(paths[i]);
         ASSERT_TRUE(RemoveTags(paths[i]).Ok());
         ASSERT_TRUE(RestoreTags(paths[i], snapshots[i], Stamp(paths[i])).Ok());
         EXPECT_EQ(List(paths[i]), listed);
+        if (snapshots[i].Format() == TagFormat::Mp3) {
+            EXPECT_EQ(twtest::ReadBytes(paths[i]), bytes);
+        }
     }
 }
 

@@ -416,8 +416,78 @@ std::vector<std::uint8_t> TagBytes(const TagLib::ByteVector& rendered, std::size
     return out;
 }
 
+// Whether the ID3v2 tag has a frame of the field, or the ID3v1 tag a value of it: what a
+// removal would take away.
+bool HasFrames(TagLib::ID3v2::Tag* tag, Field field) {
+    return !tag->frameList(FrameId(field)).isEmpty();
+}
+
+bool HasV1Value(TagLib::ID3v1::Tag* v1, Field field) {
+    switch (field) {
+    case Field::Title:
+        return !v1->title().isEmpty();
+    case Field::Artist:
+        return !v1->artist().isEmpty();
+    case Field::Album:
+        return !v1->album().isEmpty();
+    case Field::Year:
+        return v1->year() != 0;
+    case Field::Comment:
+        return !v1->comment().isEmpty();
+    case Field::Track:
+        return v1->track() != 0;
+    case Field::Genre:
+        return v1->genreNumber() < 255;
+    }
+    return false;
+}
+
+// The ID3v1 tag's new 128 bytes at the end of the file.
+safe_write::Patch V1Patch(TagLib::ID3v1::Tag* v1, std::uint64_t fileSize) {
+    const TagLib::ByteVector bytes = v1->render();
+    safe_write::Patch p;
+    p.offset = fileSize - kId3v1Size;
+    p.bytes.assign(bytes.begin(), bytes.end());
+    return p;
+}
+
+// Adds a patch that writes bytes at offset unless the file holds them there already (its old
+// bytes read now). False with errno set when they cannot be read.
+bool AddPatchIfChanged(int fd, std::uint64_t offset, const std::vector<std::uint8_t>& bytes,
+                       std::vector<safe_write::Patch>* patches) {
+    safe_write::Patch p;
+    p.offset = offset;
+    p.old.resize(bytes.size());
+    const ssize_t n =
+        safe_write::ReadFull(fd, p.old.data(), p.old.size(), static_cast<off_t>(offset));
+    if (n != static_cast<ssize_t>(p.old.size())) {
+        if (n >= 0)
+            errno = EIO;
+        return false;
+    }
+    if (p.old != bytes) {
+        p.bytes = bytes;
+        patches->push_back(std::move(p));
+    }
+    return true;
+}
+
+// The end of the ID3v2 tag at the start of the file (0 without one); false with errno set when
+// the header cannot be read.
+bool TagEnd(int fd, std::uint64_t* end) {
+    std::uint8_t bytes[detail::kTagHeaderSize];
+    const ssize_t n = safe_write::ReadFull(fd, bytes, sizeof bytes, 0);
+    if (n < 0)
+        return false;
+    TagHeader header;
+    *end = detail::ParseTagHeader(bytes, static_cast<std::size_t>(n), &header) ? header.total : 0;
+    return true;
+}
+
+// Writes the changes. A removal (Remove: every value empty) that finds nothing to take away
+// writes nothing, and one on a file without an ID3v2 tag clears its ID3v1 tag only.
 Result Apply(const std::string& path, const Changes& changes, const WriteOptions& options,
-             int* systemError) {
+             bool removal, int* systemError) {
     safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
     safe_write::File f;
     safe_write::Status s = f.Open(path, safe_write::Mode::Write, ops);
@@ -459,6 +529,25 @@ Result Apply(const std::string& path, const Changes& changes, const WriteOptions
         return Result::Unsupported; // a tag after junk at the start, which the library found
 
     const bool hasV1 = file.hasID3v1Tag() && fileSize >= kId3v1Size;
+    if (removal) {
+        bool found = false;
+        for (const auto& change : changes)
+            found = found || (hasOld && HasFrames(file.ID3v2Tag(), change.first)) ||
+                    (hasV1 && HasV1Value(file.ID3v1Tag(), change.first));
+        if (!found)
+            return Result::Ok;
+        if (!hasOld) {
+            for (const auto& change : changes)
+                SetV1(file.ID3v1Tag(), change.first, std::string(), options);
+            std::vector<safe_write::Patch> patches{V1Patch(file.ID3v1Tag(), fileSize)};
+            parsed = Parsed();
+            s = f.CheckUnchanged();
+            if (s.ok())
+                s = f.WritePatches(patches, ops);
+            *systemError = s.systemError;
+            return FromSafeWrite(s.error);
+        }
+    }
     const TagLib::ID3v2::Version version =
         hasOld && oldHeader.major == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
     TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
@@ -507,13 +596,8 @@ Result Apply(const std::string& path, const Changes& changes, const WriteOptions
         rendered, framesEnd, static_cast<std::size_t>(total), version == TagLib::ID3v2::v3 ? 3 : 4);
 
     std::vector<safe_write::Patch> tail;
-    if (hasV1) {
-        const TagLib::ByteVector v1 = file.ID3v1Tag()->render();
-        safe_write::Patch p;
-        p.offset = fileSize - kId3v1Size;
-        p.bytes.assign(v1.begin(), v1.end());
-        tail.push_back(std::move(p));
-    }
+    if (hasV1)
+        tail.push_back(V1Patch(file.ID3v1Tag(), fileSize));
     parsed = Parsed();
 
     if (inPlace) {
@@ -665,15 +749,117 @@ Result Write(const std::string& path, const Changes& changes, int* systemError,
     int ignored = 0;
     int& error = systemError != nullptr ? *systemError : ignored;
     error = 0;
-    return Apply(path, changes, options, &error);
+    return Apply(path, changes, options, false, &error);
 }
 
 Result Remove(const std::string& path, const std::vector<Field>& fields, int* systemError,
               const WriteOptions& options) {
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    error = 0;
     Changes changes;
     for (Field field : fields)
         changes.emplace_back(field, std::string());
-    return Write(path, changes, systemError, options);
+    return Apply(path, changes, options, true, &error);
+}
+
+Result CaptureTagRegion(const std::string& path, TagRegion* region, int* systemError) {
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    error = 0;
+    *region = TagRegion();
+    safe_write::File f;
+    const safe_write::Status s = f.Open(path, safe_write::Mode::Read);
+    error = s.systemError;
+    if (!s.ok())
+        return FromSafeWrite(s.error);
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(f.status().st_size);
+    Parsed parsed;
+    const Result r = Parse(f.fd(), fileSize, &parsed, &error);
+    if (r != Result::Ok)
+        return r;
+    std::uint64_t tagEnd = 0;
+    if (!TagEnd(f.fd(), &tagEnd)) {
+        error = errno;
+        return Result::OpenFailed;
+    }
+    if (tagEnd > fileSize)
+        return Result::Malformed;
+    if (tagEnd > kMaxKeptRegion)
+        return Result::TooLarge;
+    TagRegion out;
+    out.fileSize = fileSize;
+    out.head.resize(static_cast<std::size_t>(tagEnd));
+    // The ID3v1 tag a write would patch (one that overlaps the ID3v2 tag is none).
+    if (parsed.file->hasID3v1Tag() && fileSize >= kId3v1Size + tagEnd)
+        out.v1.resize(kId3v1Size);
+    const auto readAll = [&](std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
+        const ssize_t n =
+            safe_write::ReadFull(f.fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0)
+            error = errno;
+        return n == static_cast<ssize_t>(bytes.size());
+    };
+    if (!readAll(out.head, 0) || !readAll(out.v1, fileSize - out.v1.size()))
+        return Result::OpenFailed;
+    *region = std::move(out);
+    return Result::Ok;
+}
+
+Result RestoreTagRegion(const std::string& path, const TagRegion& region,
+                        const std::function<bool(const struct stat&)>& expected, int* systemError,
+                        safe_write::FileOps* ops) {
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    error = 0;
+    safe_write::FileOps& fileOps = ops != nullptr ? *ops : safe_write::PosixOps();
+    safe_write::File f;
+    safe_write::Status s = f.Open(path, safe_write::Mode::Write, fileOps);
+    error = s.systemError;
+    if (!s.ok())
+        return FromSafeWrite(s.error);
+    if (!expected(f.status()))
+        return Result::FileChanged;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(f.status().st_size);
+    std::uint64_t tagEnd = 0;
+    if (!TagEnd(f.fd(), &tagEnd)) {
+        error = errno;
+        return Result::OpenFailed;
+    }
+    // Writes change the tags only: what lies between them keeps its length.
+    const std::uint64_t between = region.fileSize - region.head.size();
+    if (tagEnd > fileSize || fileSize - tagEnd != between)
+        return Result::FileChanged;
+    const std::uint64_t v1At = fileSize - region.v1.size();
+
+    if (tagEnd == region.head.size()) {
+        std::vector<safe_write::Patch> patches;
+        if (!AddPatchIfChanged(f.fd(), 0, region.head, &patches) ||
+            !AddPatchIfChanged(f.fd(), v1At, region.v1, &patches)) {
+            error = errno;
+            return Result::OpenFailed;
+        }
+        if (patches.empty())
+            return Result::Ok;
+        s = f.CheckUnchanged();
+        if (s.ok())
+            s = f.WritePatches(patches, fileOps);
+    } else {
+        safe_write::Replacement replacement;
+        replacement.prefix = region.head;
+        replacement.tailFrom = tagEnd;
+        if (!region.v1.empty()) {
+            safe_write::Patch p;
+            p.offset = v1At;
+            p.bytes = region.v1;
+            replacement.tailPatches.push_back(std::move(p));
+        }
+        s = f.CheckUnchanged();
+        if (s.ok())
+            s = f.Replace(replacement, fileOps);
+    }
+    error = s.systemError;
+    return FromSafeWrite(s.error);
 }
 
 } // namespace id3

@@ -13,8 +13,11 @@
 // the new one.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +44,7 @@ enum class Result {
     OwnerNotKept,      // the tag must grow and a new file could not get the owner; unchanged
     AttributesNotKept, // ... could not get the extended attributes, ACL or flags; unchanged
     TooLarge,          // the new tag would exceed what ID3v2 can hold (256 MiB); unchanged
+                       // (CaptureTagRegion: the tag is larger than kMaxKeptRegion)
 };
 
 // A short English description, for messages.
@@ -130,9 +134,41 @@ Result Write(const std::string& path, const Changes& changes, int* systemError =
              const WriteOptions& options = {});
 
 // Removes the frames of the given fields (and clears them in an ID3v1 tag), as one write:
-// Write with an empty value for each.
+// Write with an empty value for each, except that a file without an ID3v2 tag gets none (only
+// its ID3v1 tag is cleared) and a file that has none of the frames or ID3v1 values is not
+// written at all.
 Result Remove(const std::string& path, const std::vector<Field>& fields, int* systemError = nullptr,
               const WriteOptions& options = {});
+
+// The bytes a write can change, kept exactly so that they can be put back: the ID3v2 tag region
+// at the start of the file ([0, tag end): header, frames, padding, footer; empty without a tag)
+// and the 128 bytes of an ID3v1 tag at its end (empty without one). Everything between them
+// stays as it is through every write.
+struct TagRegion {
+    std::vector<std::uint8_t> head;
+    std::vector<std::uint8_t> v1;
+    std::uint64_t fileSize = 0; // the whole file's size then
+};
+
+// The largest ID3v2 tag region CaptureTagRegion keeps.
+inline constexpr std::size_t kMaxKeptRegion = std::size_t{1} << 20;
+
+// Reads a file's TagRegion in one open (no lock; safe on several threads at once). Not MPEG
+// audio (decided as Read decides): NotMpeg. An ID3v2 tag region larger than kMaxKeptRegion is
+// not kept: TooLarge. On failure *region is empty.
+Result CaptureTagRegion(const std::string& path, TagRegion* region, int* systemError = nullptr);
+
+// Puts a captured region back, so that a file only this layer wrote since the capture gets its
+// old bytes back exactly: under the write lock, when expected accepts the file's status
+// (else FileChanged, nothing written) and the bytes between the tags are as long as they were
+// (else FileChanged). A region of the current ID3v2 tag's size is patched in place (with the
+// ID3v1 tag); otherwise a new file (the old region, then the current file from its tag's end,
+// the ID3v1 tag patched) replaces the file, as Write does. Nothing to change: nothing written.
+// ops replaces the file operations (null: POSIX). On any failure other than Damaged the file
+// is as it was.
+Result RestoreTagRegion(const std::string& path, const TagRegion& region,
+                        const std::function<bool(const struct stat&)>& expected,
+                        int* systemError = nullptr, safe_write::FileOps* ops = nullptr);
 
 // Padding given to an ID3v2 tag that has to grow, so later writes fit in place.
 inline constexpr std::size_t kGrowthPadding = 4096;
