@@ -29,13 +29,39 @@ std::ptrdiff_t FindStream0(const std::vector<Record>& records, std::u16string_vi
     return -1;
 }
 
-void RemoveStaleCopies(std::vector<Record>& records, std::u16string_view name, bool ignoreCase) {
-    std::erase_if(records, [&](const Record& r) {
-        if (r.keep || r.stream != 0)
-            return false;
-        return ignoreCase ? NameEqualsIgnoringAsciiCase(r.name.data, r.name.size, name)
-                          : NameEquals(r.name.data, r.name.size, name);
-    });
+// Whether the record is a stream-0 copy of the name, which a write of the name replaces.
+// ffmpeg writes a lower-case "title" descriptor beside the Content Description field and matches
+// names without regard to case, so for the five field names the case of ASCII letters does not
+// count.
+bool IsStream0Copy(const Record& r, std::u16string_view name, bool fieldName) {
+    if (r.stream != 0)
+        return false;
+    return fieldName ? NameEqualsIgnoringAsciiCase(r.name.data, r.name.size, name)
+                     : NameEquals(r.name.data, r.name.size, name);
+}
+
+void RemoveStaleCopies(std::vector<Record>& records, std::u16string_view name) {
+    const bool fieldName = ContentDescriptionIndex(name) >= 0;
+    std::erase_if(records,
+                  [&](const Record& r) { return !r.keep && IsStream0Copy(r, name, fieldName); });
+}
+
+// Whether the record is a stream-0 copy of one of the names.
+bool IsCopyOfAny(const Record& r, const std::vector<std::u16string>& names) {
+    for (const std::u16string& name : names) {
+        if (IsStream0Copy(r, name, ContentDescriptionIndex(name) >= 0))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::uint8_t> StoredName(std::u16string_view name) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(2 * name.size() + 2);
+    for (char16_t c : name)
+        Append16(bytes, c);
+    Append16(bytes, 0);
+    return bytes;
 }
 
 constexpr std::size_t kMaxCount = 0xFFFF;
@@ -65,6 +91,7 @@ HeaderModel::HeaderModel(const std::uint8_t* header, const Layout& layout)
         library_ = true;
         LoadRecords(header, layout.metadataLibrary, Place::MetadataLibrary, &libraryRecords_);
     }
+    extension_ = layout.headerExtension.present();
 }
 
 Bytes HeaderModel::Own(const std::uint8_t* data, std::size_t size) {
@@ -73,12 +100,7 @@ Bytes HeaderModel::Own(const std::uint8_t* data, std::size_t size) {
 }
 
 Bytes HeaderModel::OwnName(std::u16string_view name) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(2 * name.size() + 2);
-    for (char16_t c : name)
-        Append16(bytes, c);
-    Append16(bytes, 0);
-    owned_.push_back(std::move(bytes));
+    owned_.push_back(StoredName(name));
     return {owned_.back().data(), owned_.back().size()};
 }
 
@@ -90,11 +112,9 @@ Result HeaderModel::SetString(std::u16string_view name, const std::uint8_t* valu
             return Result::TooLarge;
         fields_[field] = Own(value, size);
         contentDescription_ = true;
-        // ffmpeg writes a lower-case "title" descriptor beside the field and matches names
-        // without regard to case, so such copies are stale too.
-        RemoveStaleCopies(extendedRecords_, name, true);
-        RemoveStaleCopies(metadataRecords_, name, true);
-        RemoveStaleCopies(libraryRecords_, name, true);
+        RemoveStaleCopies(extendedRecords_, name);
+        RemoveStaleCopies(metadataRecords_, name);
+        RemoveStaleCopies(libraryRecords_, name);
         return Result::Ok;
     }
     if (2 * name.size() + 2 > kMaxShortValue)
@@ -129,11 +149,149 @@ Result HeaderModel::SetString(std::u16string_view name, const std::uint8_t* valu
     target->value = Own(value, size);
     target->keep = true;
     for (auto* list : {&extendedRecords_, &metadataRecords_, &libraryRecords_}) {
-        RemoveStaleCopies(*list, name, false);
+        RemoveStaleCopies(*list, name);
         for (Record& r : *list)
             r.keep = false;
     }
     return Result::Ok;
+}
+
+bool HeaderModel::Remove(std::uint16_t stream, std::u16string_view name) {
+    const int field = stream == 0 ? ContentDescriptionIndex(name) : -1;
+    bool removed = false;
+    if (field >= 0 && fields_[field].size > 0) {
+        fields_[field] = {};
+        removed = true;
+    }
+    auto copy = [&](const Record& r) {
+        if (stream == 0)
+            return IsStream0Copy(r, name, field >= 0);
+        return r.stream == stream && NameEquals(r.name.data, r.name.size, name);
+    };
+    for (auto* list : {&extendedRecords_, &metadataRecords_, &libraryRecords_}) {
+        if (std::erase_if(*list, copy) > 0)
+            removed = true;
+    }
+    return removed;
+}
+
+void HeaderModel::CaptureNamed(const std::vector<std::u16string>& names, Capture* capture) const {
+    Capture& c = *capture;
+    c.names = names;
+    c.entries.clear();
+    c.contentDescription = contentDescription_;
+    c.extendedContentDescription = extended_;
+    c.metadata = metadata_;
+    c.metadataLibrary = library_;
+    c.headerExtension = extension_ || metadata_ || library_;
+    bool field[5] = {};
+    for (const std::u16string& name : names) {
+        if (const int i = ContentDescriptionIndex(name); i >= 0)
+            field[i] = true;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (!field[i])
+            continue;
+        CapturedAttribute a;
+        a.place = Place::ContentDescription;
+        a.index = static_cast<std::size_t>(i);
+        a.name = StoredName(kContentDescriptionNames[i]);
+        a.typeCode = DiskCode(Type::String);
+        a.value.assign(fields_[i].data, fields_[i].data + fields_[i].size);
+        c.entries.push_back(std::move(a));
+    }
+    for (auto [list, place] : {std::pair{&extendedRecords_, Place::ExtendedContentDescription},
+                               std::pair{&metadataRecords_, Place::Metadata},
+                               std::pair{&libraryRecords_, Place::MetadataLibrary}}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const Record& r = (*list)[i];
+            if (!IsCopyOfAny(r, names))
+                continue;
+            CapturedAttribute a;
+            a.place = place;
+            a.index = i;
+            a.stream = r.stream;
+            a.language = r.language;
+            a.name.assign(r.name.data, r.name.data + r.name.size);
+            a.typeCode = r.diskType;
+            a.value.assign(r.value.data, r.value.data + r.value.size);
+            c.entries.push_back(std::move(a));
+        }
+    }
+}
+
+Result HeaderModel::Restore(const Capture& capture) {
+    // Everything is checked before the model changes.
+    std::size_t count[4] = {};
+    for (auto [list, place] : {std::pair{&extendedRecords_, Place::ExtendedContentDescription},
+                               std::pair{&metadataRecords_, Place::Metadata},
+                               std::pair{&libraryRecords_, Place::MetadataLibrary}}) {
+        for (const Record& r : *list)
+            count[static_cast<int>(place)] += !IsCopyOfAny(r, capture.names);
+    }
+    for (const CapturedAttribute& a : capture.entries) {
+        const bool shortValue =
+            a.place == Place::ContentDescription || a.place == Place::ExtendedContentDescription;
+        if (a.name.size() > kMaxShortValue || (shortValue && a.value.size() > kMaxShortValue) ||
+            a.value.size() > UINT32_MAX)
+            return Result::TooLarge;
+        if (a.place == Place::ContentDescription) {
+            if (a.index >= 5)
+                return Result::Unsupported;
+            continue;
+        }
+        if (a.place == Place::ExtendedContentDescription && a.stream != 0)
+            return Result::Unsupported;
+        if (++count[static_cast<int>(a.place)] > kMaxCount)
+            return Result::TooLarge;
+    }
+
+    for (auto* list : {&extendedRecords_, &metadataRecords_, &libraryRecords_})
+        std::erase_if(*list, [&](const Record& r) { return IsCopyOfAny(r, capture.names); });
+    for (const std::u16string& name : capture.names) {
+        if (const int i = ContentDescriptionIndex(name); i >= 0)
+            fields_[i] = {};
+    }
+    // Entries come in the order of their lists, so each goes in where it was among those
+    // already back.
+    for (const CapturedAttribute& a : capture.entries) {
+        const Bytes value = Own(a.value.data(), a.value.size());
+        if (a.place == Place::ContentDescription) {
+            fields_[a.index] = value;
+            continue;
+        }
+        std::vector<Record>& list = a.place == Place::ExtendedContentDescription ? extendedRecords_
+                                    : a.place == Place::Metadata                 ? metadataRecords_
+                                                                                 : libraryRecords_;
+        Record r{a.language, a.stream, Own(a.name.data(), a.name.size()), a.typeCode, value, false};
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(a.index, list.size())), r);
+    }
+
+    // An object that the write made is left out again when nothing is left in it.
+    bool fields = false;
+    for (const Bytes& f : fields_)
+        fields = fields || f.size > 0;
+    contentDescription_ = fields || capture.contentDescription;
+    extended_ = !extendedRecords_.empty() || capture.extendedContentDescription;
+    metadata_ = !metadataRecords_.empty() || capture.metadata;
+    library_ = !libraryRecords_.empty() || capture.metadataLibrary;
+    extension_ = capture.headerExtension || ExtensionHoldsOthers();
+    return Result::Ok;
+}
+
+bool HeaderModel::ExtensionHoldsOthers() const {
+    if (!layout_.headerExtension.present())
+        return false;
+    const ObjectRef& he = layout_.headerExtension;
+    bool others = false;
+    WalkChildren(header_, he.offset + kHeaderExtensionFixed, he.offset + he.size,
+                 [&](const ChildObject& c) {
+                     others = others || (c.offset != layout_.metadata.offset &&
+                                         c.offset != layout_.metadataLibrary.offset &&
+                                         !GuidAt(c.head, kPaddingGuid));
+                     return Result::Ok;
+                 });
+    return others;
 }
 
 void HeaderModel::EmitContentDescription(std::vector<std::uint8_t>& out) const {
@@ -194,12 +352,14 @@ Result HeaderModel::EmitHeaderExtension(std::vector<std::uint8_t>& out) const {
         const ObjectRef& he = layout_.headerExtension;
         WalkChildren(header_, he.offset + kHeaderExtensionFixed, he.offset + he.size,
                      [&](const ChildObject& c) {
-                         if (c.offset == layout_.metadata.offset)
-                             EmitRecords(out, kMetadataGuid, Place::Metadata, metadataRecords_);
-                         else if (c.offset == layout_.metadataLibrary.offset)
-                             EmitRecords(out, kMetadataLibraryGuid, Place::MetadataLibrary,
-                                         libraryRecords_);
-                         else if (!GuidAt(c.head, kPaddingGuid))
+                         if (c.offset == layout_.metadata.offset) {
+                             if (metadata_)
+                                 EmitRecords(out, kMetadataGuid, Place::Metadata, metadataRecords_);
+                         } else if (c.offset == layout_.metadataLibrary.offset) {
+                             if (library_)
+                                 EmitRecords(out, kMetadataLibraryGuid, Place::MetadataLibrary,
+                                             libraryRecords_);
+                         } else if (!GuidAt(c.head, kPaddingGuid))
                              Append(out, c.head, static_cast<std::size_t>(c.size));
                          return Result::Ok;
                      });
@@ -229,9 +389,14 @@ Result HeaderModel::Build(std::vector<std::uint8_t>* outp,
     out.push_back(0x01);
     out.push_back(0x02);
     std::uint64_t count = 0;
+    const bool extension = extension_ || metadata_ || library_;
     const Result r =
         WalkChildren(header_, kHeaderObjectFixed, layout_.headerSize, [&](const ChildObject& c) {
             if (GuidAt(c.head, kPaddingGuid))
+                return Result::Ok;
+            if ((c.offset == layout_.contentDescription.offset && !contentDescription_) ||
+                (c.offset == layout_.extendedContentDescription.offset && !extended_) ||
+                (c.offset == layout_.headerExtension.offset && !extension))
                 return Result::Ok;
             ++count;
             if (c.offset == layout_.contentDescription.offset) {
@@ -259,7 +424,7 @@ Result HeaderModel::Build(std::vector<std::uint8_t>* outp,
                     extendedRecords_);
         ++count;
     }
-    if ((metadata_ || library_) && !layout_.headerExtension.present()) {
+    if (extension && !layout_.headerExtension.present()) {
         const Result added = EmitHeaderExtension(out);
         if (added != Result::Ok)
             return added;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,16 @@ public:
     // Metadata Library.
     Result SetString(std::u16string_view name, const std::uint8_t* value, std::size_t size);
 
+    // Removes every copy of the name at the stream (see MetadataEditor::RemoveAttribute); false
+    // when there was none.
+    bool Remove(std::uint16_t stream, std::u16string_view name);
+
+    // The named attributes as the model holds them (see MetadataEditor::CaptureAttributes).
+    void CaptureNamed(const std::vector<std::u16string>& names, Capture* capture) const;
+    // Puts captured attributes back (see MetadataEditor::RestoreAttributes). On failure the
+    // model is unchanged.
+    Result Restore(const Capture& capture);
+
     // The new header without padding: objects in their old order with the Padding Objects left
     // out, new attribute objects at the end. filePropertiesAt receives the offsets of the File
     // Properties objects in it.
@@ -48,14 +59,18 @@ private:
     void EmitRecords(std::vector<std::uint8_t>& out, const Guid& guid, Place place,
                      const std::vector<Record>& records) const;
     Result EmitHeaderExtension(std::vector<std::uint8_t>& out) const;
+    bool ExtensionHoldsOthers() const;
 
     const std::uint8_t* header_;
     const Layout& layout_;
+    // Each flag: the object is written (an object of the old header is left out when false).
+    // The Header Extension is also written while it holds a Metadata or Metadata Library object.
     bool contentDescription_ = false;
     Bytes fields_[5];
     bool extended_ = false;
     bool metadata_ = false;
     bool library_ = false;
+    bool extension_ = false;
     std::vector<Record> extendedRecords_;
     std::vector<Record> metadataRecords_;
     std::vector<Record> libraryRecords_;

@@ -177,22 +177,78 @@ Result MetadataEditor::GetAttributeByName(std::uint16_t stream, std::u16string_v
     return found ? Result::Ok : Result::NotFound;
 }
 
-Result MetadataEditor::SetAttribute(std::uint16_t stream, std::u16string_view name, Type type,
-                                    const std::uint8_t* value, std::size_t size) {
+namespace {
+
+bool IsComputed(std::u16string_view name) {
+    return name == u"Duration" || name == u"Bitrate";
+}
+
+} // namespace
+
+Result MetadataEditor::StartChange() {
     if (!state_)
         return Result::NotOpen;
     EditorState& st = *state_;
-    if (st.file.mode() != safe_write::Mode::Write || name == u"Duration" || name == u"Bitrate")
+    if (st.file.mode() != safe_write::Mode::Write)
         return Result::ReadOnly;
-    if (stream != 0 || type != Type::String || size % 2 != 0)
-        return Result::Unsupported;
     if (st.layout.digitalSignature)
         return Result::Signed;
     if (st.layout.duplicates)
         return Result::Unsupported;
     if (!st.model)
         st.model = std::make_unique<HeaderModel>(st.header, st.layout);
-    const Result r = st.model->SetString(name, value, size);
+    return Result::Ok;
+}
+
+Result MetadataEditor::SetAttribute(std::uint16_t stream, std::u16string_view name, Type type,
+                                    const std::uint8_t* value, std::size_t size) {
+    if (!state_)
+        return Result::NotOpen;
+    EditorState& st = *state_;
+    if (st.file.mode() != safe_write::Mode::Write || IsComputed(name))
+        return Result::ReadOnly;
+    if (stream != 0 || type != Type::String || size % 2 != 0)
+        return Result::Unsupported;
+    Result r = StartChange();
+    if (r != Result::Ok)
+        return r;
+    r = st.model->SetString(name, value, size);
+    st.pending = st.pending || r == Result::Ok;
+    return r;
+}
+
+Result MetadataEditor::RemoveAttribute(std::uint16_t stream, std::u16string_view name) {
+    const Result r = IsComputed(name) && state_ ? Result::ReadOnly : StartChange();
+    if (r != Result::Ok)
+        return r;
+    EditorState& st = *state_;
+    if (!st.model->Remove(stream, name))
+        return Result::NotFound;
+    st.pending = true;
+    return Result::Ok;
+}
+
+Result MetadataEditor::CaptureAttributes(const std::vector<std::u16string>& names,
+                                         Capture* capture) const {
+    *capture = Capture{};
+    if (!state_)
+        return Result::NotOpen;
+    const EditorState& st = *state_;
+    if (st.model) {
+        st.model->CaptureNamed(names, capture);
+    } else {
+        const HeaderModel model(st.header, st.layout);
+        model.CaptureNamed(names, capture);
+    }
+    return Result::Ok;
+}
+
+Result MetadataEditor::RestoreAttributes(const Capture& capture) {
+    Result r = StartChange();
+    if (r != Result::Ok)
+        return r;
+    EditorState& st = *state_;
+    r = st.model->Restore(capture);
     st.pending = st.pending || r == Result::Ok;
     return r;
 }
@@ -223,6 +279,13 @@ Result MetadataEditor::GetHeaderInfo(HeaderInfo* info) const {
     info->hasDuration = ComputeDuration(st.header, st.layout, &info->duration);
     info->bitrate = ComputeBitrate(st.header, st.layout);
     info->digitalSignature = st.layout.digitalSignature;
+    return Result::Ok;
+}
+
+Result MetadataEditor::GetFileStatus(struct stat* status) const {
+    if (!state_)
+        return Result::NotOpen;
+    *status = state_->file.status();
     return Result::Ok;
 }
 

@@ -88,6 +88,32 @@ struct Attribute {
     std::vector<std::uint8_t> value;
 };
 
+// One stream-0 attribute as it lay in the header, kept by CaptureAttributes to be put back.
+struct CapturedAttribute {
+    Place place = Place::ExtendedContentDescription;
+    // Its position in its place's list (the Content Description: the field, 0 to 4).
+    std::size_t index = 0;
+    std::uint16_t stream = 0;
+    std::uint16_t language = 0;
+    std::vector<std::uint8_t> name;  // UTF-16LE as stored (normally with its NUL)
+    std::uint16_t typeCode = 0;      // the type code as stored (not a Type)
+    std::vector<std::uint8_t> value; // as stored; a Content Description field: empty if absent
+};
+
+// What RestoreAttributes needs to put the named attributes back as they were: every stream-0
+// entry of those names at every place (for the five Content Description names also the entries
+// whose names differ only in the case of ASCII letters, which a write replaces too), every
+// named Content Description field, and which attribute objects the header had.
+struct Capture {
+    std::vector<std::u16string> names;
+    std::vector<CapturedAttribute> entries; // in header order
+    bool contentDescription = false;
+    bool extendedContentDescription = false;
+    bool headerExtension = false;
+    bool metadata = false;
+    bool metadataLibrary = false;
+};
+
 struct HeaderInfo {
     std::uint64_t headerSize = 0;     // the Header Object, in bytes
     std::uint64_t paddingSize = 0;    // all Padding Objects together, their 24-byte heads included
@@ -144,6 +170,21 @@ public:
     Result SetAttribute(std::uint16_t stream, std::u16string_view name, Type type,
                         const std::uint8_t* value, std::size_t size);
 
+    // Removes every copy of the name at the stream, at every place: a Content Description field
+    // is emptied (with it every stream-0 entry whose name differs only in the case of ASCII
+    // letters, as SetAttribute replaces them). NotFound when there is none, and nothing changes.
+    // The change reaches the file on Flush.
+    Result RemoveAttribute(std::uint16_t stream, std::u16string_view name);
+
+    // Records the named attributes as the header holds them (including changes not flushed).
+    Result CaptureAttributes(const std::vector<std::u16string>& names, Capture* capture) const;
+    // Puts captured attributes back: removes the current stream-0 entries of the capture's names
+    // and inserts the captured ones at their positions, with their types and bytes as stored, so
+    // that the attribute lists are as they were when captured if nothing but writes of those
+    // names changed them since. An attribute object the captured header lacked is dropped again
+    // when it ends up empty. The change reaches the file on Flush.
+    Result RestoreAttributes(const Capture& capture);
+
     // Writes the pending changes: in place (one write of the bytes that differ, the padding
     // taking up the difference) when the new header fits the old one's space; otherwise as a
     // new file beside the original, with kGrowthPadding, its holes, owner, group, mode,
@@ -161,6 +202,9 @@ public:
     // Every attribute at every place and stream, in header order.
     Result GetAttributes(std::vector<Attribute>* attributes) const;
     Result GetHeaderInfo(HeaderInfo* info) const;
+    // The file's status (fstat) as the open (or the last Flush) left it: what a Flush checks
+    // the file against. A ReadWrite open takes it under the lock.
+    Result GetFileStatus(struct stat* status) const;
 
     // errno of the last failed system call, 0 if none.
     int SystemError() const { return errno_; }
@@ -170,6 +214,7 @@ public:
     void SetFileIo(FileIo* io);
 
 private:
+    Result StartChange();
     Result Write(bool keepOpen);
     Result WriteNewFile(const std::vector<std::uint8_t>& header, std::uint64_t headerSize);
 
