@@ -18,6 +18,7 @@
 #include "naming/not_renamed.h"
 #include "naming/tag_record.h"
 #include "operations/failure_list.h"
+#include "operations/undo_record.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/dialog.h"
 
@@ -256,6 +257,27 @@ private:
 
     // ---- Correct Case, Clean Filenames and the context menu (operations/). ----
     void CleanSelectedFileNames();
+
+    // ---- Undo and Remove Tags (operations/undo.cpp). ----
+    // Ctrl+Z outside the text boxes, and the context menu's "Undo".
+    void OnAccelerator(ui::Notification& n);
+    void OnUndo();
+    // Puts back the files of the last command that changed files, then names those it could
+    // not put back (changed since by another program, or an old name taken meanwhile).
+    void UndoLastCommand();
+    // Removes the edited attributes from every selected file and refreshes its row; a failed
+    // removal is added to m_arrWriteFailures.
+    void RemoveSelectedTags();
+    // The row showing the path, -1 for none.
+    int FindRowOfPath(const std::string& strPath);
+    // Runs change on one file and keeps its undo entry: the tags before (tags) or the name
+    // before (a rename; change returns the new path, "" when the file kept its name and
+    // nothing was done).
+    void ChangeTagsUndoably(const std::string& strPath, const std::function<void()>& change);
+    std::string RenameUndoably(const std::string& strPath,
+                               const std::function<std::string()>& rename);
+    // The files the last command changed, as they were: one command deep, in memory only.
+    UndoRecord m_undo;
 
     // ---- Naming rules: the rule controls, tagging from names, renaming (naming/). ----
     // Tags every selected file from its own name by the rule, then refreshes its row.

@@ -54,8 +54,11 @@ void CTagEditorDlg::OnRenameFiles() {
 }
 
 void CTagEditorDlg::RenameSelected() {
-    const bool bAny = ForEachSelectedRow(
-        [this](int nItem) { UpdateRenamedRow(nItem, RenameFile(GetRowPath(nItem), nItem)); });
+    m_undo.Begin();
+    const bool bAny = ForEachSelectedRow([this](int nItem) {
+        const std::string strPath = GetRowPath(nItem);
+        UpdateRenamedRow(nItem, RenameUndoably(strPath, [&] { return RenameFile(strPath, nItem); }));
+    });
     if (!bAny)
         return;
     m_strPath = m_listFiles.GetItemText(m_nCurrentItem, kColFilePath);

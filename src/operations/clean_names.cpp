@@ -26,8 +26,11 @@ void CTagEditorDlg::OnCleanFilenames() {
 }
 
 void CTagEditorDlg::CleanSelectedFileNames() {
-    ForEachSelectedRow(
-        [this](int nItem) { UpdateRenamedRow(nItem, CleanFileName(GetRowPath(nItem))); });
+    m_undo.Begin();
+    ForEachSelectedRow([this](int nItem) {
+        const std::string strPath = GetRowPath(nItem);
+        UpdateRenamedRow(nItem, RenameUndoably(strPath, [&] { return CleanFileName(strPath); }));
+    });
 }
 
 std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {

@@ -120,7 +120,7 @@ std::string CTagEditorDlg::GetRowPath(int nItem) {
 void CTagEditorDlg::WriteToSelection(const std::function<void(const std::string& strPath)>& write) {
     const bool bAny = ForEachSelectedRow([&](int nItem) {
         const std::string strPath = GetRowPath(nItem);
-        write(strPath);
+        ChangeTagsUndoably(strPath, [&] { write(strPath); });
         RefreshRowTags(nItem, strPath);
     });
     if (!bAny)
@@ -147,6 +147,7 @@ void CTagEditorDlg::RouteWrite() {
     // The state is read once, so a command never does both. The files that could not be written
     // are named once the wait cursor is off.
     m_arrWriteFailures.Clear();
+    m_undo.Begin();
     {
         ui::WaitCursor wait;
         const int state = m_checkCustomFormat.GetCheck();

@@ -1,0 +1,62 @@
+// The undo record of the last command that changed files: for each file it changed, its name
+// and tags before and its stamp after. Kept in memory only, one command deep. Qt-free.
+//
+// A command takes an entry before it changes a file (BeforeTags, BeforeRename), finishes it
+// after (After) and keeps it (Keep), from any thread; a file the command left unchanged keeps
+// no entry. Undo puts each file back unless something else changed it since.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tags/undo_tags.h"
+
+// The first words of the message that names the files an undo could not put back.
+inline constexpr char kUndoFailureHeading[] = "Could not undo the changes to";
+
+struct UndoEntry {
+    std::string pathBefore;
+    std::string pathAfter;
+    // Tags: the snapshot, or why it could not be taken (such a file cannot be put back).
+    bool hasTags = false;
+    undo_tags::TagSnapshot tags;
+    std::string captureError;
+    // A rename: the name goes back, with the attribute byte the file had.
+    bool renamed = false;
+    std::uint8_t attributeBefore = 0;
+    undo_tags::FileStamp stampBefore;
+    undo_tags::FileStamp stampAfter;
+};
+
+class UndoRecord {
+public:
+    // Before a command writes the file's tags.
+    static UndoEntry BeforeTags(const std::string& path);
+    // Before a command renames the file.
+    static UndoEntry BeforeRename(const std::string& path);
+    // After the command's change: the file as it left it, under its new path.
+    static void After(UndoEntry& entry, const std::string& pathAfter);
+    // After, for a file whose path stays.
+    static void After(UndoEntry& entry) { After(entry, entry.pathBefore); }
+    // Puts one file back: "" or why not. Nothing is changed when the file is no longer as the
+    // command left it; a rename never replaces a file.
+    static std::string Undo(const UndoEntry& entry);
+
+    // A new command begins: the last one's record is forgotten once this one keeps an entry,
+    // so that a command that changes no file leaves the record of the one before.
+    void Begin();
+    // Keeps a finished entry, unless the command did not change its file. Thread-safe.
+    void Keep(UndoEntry entry);
+    // Forgets everything.
+    void Clear();
+    bool CanUndo() const;
+    // The entries in the order kept, leaving the record empty.
+    std::vector<UndoEntry> Take();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<UndoEntry> entries_;
+    bool fresh_ = false; // Begin was called and nothing kept since
+};
