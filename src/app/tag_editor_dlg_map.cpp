@@ -58,7 +58,7 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnOpenFileDirectory>(ID_FILE_OPEN_DIRECTORY, Event::Command), // menu
 
         // Undo (operations/)
-        On<&CTagEditorDlg::OnUndo>(ID_FILE_UNDO, Event::Command),     // menu "Undo"
+        On<&CTagEditorDlg::OnUndo>(ID_FILE_UNDO, Event::Command), // menu "Undo"
         On<&CTagEditorDlg::OnAccelerator>(0, Event::Accelerator), // Ctrl+Z
 
         // Naming rules (naming/)

@@ -57,7 +57,8 @@ void CTagEditorDlg::RenameSelected() {
     m_undo.Begin();
     const bool bAny = ForEachSelectedRow([this](int nItem) {
         const std::string strPath = GetRowPath(nItem);
-        UpdateRenamedRow(nItem, RenameUndoably(strPath, [&] { return RenameFile(strPath, nItem); }));
+        UpdateRenamedRow(nItem,
+                         RenameUndoably(strPath, [&] { return RenameFile(strPath, nItem); }));
     });
     if (!bAny)
         return;

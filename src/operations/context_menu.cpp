@@ -46,9 +46,10 @@ void CTagEditorDlg::OnListRightClick(ui::Notification& n) {
     m_strContextFile = GetRowPath(n.item);
 
     // "Undo" is greyed while there is nothing to undo.
-    ui::TrackPopupMenu(resources::kFileMenu, 0, ui::GetCursorPos(), *this, [this](unsigned command) {
-        return static_cast<int>(command) != ID_FILE_UNDO || m_undo.CanUndo();
-    });
+    ui::TrackPopupMenu(resources::kFileMenu, 0, ui::GetCursorPos(), *this,
+                       [this](unsigned command) {
+                           return static_cast<int>(command) != ID_FILE_UNDO || m_undo.CanUndo();
+                       });
     n.result = 0;
 }
 

@@ -32,7 +32,7 @@ struct TagSnapshot {
 
 // The attributes the window edits, which a command writes and Remove Tags removes.
 inline constexpr const char* kEditedAttributes[] = {
-    "Title",    "Author",         "WM/AlbumTitle", "WM/Year",
+    "Title",       "Author",   "WM/AlbumTitle",  "WM/Year",
     "Description", "WM/Track", "WM/TrackNumber", "WM/Genre",
 };
 

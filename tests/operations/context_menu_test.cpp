@@ -93,17 +93,17 @@ TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
             EXPECT_EQ(shown.menuId, IDR_FILE_MENU);
             EXPECT_EQ(shown.submenu, 0);
             EXPECT_EQ(shown.position, (ui::Point{120 + listReady, 80}));
-            EXPECT_EQ(shown.commands,
-                      (std::vector<int>{ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
-                                        ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES,
-                                        ID_FILE_REMOVE_TAGS, ID_FILE_CLEAN_FILENAMES, 0,
-                                        ID_FILE_SELECT_ALL, ID_FILE_REFRESH_LIST, 0,
-                                        ID_FILE_UNDO}));
-            EXPECT_EQ(shown.texts, (std::vector<std::string>{
-                                       "Play", "Enqueue in Winamp", "Open File Directory", "",
-                                       "Write Tags", "Rename Files", "Remove Tags",
-                                       "Clean Filenames", "", "Select All Items", "Refresh List",
-                                       "", "Undo"}));
+            EXPECT_EQ(
+                shown.commands,
+                (std::vector<int>{ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
+                                  ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES, ID_FILE_REMOVE_TAGS,
+                                  ID_FILE_CLEAN_FILENAMES, 0, ID_FILE_SELECT_ALL,
+                                  ID_FILE_REFRESH_LIST, 0, ID_FILE_UNDO}));
+            EXPECT_EQ(shown.texts,
+                      (std::vector<std::string>{"Play", "Enqueue in Winamp", "Open File Directory",
+                                                "", "Write Tags", "Rename Files", "Remove Tags",
+                                                "Clean Filenames", "", "Select All Items",
+                                                "Refresh List", "", "Undo"}));
 
             // Dismissed: no command ran, and the fields show the clicked row.
             EXPECT_TRUE(calls.empty());

@@ -28,10 +28,9 @@ using Strings = std::vector<std::string>;
 // Every attribute of the file as the tool lists it.
 std::string Listing(const std::string& path) {
     int status = -1;
-    const std::string out =
-        twtest::Run(twtest::ShellQuote(TW_TAG_TOOL) + " list " + twtest::ShellQuote(path) +
-                        " 2>/dev/null",
-                    &status);
+    const std::string out = twtest::Run(twtest::ShellQuote(TW_TAG_TOOL) + " list " +
+                                            twtest::ShellQuote(path) + " 2>/dev/null",
+                                        &status);
     EXPECT_EQ(status, 0) << path;
     return out;
 }
@@ -191,10 +190,10 @@ TEST_F(UndoTest, RenameFilesIsUndoneWithoutReplacingAFileThatTookAnOldName) {
         ASSERT_NE(row, -1);
         EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColFilePath), b);
         ASSERT_EQ(boxes.records.size(), 1u);
-        EXPECT_EQ(boxes.records[0].text.rfind("Could not undo the changes to 1 file:\n\n" +
-                                                  tree.PathOf("The Quiet Pier - Harbour Lights.wma") +
-                                                  ": ",
-                                              0),
+        EXPECT_EQ(boxes.records[0].text.rfind(
+                      "Could not undo the changes to 1 file:\n\n" +
+                          tree.PathOf("The Quiet Pier - Harbour Lights.wma") + ": ",
+                      0),
                   0u)
             << boxes.records[0].text;
     });
@@ -224,7 +223,8 @@ TEST_F(UndoTest, CleanFilenamesIsUndone) {
 // Remove Tags asks first; No changes nothing, Yes removes the window's attributes and nothing
 // else, and Undo brings them back exactly.
 TEST_F(UndoTest, RemoveTagsAsksRemovesTheEditedAttributesAndIsUndone) {
-    const Strings paths = {tree.Copy("typed.wma", "a.wma"), tree.Copy("mutagen-tagged.wma", "b.wma"),
+    const Strings paths = {tree.Copy("typed.wma", "a.wma"),
+                           tree.Copy("mutagen-tagged.wma", "b.wma"),
                            tree.Copy("track-both.wma", "c.wma")};
     const auto before = Listings(paths);
     const std::string stamp = StatOf(paths[0]);
@@ -271,7 +271,8 @@ TEST_F(UndoTest, RemoveTagsWithoutASelectionSaysSo) {
 // A file that another program changed after the command is named and left as that program
 // left it; the others are put back.
 TEST_F(UndoTest, AFileChangedSinceIsNamedAndLeft) {
-    const Strings paths = {tree.Copy("typed.wma", "a.wma"), tree.Copy("mutagen-tagged.wma", "b.wma"),
+    const Strings paths = {tree.Copy("typed.wma", "a.wma"),
+                           tree.Copy("mutagen-tagged.wma", "b.wma"),
                            tree.Copy("plain.wma", "c.wma")};
     const auto before = Listings(paths);
     Run([&](CTagEditorDlg& dlg) {

@@ -290,7 +290,7 @@ std::function<int(const MessageBoxRecord&)>& YesNoRecorder() {
 int MessageBoxYesNo(const std::string& text) {
     if (auto& recorder = YesNoRecorder())
         return recorder(MessageBoxRecord{AppName(), text, MessageIcon::Question}) == IDYES ? IDYES
-                                                                                          : IDNO;
+                                                                                           : IDNO;
     if (detail::QuitPending())
         return IDNO;
     QWidget* owner = QApplication::activeModalWidget();
