@@ -348,7 +348,12 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         {ID_FILE_REMOVE_TAGS,
          {},
          [&](CTagEditorDlg& dlg) {
+             // Asked first, and declined: nothing changes.
              EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), (Strings{song, "other.wma"}));
+             ASSERT_EQ(boxes.questions.size(), 1u);
+             EXPECT_EQ(boxes.questions[0].text, "Remove the tags of 1 file?");
+             boxes.questions.clear();
+             EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColTitle), "Morning Light");
              EXPECT_TRUE(calls.empty());
          }},
         {ID_FILE_CLEAN_FILENAMES,

@@ -66,7 +66,6 @@ Strings TagCells(const ui::ListView& list) {
 class UndoTest : public twtest::MainWindowTest {
 protected:
     void TearDown() override {
-        ui::SetYesNoRecorder({});
         ui::SetPopupMenuRecorder({});
         MainWindowTest::TearDown();
     }
@@ -97,19 +96,19 @@ protected:
         ui::SetPopupMenuRecorder({});
         return enabled;
     }
-    // Answers every Yes/No question with answer and keeps its text.
-    void Answer(int answer) {
-        ui::SetYesNoRecorder([this, answer](const ui::MessageBoxRecord& r) {
-            questions.push_back(r.text);
-            return answer;
-        });
+    // Answers every Yes/No question with answer.
+    void Answer(int answer) { boxes.answer = answer; }
+    Strings Questions() const {
+        Strings texts;
+        for (const ui::MessageBoxRecord& r : boxes.questions)
+            texts.push_back(r.text);
+        return texts;
     }
     Strings Names() const {
         Strings names = tree.Names();
         std::sort(names.begin(), names.end());
         return names;
     }
-    Strings questions;
 };
 
 // Every box ticked, every file selected: Ctrl+Z in the list puts back every attribute with its
@@ -233,7 +232,7 @@ TEST_F(UndoTest, RemoveTagsAsksRemovesTheEditedAttributesAndIsUndone) {
         SelectAll(dlg);
         Answer(ui::IDNO);
         twtest::Click(dlg, IDC_REMOVE_TAGS);
-        EXPECT_EQ(questions, (Strings{"Remove the tags of 3 files?"}));
+        EXPECT_EQ(Questions(), (Strings{"Remove the tags of 3 files?"}));
         EXPECT_EQ(StatOf(paths[0]), stamp);
         EXPECT_EQ(Listings(paths), before);
 
@@ -263,7 +262,7 @@ TEST_F(UndoTest, RemoveTagsWithoutASelectionSaysSo) {
     Run([&](CTagEditorDlg& dlg) {
         Answer(ui::IDYES);
         twtest::Click(dlg, IDC_REMOVE_TAGS);
-        EXPECT_TRUE(questions.empty());
+        EXPECT_TRUE(boxes.questions.empty());
         EXPECT_EQ(Texts(), (Strings{"No items were selected!\n"}));
     });
 }
