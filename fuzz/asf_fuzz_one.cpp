@@ -124,6 +124,52 @@ std::vector<asf::Attribute> Untouched(const std::vector<asf::Attribute>& all,
     return out;
 }
 
+// Removes the window's tag attributes (and one name of the file's own) and restores them from a
+// capture: the attributes must list as they did before. The file is the input again afterwards.
+void CheckRemoveAndRestore(const std::string& path, const std::uint8_t* data, std::size_t size,
+                           const std::vector<asf::Attribute>& before) {
+    std::vector<std::u16string> names = {u"Title",          u"Author",      u"WM/AlbumTitle",
+                                         u"WM/Year",        u"Description", u"WM/Track",
+                                         u"WM/TrackNumber", u"WM/Genre"};
+    if (!before.empty())
+        names.push_back(before[size % before.size()].name);
+    ScratchIo io;
+    asf::Capture capture;
+    {
+        asf::MetadataEditor editor;
+        editor.SetFileIo(&io);
+        if (editor.Open(path, asf::Access::ReadWrite) != asf::Result::Ok)
+            Fail("a file that opens for reading does not open for writing");
+        if (editor.CaptureAttributes(names, &capture) != asf::Result::Ok)
+            Fail("an open file cannot be captured");
+        for (const std::u16string& name : names) {
+            const asf::Result r = editor.RemoveAttribute(0, name);
+            if (r != asf::Result::Ok && r != asf::Result::NotFound)
+                return;
+        }
+        if (editor.Flush() != asf::Result::Ok)
+            return;
+    }
+    {
+        asf::MetadataEditor editor;
+        editor.SetFileIo(&io);
+        if (editor.Open(path, asf::Access::ReadWrite) != asf::Result::Ok)
+            Fail("a file with tags removed does not open");
+        if (editor.RestoreAttributes(capture) != asf::Result::Ok ||
+            editor.Flush() != asf::Result::Ok)
+            Fail("a capture cannot be restored after a removal");
+        std::vector<asf::Attribute> restored;
+        editor.GetAttributes(&restored);
+        if (restored.size() != before.size())
+            Fail("a restore added or lost attributes");
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (!SameAttribute(before[i], restored[i]))
+                Fail("a restore did not give an attribute back as it was");
+        }
+    }
+    WriteFile(path, data, size);
+}
+
 } // namespace
 
 void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
@@ -162,6 +208,8 @@ void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
                 (void)AttributeValueToText(static_cast<int>(v.type), v.data, v.size);
         }
     }
+
+    CheckRemoveAndRestore(path, data, size, before);
 
     // What to write, chosen by the input's last bytes: a name (fixed, or one the file has) and
     // a value (the input's tail as UTF-8, which may be invalid, or one over 64 KiB).

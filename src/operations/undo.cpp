@@ -9,7 +9,7 @@
 #include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
-#include "tags/undo_tags.h"
+#include "tags/tag_snapshot.h"
 
 namespace {
 
@@ -99,9 +99,9 @@ void CTagEditorDlg::OnRemoveTags() {
         const bool bAny = ForEachSelectedRow([&](int nItem) {
             const std::string strPath = GetRowPath(nItem);
             ChangeTagsUndoably(strPath, [&] {
-                const std::string reason = undo_tags::RemoveTags(strPath);
-                if (!reason.empty())
-                    failures.Add(strPath, reason);
+                const TagResult removed = RemoveTags(strPath);
+                if (!removed.Ok())
+                    failures.Add(strPath, removed.error);
             });
             RefreshRowTags(nItem, strPath);
         });

@@ -5,19 +5,30 @@
 
 #include "platform/fs/fs.h"
 
+namespace {
+
+std::optional<FileStamp> Stamp(const std::string& path) {
+    FileStamp stamp;
+    if (!StampFile(path, &stamp))
+        return std::nullopt;
+    return stamp;
+}
+
+} // namespace
+
 UndoEntry UndoRecord::BeforeTags(const std::string& path) {
     UndoEntry entry;
     entry.pathBefore = path;
-    entry.stampBefore = undo_tags::StampFile(path);
-    entry.captureError = undo_tags::CaptureTags(path, &entry.tags);
-    entry.hasTags = entry.captureError.empty();
+    entry.stampBefore = Stamp(path);
+    entry.hasTags = true;
+    entry.capture = CaptureTags(path, &entry.tags);
     return entry;
 }
 
 UndoEntry UndoRecord::BeforeRename(const std::string& path) {
     UndoEntry entry;
     entry.pathBefore = path;
-    entry.stampBefore = undo_tags::StampFile(path);
+    entry.stampBefore = Stamp(path);
     entry.renamed = true;
     fs::FileStatus status;
     if (fs::GetStatus(path, status))
@@ -29,22 +40,28 @@ UndoEntry UndoRecord::BeforeRename(const std::string& path) {
 
 void UndoRecord::After(UndoEntry& entry, const std::string& pathAfter) {
     entry.pathAfter = pathAfter;
-    entry.stampAfter = undo_tags::StampFile(pathAfter);
+    entry.stampAfter = Stamp(pathAfter);
 }
 
 std::string UndoRecord::Undo(const UndoEntry& entry) {
-    if (!entry.captureError.empty())
-        return entry.captureError;
-    const undo_tags::FileStamp now = undo_tags::StampFile(entry.pathAfter);
-    if (!now.valid || !entry.stampAfter.valid)
+    if (entry.hasTags && !entry.capture.Ok()) {
+        if (entry.capture.status == TagStatus::UnsupportedFormat)
+            return kUndoUnsupportedReason;
+        return entry.capture.error;
+    }
+    const std::optional<FileStamp> now = Stamp(entry.pathAfter);
+    if (!now || !entry.stampAfter)
         return "no longer there";
-    if (!(now == entry.stampAfter))
-        return undo_tags::kChangedReason;
+    if (!(*now == *entry.stampAfter))
+        return kUndoChangedReason;
     if (entry.hasTags) {
-        const std::string reason =
-            undo_tags::RestoreTags(entry.pathAfter, entry.tags, entry.stampAfter);
-        if (!reason.empty())
-            return reason;
+        const TagResult restored = RestoreTags(entry.pathAfter, entry.tags, *entry.stampAfter);
+        if (restored.status == TagStatus::FileChanged)
+            return kUndoChangedReason;
+        if (restored.status == TagStatus::UnsupportedFormat)
+            return kUndoUnsupportedReason;
+        if (!restored.Ok())
+            return restored.error;
     }
     if (entry.renamed) {
         try {
@@ -72,10 +89,8 @@ void UndoRecord::Clear() {
 void UndoRecord::Keep(UndoEntry entry) {
     // A file the command did not change (a failed write, a rename refused) is left out: undo
     // must not touch it.
-    if (entry.stampAfter.valid && entry.stampAfter == entry.stampBefore &&
-        entry.pathAfter == entry.pathBefore)
-        return;
-    if (!entry.stampAfter.valid && entry.pathAfter == entry.pathBefore)
+    if (entry.pathAfter == entry.pathBefore &&
+        (!entry.stampAfter || entry.stampAfter == entry.stampBefore))
         return;
     const std::lock_guard lock(mutex_);
     if (fresh_) {

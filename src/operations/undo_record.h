@@ -8,26 +8,33 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tags/undo_tags.h"
+#include "tags/tag_snapshot.h"
 
 // The first words of the message that names the files an undo could not put back.
 inline constexpr char kUndoFailureHeading[] = "Could not undo the changes to";
+// The reasons it gives for a file that something else changed since the command, and for a file
+// whose tags the command wrote but whose format undo cannot record.
+inline constexpr char kUndoChangedReason[] = "changed since by another program";
+inline constexpr char kUndoUnsupportedReason[] = "undo is not available for this file type";
 
 struct UndoEntry {
     std::string pathBefore;
     std::string pathAfter;
-    // Tags: the snapshot, or why it could not be taken (such a file cannot be put back).
+    // Tags: the command wrote them; the snapshot, or why it could not be taken (such a file
+    // cannot be put back, but the command still changes it).
     bool hasTags = false;
-    undo_tags::TagSnapshot tags;
-    std::string captureError;
+    TagSnapshot tags;
+    TagResult capture;
     // A rename: the name goes back, with the attribute byte the file had.
     bool renamed = false;
     std::uint8_t attributeBefore = 0;
-    undo_tags::FileStamp stampBefore;
-    undo_tags::FileStamp stampAfter;
+    // Empty when the file's status could not be read.
+    std::optional<FileStamp> stampBefore;
+    std::optional<FileStamp> stampAfter;
 };
 
 class UndoRecord {

@@ -144,14 +144,18 @@ namespace {
 
 void NoteWriteResult(asf::Result r, int error) {
     t_lastWriteError.clear();
-    if (r != asf::Result::Ok) {
-        t_lastWriteError = asf::ResultText(r);
-        if (error != 0)
-            t_lastWriteError += std::string(" (") + std::strerror(error) + ")";
-    }
+    if (r != asf::Result::Ok)
+        t_lastWriteError = TagWriteErrorText(r, error);
 }
 
 } // namespace
+
+std::string TagWriteErrorText(asf::Result result, int systemError) {
+    std::string text = asf::ResultText(result);
+    if (systemError != 0)
+        text += std::string(" (") + std::strerror(systemError) + ")";
+    return text;
+}
 
 void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
                                        const std::string& value) {

@@ -41,6 +41,9 @@ inline constexpr char kLegacyTrackAttribute[] = "WM/Track";
 // Why the last SetAttributeText of this thread failed, for the message that names the files a
 // command could not write; "" when it succeeded.
 const std::string& LastTagWriteError();
+// The text LastTagWriteError() gives for a write that failed with the result: the editor's
+// reason, and the system's when systemError is not 0.
+std::string TagWriteErrorText(asf::Result result, int systemError);
 
 // Every call is one complete open-to-close cycle on the file. Paths and texts are UTF-8 (paths
 // may hold any bytes). A failed open or an absent attribute reads as ""; a failed write changes

@@ -55,7 +55,7 @@ TEST(UndoRecord, UndoPutsBackUnlessTheFileChangedSince) {
     EXPECT_EQ(UndoRecord::Undo(ea), "");
     EXPECT_EQ(twtest::ReadBytes(a).size(), bytes.size());
     EXPECT_EQ(CMediaTagAccess().GetTitle(a), "Harbour Lights");
-    EXPECT_EQ(UndoRecord::Undo(eb), undo_tags::kChangedReason);
+    EXPECT_EQ(UndoRecord::Undo(eb), kUndoChangedReason);
     EXPECT_EQ(CMediaTagAccess().GetTitle(b), "New");
 }
 

@@ -54,23 +54,29 @@ ssize_t ReadFull(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
 
 namespace detail {
 
-bool WriteAll(FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
+bool WriteAll(FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t offset,
+              std::size_t* written) {
     std::size_t done = 0;
+    const auto finish = [&](bool ok) {
+        if (written)
+            *written = done;
+        return ok;
+    };
     while (done < size) {
         const ssize_t n =
             ops.PWrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return finish(false);
         }
         if (n == 0) {
             errno = EIO;
-            return false;
+            return finish(false);
         }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return finish(true);
 }
 
 } // namespace detail

@@ -24,13 +24,17 @@ bool ReadOldBytes(int fd, std::vector<Patch>& patches) {
     return true;
 }
 
-// Puts back the old bytes of patches [0, count): false if one could not be written.
-bool PutBack(FileOps& ops, int fd, const std::vector<Patch>& patches, std::size_t count) {
+// Puts back the old bytes of patches [0, count) and the first `partial` bytes of patch count:
+// false if one could not be written.
+bool PutBack(FileOps& ops, int fd, const std::vector<Patch>& patches, std::size_t count,
+             std::size_t partial) {
     bool restored = true;
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t j = 0; j <= count && j < patches.size(); ++j) {
         const Patch& q = patches[j];
-        restored =
-            WriteAll(ops, fd, q.old.data(), q.old.size(), static_cast<off_t>(q.offset)) && restored;
+        const std::size_t size = j < count ? q.old.size() : partial;
+        if (size != 0)
+            restored =
+                WriteAll(ops, fd, q.old.data(), size, static_cast<off_t>(q.offset)) && restored;
     }
     return restored;
 }
@@ -42,11 +46,15 @@ Status File::WritePatches(std::vector<Patch>& patches, FileOps& ops) {
         return Fail(Error::WriteFailed, errno);
     for (std::size_t i = 0; i < patches.size(); ++i) {
         const Patch& p = patches[i];
-        if (WriteAll(ops, fd_, p.bytes.data(), p.bytes.size(), static_cast<off_t>(p.offset)))
+        std::size_t written = 0;
+        if (WriteAll(ops, fd_, p.bytes.data(), p.bytes.size(), static_cast<off_t>(p.offset),
+                     &written))
             continue;
         const int error = errno;
-        // Part of this patch may have been written too: it is put back with the others.
-        return Fail(PutBack(ops, fd_, patches, i + 1) ? Error::WriteFailed : Error::Damaged, error);
+        // What reached the file is put back: the earlier patches and the part of this one that
+        // was written. When nothing was written the file is as it was.
+        return Fail(PutBack(ops, fd_, patches, i, written) ? Error::WriteFailed : Error::Damaged,
+                    error);
     }
     return {};
 }

@@ -31,7 +31,8 @@ inline bool Unchanged(const struct stat& a, const struct stat& b) {
 }
 
 // ops.PWrite until all bytes are written. False with errno set on failure.
-bool WriteAll(FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t offset);
+bool WriteAll(FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t offset,
+              std::size_t* written = nullptr);
 
 // Gives the new file `to` what `from` has besides its bytes. Each returns Ok or the error with
 // errno. Inode flags first, while `to` is still empty (some only take effect then).
