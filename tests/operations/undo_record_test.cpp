@@ -6,6 +6,7 @@
 
 #include "operations/undo_record.h"
 #include "platform/fs/fs.h"
+#include "platform/id3/id3.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
@@ -73,6 +74,38 @@ TEST(UndoRecord, ARenameGoesBackButNeverOverAnotherFile) {
     ASSERT_EQ(std::remove(other.c_str()), 0);
     EXPECT_EQ(UndoRecord::Undo(entry), "");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.wma"}));
+}
+
+// A file whose tags the record cannot capture (MP3 today) is still changed by the command and
+// kept, so that Undo names it for its type instead of passing it over; its rename goes back,
+// and the other files of the command are put back as usual.
+TEST(UndoRecord, AFileOfAFormatItCannotCaptureIsNamedAndItsRenameStillGoesBack) {
+    ScratchDir dir;
+    const std::string mp3 = dir.Copy("v24.mp3", "a.mp3");
+    const std::string wma = dir.Copy("mutagen-tagged.wma", "b.wma");
+    UndoRecord record;
+    record.Begin();
+    UndoEntry entry = UndoRecord::BeforeTags(mp3);
+    EXPECT_EQ(entry.capture.status, TagStatus::UnsupportedFormat);
+    ASSERT_EQ(id3::Write(mp3, {{id3::Field::Title, "New"}}), id3::Result::Ok);
+    UndoRecord::After(entry);
+    record.Keep(std::move(entry));
+    record.Keep(TitleWritten(wma, "New"));
+    const auto written = twtest::ReadBytes(mp3);
+
+    const auto entries = record.Take();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(UndoRecord::Undo(entries[0]), kUndoUnsupportedReason);
+    EXPECT_EQ(twtest::ReadBytes(mp3), written);
+    EXPECT_EQ(UndoRecord::Undo(entries[1]), "");
+    EXPECT_EQ(CMediaTagAccess().GetTitle(wma), "Harbour Lights");
+
+    const std::string moved = dir.PathOf("moved.mp3");
+    UndoEntry rename = UndoRecord::BeforeRename(mp3);
+    fs::RenameRegularFile(mp3, moved, fs::kAttrArchive);
+    UndoRecord::After(rename, moved);
+    EXPECT_EQ(UndoRecord::Undo(rename), "");
+    EXPECT_EQ(twtest::ReadBytes(mp3), written);
 }
 
 } // namespace
