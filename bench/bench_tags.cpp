@@ -2,7 +2,8 @@
 //
 //   bench_tags read PATH...             the nine reads of a list row per file, each its own
 //                                       open-to-close cycle; one TSV line per file on stdout
-//   bench_tags set NAME VALUE PATH...   SetAttributeText(NAME, VALUE) on every file
+//   bench_tags set [--threads=N] NAME VALUE PATH...   SetAttributeText(NAME, VALUE) on every
+//                                       file (with N workers of a pool)
 //   bench_tags [--corpus=DIR] [Google Benchmark flags]
 //                                       per-file microbenchmarks on DIR (or $TW_BENCH_CORPUS),
 //                                       with an in-process floor of the same opens and reads
@@ -16,12 +17,15 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "corpus.h"
+#include "platform/jobs/thread_pool.h"
 #include "tags/media_tag_access.h"
 
 namespace {
@@ -51,7 +55,7 @@ int RunRead(int argc, char** argv) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     const double start = bench::NowSeconds();
-    const std::vector<std::string> files = bench::CollectWmaFiles(Roots(argc, argv, 2));
+    const std::vector<std::string> files = bench::CollectMediaFiles(Roots(argc, argv, 2));
     std::array<std::string, 9> cells;
     long empty = 0;
     for (const std::string& path : files) {
@@ -74,20 +78,41 @@ int RunRead(int argc, char** argv) {
 }
 
 int RunSet(int argc, char** argv) {
+    // --threads=N: the files are written by a pool of N workers, one file per job, as a
+    // parallel Write Tags would.
+    unsigned threads = 0;
+    if (argc > 2 && std::strncmp(argv[2], "--threads=", 10) == 0) {
+        threads = static_cast<unsigned>(std::atoi(argv[2] + 10));
+        --argc;
+        ++argv;
+    }
     if (argc < 5) {
-        std::fprintf(stderr, "usage: bench_tags set NAME VALUE PATH...\n");
+        std::fprintf(stderr, "usage: bench_tags set [--threads=N] NAME VALUE PATH...\n");
         return 2;
     }
     const std::string name = argv[2];
     const std::string value = argv[3];
     const double start = bench::NowSeconds();
-    const std::vector<std::string> files = bench::CollectWmaFiles(Roots(argc, argv, 4));
-    for (const std::string& path : files)
+    const std::vector<std::string> files = bench::CollectMediaFiles(Roots(argc, argv, 4));
+    std::atomic<long> failed{0};
+    auto write = [&](const std::string& path) {
         CMediaTagAccess().SetAttributeText(path, name, value);
+        if (!LastTagWriteError().empty())
+            ++failed;
+    };
+    if (threads == 0) {
+        for (const std::string& path : files)
+            write(path);
+    } else {
+        jobs::ThreadPool pool(threads);
+        for (const std::string& path : files)
+            pool.Submit([&write, &path] { write(path); });
+        pool.Wait();
+    }
     const double seconds = bench::NowSeconds() - start;
-    std::fprintf(stderr, "bench_tags set: %zu files, %.3f s, %.0f files/s\n", files.size(), seconds,
-                 files.size() / seconds);
-    return files.empty() ? 1 : 0;
+    std::fprintf(stderr, "bench_tags set: %zu files, %.3f s, %.0f files/s, %ld failed\n",
+                 files.size(), seconds, files.size() / seconds, failed.load());
+    return files.empty() || failed != 0 ? 1 : 0;
 }
 
 // ---- microbenchmarks ----
@@ -223,7 +248,7 @@ int RunMicrobenchmarks(int argc, char** argv) {
                              "TW_BENCH_CORPUS (bench/make-corpus.sh makes one)\n");
         return 2;
     }
-    Corpus() = bench::CollectWmaFiles({corpus});
+    Corpus() = bench::CollectMediaFiles({corpus});
     if (Corpus().empty()) {
         std::fprintf(stderr, "bench_tags: no .wma files in %s\n", corpus.c_str());
         return 1;

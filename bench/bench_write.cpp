@@ -4,8 +4,9 @@
 //
 // Builds CTagEditorDlg on FOLDER (its start-up scan lists the files; not timed), selects every
 // row with Select All, unticks every field box but Album through the boxes' own handlers, puts
-// ALBUM into the Album field and runs Write Tags: for each selected file one attribute write
-// (one open-to-close cycle) and the seven reads of the row refresh, as the tool does. Prints one
+// ALBUM into the Album field and runs Write Tags: for each selected file, on the command's worker
+// threads, one attribute write (one open-to-close cycle) and the one read of the row refresh, as
+// the tool does. Prints one
 // line: files, scan_s (the start-up scan), write_s (Write Tags from start to end), files_per_s,
 // boxes (message boxes the command showed; 0 expected) and ok (every row shows ALBUM).
 #include <cstdio>

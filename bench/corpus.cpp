@@ -16,9 +16,10 @@
 namespace bench {
 namespace {
 
-bool HasWmaExtension(const char* name) {
+bool HasMediaExtension(const char* name) {
     const std::size_t n = std::strlen(name);
-    return n > 4 && strcasecmp(name + n - 4, ".wma") == 0;
+    return n > 4 &&
+           (strcasecmp(name + n - 4, ".wma") == 0 || strcasecmp(name + n - 4, ".mp3") == 0);
 }
 
 void Walk(const std::string& path, std::vector<std::string>& out) {
@@ -42,7 +43,7 @@ void Walk(const std::string& path, std::vector<std::string>& out) {
         }
         if (type == DT_DIR)
             Walk(child, out);
-        else if (type == DT_REG && HasWmaExtension(entry->d_name))
+        else if (type == DT_REG && HasMediaExtension(entry->d_name))
             out.push_back(std::move(child));
     }
     closedir(dir);
@@ -50,7 +51,7 @@ void Walk(const std::string& path, std::vector<std::string>& out) {
 
 } // namespace
 
-std::vector<std::string> CollectWmaFiles(const std::vector<std::string>& roots) {
+std::vector<std::string> CollectMediaFiles(const std::vector<std::string>& roots) {
     std::vector<std::string> files;
     for (const std::string& root : roots)
         Walk(root, files);

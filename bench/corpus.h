@@ -6,9 +6,9 @@
 
 namespace bench {
 
-// Every *.wma (any case) under the given files or folders, folders walked recursively in the
-// order the system reports their entries (no sorting, as the scan sees them).
-std::vector<std::string> CollectWmaFiles(const std::vector<std::string>& roots);
+// Every *.wma and *.mp3 (any case) under the given files or folders, folders walked recursively in
+// the order the system reports their entries (no sorting, as the scan sees them).
+std::vector<std::string> CollectMediaFiles(const std::vector<std::string>& roots);
 
 // The corpus folder for the microbenchmarks: --corpus=DIR (removed from argv) or $TW_BENCH_CORPUS.
 // Empty when neither is given.

@@ -30,15 +30,8 @@ mkdir -p "$work" "$results"
 "$anchors/build.sh" "$work/anchors-bin" >/dev/null
 abin=$work/anchors-bin
 
-corpus() { # corpus N: the folder of an N-file corpus, made once per version of the script
-    local dir=$work/corpus-$1 stamp
-    stamp=$(sha1sum "$top/bench/make-corpus.sh" | cut -c1-12)
-    if [ "$(cat "$dir.stamp" 2>/dev/null)" != "$stamp" ]; then
-        "$top/bench/make-corpus.sh" "$dir" "$1" >&2
-        echo "$stamp" >"$dir.stamp"
-    fi
-    echo "$dir"
-}
+. "$top/bench/lib.sh"
+corpus() { corpus_in "$work" "$1"; } # corpus N: the folder of an N-file corpus
 
 # hyperfine over one folder; $1: name of the results, $2: runs, $3: folder.
 measure() {

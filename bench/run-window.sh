@@ -65,14 +65,7 @@ for rows in 10000 100000; do
     "$bin/bench_list" "$rows" 5 | tee "$results/list-$rows.txt"
 done
 
-# Wall time of a command in seconds.
-walltime() {
-    local t0 t1
-    t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s.%N)
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
-}
+. "$top/bench/lib.sh" # walltime
 fresh() {  # fresh NAME: a new copy of the corpus in $work/w-NAME, remembered for the cleanup
     rm -rf "$work/w-$1"
     cp -a "$corpus" "$work/w-$1"

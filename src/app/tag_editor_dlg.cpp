@@ -258,9 +258,18 @@ void CTagEditorDlg::OnExit() {
 void CTagEditorDlg::OnOK() {}
 
 void CTagEditorDlg::OnCancel() {
+    if (m_bCommandRunning) {
+        // A command over the selected files stops after the files in flight; the window stays.
+        StopCommand();
+        return;
+    }
     m_bCancelScan = 1;
-    if (!m_bScanning)
-        DestroyWindow();
+    if (m_bScanning) {
+        // The read pass stops at its next entry; its workers start no further read.
+        m_scanner.RequestCancel();
+        return;
+    }
+    DestroyWindow();
 }
 
 // What it should remove is not settled; the button and the menu command do nothing.

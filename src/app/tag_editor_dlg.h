@@ -5,6 +5,7 @@
 // naming/. Where each tag field shows is the table of app/window_tag_fields.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/control_resizer.h"
+#include "filelist/folder_scanner.h"
 #include "naming/not_renamed.h"
 #include "naming/tag_record.h"
 #include "operations/failure_list.h"
@@ -23,6 +25,8 @@
 #include "platform/ui/dialog.h"
 
 struct WindowTagField;
+struct FileJobResult;
+struct FieldWrite;
 
 // The scratch record through which a scan inserts a row and sets its cells.
 struct ListItem {
@@ -48,16 +52,30 @@ public:
     std::map<std::string, std::string> m_mapTokenIndex;
     std::list<std::string> m_lstFormatTokens;
 
-    // The scan (filelist/scan.cpp).
-    std::int32_t m_bScanning = 0;
-    std::int32_t m_bCancelScan = 0;
-    std::int32_t m_nFilesRead = 0;
-    std::int32_t m_nFileCount = 0;
-    std::string m_strFolder;
-    std::int32_t m_bRecurse = 0;
-    // Device and inode of each folder on the current recursion path of a scan pass, so that a
-    // folder reached again through a symbolic link is not entered again.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_arrScanPath;
+    // The scan (filelist/scan.cpp): its walk, with the rows read ahead by worker threads, and
+    // its state, which the members below name.
+    CFolderScanner m_scanner;
+    std::int32_t& m_bScanning = m_scanner.m_bScanning;
+    std::int32_t& m_bCancelScan = m_scanner.m_bCancelScan;
+    std::int32_t& m_nFilesRead = m_scanner.m_nFilesRead;
+    std::int32_t& m_nFileCount = m_scanner.m_nFileCount;
+    std::string& m_strFolder = m_scanner.m_strFolder;
+    std::int32_t& m_bRecurse = m_scanner.m_bRecurse;
+    // Device and inode of each folder on the current path of a scan pass, so that a folder
+    // reached again through a symbolic link is not entered again.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>>& m_arrScanPath = m_scanner.m_arrScanPath;
+
+    // A command over the selected files (Write Tags, tagging from names, Rename Files, Clean
+    // Filenames) shows its progress in the Status bar and lets the window's events through with
+    // input other than Escape held off (CCommandProgress, operations/file_jobs.h). While it runs
+    // Escape or the close box stops it instead of closing the window.
+    std::int32_t m_bCommandRunning = 0;
+    // Set on this thread only; atomic so that a test's file-job hook may watch it.
+    std::atomic<std::int32_t> m_bCancelCommand = 0;
+    // What stopping the running command does at once (its workers start no further file).
+    std::function<void()> m_onStopCommand;
+    // Escape or the close box during a command: m_onStopCommand, then m_bCancelCommand := 1.
+    void StopCommand();
 
     CControlResizer m_resizer;
     // The list and its sorting (filelist/).
@@ -114,7 +132,9 @@ public:
     void OnSelectAllItems();
 
     // The scan (filelist/scan.cpp).
-    void CountMatchingFiles();
+    // The count pass: sets the progress range at the end of every folder level.
+    virtual void CountMatchingFiles();
+    // The read pass: the scanner's steps in the walk's order, rows added as they come.
     void ReadFolder();
 
     // All seven field check boxes ticked, as at start-up.
@@ -179,6 +199,10 @@ protected:
     virtual void PumpPendingMessages();
     // The status line and percent text after a row has been added.
     virtual void ShowReadProgress();
+    // Runs as a command over the selected files starts on a file (Write Tags, tagging from
+    // names: on a worker thread, so it must not touch the window; Rename Files, Clean Filenames:
+    // on this thread). Does nothing; tests hold a file back with it.
+    virtual void OnFileJobStart(const std::string& strPath);
 
 private:
     // The table of the tag fields names the members above.
@@ -186,7 +210,7 @@ private:
 
     // ---- Window (app/). ----
     ui::Icon m_hIcon;
-    // Values of the Audio info group; nothing changes them.
+    // Values of the Audio info group: the file of the row shown in the fields (ShowAudioInfo).
     std::string m_strInfoBitrate;
     std::string m_strInfoCopyright;
     std::string m_strInfoCrc;
@@ -199,13 +223,18 @@ private:
     std::string m_strInfoMpeg;
 
     // ---- The scan (filelist/scan.cpp). ----
-    void AddFileRow(const std::string& strPath);
+    // Appends the row of a file from the values read ahead for it.
+    void AddFileRow(const std::string& strPath, const TagRow& row);
     ListItem m_lvItem;
 
     // ---- Selection, edit fields and keys of the file list (filelist/selection.cpp). ----
-    // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath; a row
-    // that is not there gives empty texts. The controls are not touched.
+    // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath, and fills
+    // the Audio info values for that file; a row that is not there gives empty texts. The
+    // controls are not touched.
     void FillFieldsFromRow(int nItem);
+    // The Audio info values of m_strPath's file, read in one open; all empty without a path or
+    // for a file that cannot be read. The controls are not touched.
+    void ShowAudioInfo();
     // A changed row or a click: the row in the fields, unless the list is not ready.
     void ShowRow(ui::Notification& n);
     // Calls handle with each selected row, top to bottom; the next selected row is found before
@@ -235,17 +264,29 @@ private:
     void WriteTrackField(const std::string& strPath);
     // Takes the controls' texts, then writes Title, Artist, Album, Year, Comment, Genre, Track.
     void WriteCheckedFields(const std::string& strPath);
-    // Reads cells 1 to 7 of the row from the file again, trailing white space removed.
+    // Reads cells 1 to 7 of the row from the file again (one open), trailing white space removed.
     void RefreshRowTags(int nItem, const std::string& strPath);
+    // Cells 1 to 7 of the row from texts, the edited fields in column order.
+    void SetRowTags(int nItem, const std::string* texts);
     void WriteFieldsToSelection();
-    // Calls write with each selected row's path and refreshes the row (RefreshRowTags), top to
-    // bottom, then fills the fields from m_nCurrentItem; with no row selected it shows "No items
-    // were selected!" and does nothing else.
-    void WriteToSelection(const std::function<void(const std::string& strPath)>& write);
+    // The setters and values of the fields that take part (check box enabled and ticked), in the
+    // order Write Tags writes them, taken from the members.
+    std::vector<FieldWrite> CaptureFieldWrites();
+    // Runs job for every selected row's file on worker threads (operations/file_jobs.h: it gets
+    // plain data, never the window), then, in ascending row order, puts each attempted file's
+    // tags read back into its row and adds its failure to failures (nullptr: m_arrWriteFailures);
+    // each file's undo entry is taken inside its job (ChangeTagsUndoably); then fills the
+    // fields from m_nCurrentItem. The rows a stopped command did not reach count in
+    // m_nNotAttempted. With no row selected it shows "No items were selected!" and does nothing
+    // else.
+    void WriteToSelection(
+        const std::function<void(const std::string& strPath, FileJobResult* result)>& job,
+        FailureList* failures = nullptr);
     // Write Tags and the double click: from the names when "Custom Format" is ticked, from the
     // fields when it is not; then the files that could not be written.
     void RouteWrite();
-    // One message box naming the files of m_arrWriteFailures (if any), which it then empties.
+    // One message box naming the files of m_arrWriteFailures (if any) and, after a stopped
+    // command, how many selected files it did not attempt; both are then reset.
     void ReportWriteFailures();
     // The same for any list of files a command could not change.
     static void ReportFailures(FailureList& failures);
@@ -254,6 +295,19 @@ private:
     // TagSelectedFromNames) and report it afterwards; another command that writes through the
     // per-field writers does the same.
     FailureList m_arrWriteFailures{kWriteFailureHeading};
+    // Selected files the last stopped command did not attempt.
+    std::int32_t m_nNotAttempted = 0;
+    // "" or the sentence that says how many selected files were not attempted; resets the count.
+    std::string TakeNotAttemptedText();
+    // The selected rows, top to bottom; with none, "No items were selected!" and false.
+    bool CollectSelectedRows(std::vector<int>* rows);
+    // One message at the end of a command: the files of failures (if given and any) and the
+    // sentence of TakeNotAttemptedText; none when both are empty. The list is emptied.
+    void ReportCommandEnd(FailureList* failures);
+    // As ForEachSelectedRow, one row after another on this thread, under the command's progress
+    // (CCommandProgress): after Escape no further row is handled, and the rows not reached count
+    // in m_nNotAttempted. An exception from handle ends the walk.
+    bool ForEachSelectedRowInCommand(const std::function<void(int nItem)>& handle);
 
     // ---- Correct Case, Clean Filenames and the context menu (operations/). ----
     void CleanSelectedFileNames();
@@ -262,18 +316,20 @@ private:
     // Ctrl+Z outside the text boxes, and the context menu's "Undo".
     void OnAccelerator(ui::Notification& n);
     void OnUndo();
-    // Puts back the files of the last command that changed files, then names those it could
-    // not put back (changed since by another program, or an old name taken meanwhile).
+    // Puts back the files of the last command that changed files under the command progress
+    // (tags on worker threads, renames one after another, last first), then names those it
+    // could not put back (changed since by another program, an old name taken meanwhile, a
+    // type without undo). After Escape the files not reached stay in the record for the next
+    // Undo, and the message counts them.
     void UndoLastCommand();
-    // Removes the edited attributes from every selected file and refreshes its row; a failed
-    // removal is added to m_arrWriteFailures.
-    void RemoveSelectedTags();
     // The row showing the path, -1 for none.
     int FindRowOfPath(const std::string& strPath);
     // Runs change on one file and keeps its undo entry: the tags before (tags) or the name
     // before (a rename; change returns the new path, "" when the file kept its name and
-    // nothing was done).
-    void ChangeTagsUndoably(const std::string& strPath, const std::function<void()>& change);
+    // nothing was done). ChangeTagsUndoably may run on a worker thread (it touches only
+    // m_undo); order is the file's place in the command, which Undo's message follows.
+    void ChangeTagsUndoably(const std::string& strPath, std::size_t order,
+                            const std::function<void()>& change);
     std::string RenameUndoably(const std::string& strPath,
                                const std::function<std::string()>& rename);
     // The files the last command changed, as they were: one command deep, in memory only.

@@ -1,5 +1,6 @@
 #include "filelist/folder_scanner.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/fs/fs.h"
@@ -120,6 +121,7 @@ private:
 
 CFolderScanner::CFolderScanner(unsigned threads, std::size_t window)
     : threads_(threads), window_(window == 0 ? 1 : window),
+      batch_(std::clamp<std::size_t>(window_ / 32, 1, kMaxBatch)),
       read_([](const std::string& path, TagRow* row) { ReadTagRow(path, row); }) {}
 
 CFolderScanner::~CFolderScanner() {
@@ -157,30 +159,48 @@ void CFolderScanner::BeginReadPass() {
 }
 
 void CFolderScanner::FillAhead() {
+    // The walk goes on once half the window has been handed over, and the files it meets are
+    // read in batches: one job, and one wake-up of a worker, per batch rather than per file.
+    if (!walker_ || ahead_.size() > window_ / 2)
+        return;
+    std::vector<Slot*> batch;
+    const auto submit = [&] {
+        if (batch.empty())
+            return;
+        pool_->Submit([this, targets = std::move(batch)] {
+            for (Slot* target : targets) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (stop_)
+                        return;
+                }
+                read_(target->event.path, &target->row);
+                bool wanted = false;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    target->ready = true;
+                    wanted = waitingFor_ == target;
+                }
+                if (wanted)
+                    readyChanged_.notify_one();
+            }
+        });
+        batch.clear();
+    };
     while (walker_ && ahead_.size() < window_) {
         Slot& slot = ahead_.emplace_back();
         if (!walker_->Step(&slot.event)) {
             ahead_.pop_back();
             walker_.reset();
-            return;
+            break;
         }
         if (slot.event.kind != WalkEvent::Kind::Entry || slot.event.entry != WalkEvent::Entry::File)
             continue;
-        Slot* target = &slot;
-        pool_->Submit([this, target] {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (stop_)
-                    return;
-            }
-            read_(target->event.path, &target->row);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                target->ready = true;
-            }
-            readyChanged_.notify_all();
-        });
+        batch.push_back(&slot);
+        if (batch.size() == batch_)
+            submit();
     }
+    submit();
 }
 
 void CFolderScanner::RequestCancel() {
@@ -242,7 +262,9 @@ ScanStep CFolderScanner::HandFront(ScanRow* row) {
     if (front.event.entry == WalkEvent::Entry::File) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            waitingFor_ = &front;
             readyChanged_.wait(lock, [&] { return front.ready; });
+            waitingFor_ = nullptr;
         }
         row->path = std::move(front.event.path);
         row->tags = std::move(front.row);

@@ -107,18 +107,23 @@ private:
     void Finish();
     ScanStep HandFront(ScanRow* row);
 
+    // Files read by one job at most.
+    static constexpr std::size_t kMaxBatch = 8;
+
     unsigned threads_;
     std::size_t window_;
+    std::size_t batch_;
     RowReadFunction read_;
 
     std::unique_ptr<Walker> walker_;
     std::unique_ptr<jobs::ThreadPool> pool_;
     std::mutex mutex_;
     std::condition_variable readyChanged_;
-    bool stop_ = false;        // guarded by mutex_: workers read no further file
-    std::deque<Slot> ahead_;   // walked, not yet handed over; references stay valid at the ends
-    bool entryHanded_ = false; // ahead_.front() was handed as an Entry, not yet handled
-    std::vector<bool> moreAt_; // per depth: whether the last entry handed there had a successor
+    bool stop_ = false;          // guarded by mutex_: workers read no further file
+    Slot* waitingFor_ = nullptr; // guarded by mutex_: the row the consumer waits for
+    std::deque<Slot> ahead_;     // walked, not yet handed over; references stay valid at the ends
+    bool entryHanded_ = false;   // ahead_.front() was handed as an Entry, not yet handled
+    std::vector<bool> moreAt_;   // per depth: whether the last entry handed there had a successor
     bool cancelling_ = false;
     std::deque<ScanStep> tail_; // the steps a cancelled pass still hands over
     bool passOpen_ = false;

@@ -8,10 +8,9 @@
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
 #include "filelist/list_sorter.h"
-#include "platform/text/ascii.h"
 #include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
-#include "tags/media_tag_access.h"
+#include "tags/row_reader.h"
 
 namespace {
 
@@ -22,95 +21,6 @@ std::string Format(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     return buffer;
-}
-
-std::string SearchPattern(const std::string& folder) {
-    return folder + fs::kPathSeparator + "*.*";
-}
-
-// A listed file's full path ends in ".mp3", ".asx" or ".wma", in any letter case.
-bool IsListedFile(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    char tail[4];
-    for (int i = 0; i < 4; ++i)
-        tail[i] = text::AsciiLower(path[path.size() - 4 + i]);
-    const std::string_view ext(tail, 4);
-    return ext == ".mp3" || ext == ".asx" || ext == ".wma";
-}
-
-// One level of a pass on the recursion path. A folder already on the path (reached again
-// through a symbolic link) is a loop and is not searched.
-class PathLevel {
-public:
-    PathLevel(std::vector<std::pair<std::uint64_t, std::uint64_t>>& path, const std::string& folder)
-        : path_(path) {
-        std::uint64_t device = 0, inode = 0;
-        if (!fs::GetFileId(folder, device, inode))
-            return;
-        for (const auto& id : path_)
-            if (id.first == device && id.second == inode) {
-                loop_ = true;
-                return;
-            }
-        path_.emplace_back(device, inode);
-        pushed_ = true;
-    }
-    ~PathLevel() {
-        if (pushed_)
-            path_.pop_back();
-    }
-    PathLevel(const PathLevel&) = delete;
-    PathLevel& operator=(const PathLevel&) = delete;
-    bool IsLoop() const { return loop_; }
-
-private:
-    std::vector<std::pair<std::uint64_t, std::uint64_t>>& path_;
-    bool pushed_ = false;
-    bool loop_ = false;
-};
-
-// What a pass does at the entries of a level and at its end.
-struct PassSteps {
-    // After the search has moved to the next entry; false leaves the level's loop at once.
-    std::function<bool()> nextEntry;
-    // A listed file (a regular file with a listed extension), by its full path.
-    std::function<void(const std::string& path)> file;
-    // After the level's search has ended; not for a level whose search found nothing.
-    std::function<void()> levelEnd;
-};
-
-// One level of a pass over folder, the subfolders first where the search meets them when
-// recurse is set: depth first, in the system's entry order. Before descending, folder is set to
-// the subfolder's full path and is not set back, so after a pass it names the last folder
-// entered.
-void WalkFolder(std::string& folder, const std::int32_t& recurse,
-                std::vector<std::pair<std::uint64_t, std::uint64_t>>& scanPath,
-                const PassSteps& steps) {
-    PathLevel level(scanPath, folder);
-    if (level.IsLoop())
-        return;
-    fs::DirectorySearch search;
-    bool more = search.FindFile(SearchPattern(folder));
-    if (!more)
-        return;
-    while (more) {
-        more = search.FindNextFile();
-        if (!steps.nextEntry())
-            break;
-        if (search.IsDots())
-            continue;
-        if (search.IsDirectory()) {
-            if (recurse) {
-                folder = search.GetFilePath();
-                WalkFolder(folder, recurse, scanPath, steps);
-            }
-        } else if (IsListedFile(search.GetFilePath()) && search.IsRegularFile()) {
-            steps.file(search.GetFilePath());
-        }
-    }
-    search.Close();
-    steps.levelEnd();
 }
 
 } // namespace
@@ -139,34 +49,35 @@ void CTagEditorDlg::RunScanSequence(bool bStartup) {
 }
 
 void CTagEditorDlg::CountMatchingFiles() {
-    WalkFolder(m_strFolder, m_bRecurse, m_arrScanPath,
-               {.nextEntry = [] { return true; },
-                .file = [this](const std::string&) { ++m_nFileCount; },
-                .levelEnd =
-                    [this] {
-                        m_progress.SetPos(0);
-                        m_progress.SetRange(0, m_nFileCount);
-                        m_progress.SetStep(1);
-                    }});
+    m_scanner.CountMatchingFiles([this] {
+        m_progress.SetPos(0);
+        m_progress.SetRange(0, m_nFileCount);
+        m_progress.SetStep(1);
+    });
 }
 
 void CTagEditorDlg::ReadFolder() {
-    WalkFolder(
-        m_strFolder, m_bRecurse, m_arrScanPath,
-        {.nextEntry =
-             [this] {
-                 PumpPendingMessages();
-                 return m_bCancelScan == 0;
-             },
-         .file =
-             [this](const std::string& path) {
-                 AddFileRow(path);
-                 ++m_nFilesRead;
-                 m_progress.StepIt();
-                 ShowReadProgress();
-             },
-         .levelEnd =
-             [this] { m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead)); }});
+    // The scanner walks the tree as the recursion of one call per folder level did and hands
+    // over its steps in that order; the rows have been read ahead by its workers.
+    m_scanner.BeginReadPass();
+    ScanRow row;
+    for (;;) {
+        switch (m_scanner.Next(&row)) {
+        case ScanStep::Entry:
+            PumpPendingMessages();
+            break;
+        case ScanStep::Row:
+            AddFileRow(row.path, row.tags);
+            m_progress.StepIt();
+            ShowReadProgress();
+            break;
+        case ScanStep::LevelEnd:
+            m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead));
+            break;
+        case ScanStep::Done:
+            return;
+        }
+    }
 }
 
 void CTagEditorDlg::ShowReadProgress() {
@@ -189,21 +100,21 @@ void CTagEditorDlg::PumpPendingMessages() {
     ui::PumpPendingEvents(*this, [this] { OnCancel(); });
 }
 
-void CTagEditorDlg::AddFileRow(const std::string& strPath) {
+void CTagEditorDlg::AddFileRow(const std::string& strPath, const TagRow& row) {
     m_lvItem.iItem = m_listFiles.GetItemCount();
     m_lvItem.iSubItem = kColFileName;
     m_lvItem.strText = text::NamePart(strPath);
     m_listFiles.InsertItem(m_lvItem.iItem, m_lvItem.strText);
 
-    const auto setCell = [this](int column, std::string text) {
+    const auto setCell = [this](int column, const std::string& text) {
         m_lvItem.iSubItem = column;
-        m_lvItem.strText = std::move(text);
+        m_lvItem.strText = text;
         m_listFiles.SetItemText(m_lvItem.iItem, m_lvItem.iSubItem, m_lvItem.strText);
     };
     setCell(kColFilePath, strPath);
-    // The tag cells, each read by an accessor of its own: the header is opened once per cell.
+    // The tag cells hold the texts the getters give, read in one open of the file.
     for (const WindowTagField& field : kWindowTagFields)
-        setCell(field.column, (CMediaTagAccess().*field.tag->getter)(strPath));
+        setCell(field.column, row.texts[static_cast<std::size_t>(field.tag - kTagFields)]);
 }
 
 void CTagEditorDlg::OnRefreshList() {

@@ -4,7 +4,11 @@
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
 
+#include <utility>
+
+#include "filelist/audio_info_text.h"
 #include "platform/ui/services.h"
+#include "tags/row_reader.h"
 
 namespace {
 const char kOtherGenre[] = "Other";
@@ -24,6 +28,9 @@ void CTagEditorDlg::ResetFields() {
     });
     // "Other" is shown while m_strGenre keeps its text.
     m_comboGenre.SelectString(0, kOtherGenre);
+    // The Audio info group describes the file in the path box; a refilled list has none.
+    if (m_strPath.empty())
+        ShowAudioInfo();
     UpdateData(false);
 }
 
@@ -32,6 +39,24 @@ void CTagEditorDlg::FillFieldsFromRow(int nItem) {
         this->*field.member = m_listFiles.GetItemText(nItem, field.column);
     });
     m_strPath = m_listFiles.GetItemText(nItem, kColFilePath);
+    ShowAudioInfo();
+}
+
+void CTagEditorDlg::ShowAudioInfo() {
+    TagRow row;
+    if (!m_strPath.empty())
+        ReadTagRow(m_strPath, &row);
+    AudioInfoTexts texts = FormatAudioInfo(row.audio);
+    m_strInfoSize = std::move(texts.size);
+    m_strInfoLength = std::move(texts.length);
+    m_strInfoBitrate = std::move(texts.bitrate);
+    m_strInfoFrequency = std::move(texts.frequency);
+    m_strInfoMode = std::move(texts.mode);
+    m_strInfoMpeg = std::move(texts.mpeg);
+    m_strInfoCrc = std::move(texts.crc);
+    m_strInfoEmphasis = std::move(texts.emphasis);
+    m_strInfoCopyright = std::move(texts.copyrighted);
+    m_strInfoOriginal = std::move(texts.original);
 }
 
 void CTagEditorDlg::OnGenreSelChange() {

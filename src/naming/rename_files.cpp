@@ -37,9 +37,10 @@ void InsertBeforeExtension(std::string& name, const std::string& part) {
 void CTagEditorDlg::OnRenameFiles() {
     UpdateData(true);
     m_arrNotRenamed.Clear();
-    // The rows left as they were are named once the wait cursor is off; a file error that ends
-    // the pass is reported by the dispatcher after them.
-    auto report = [this] { ReportFailures(m_arrNotRenamed); };
+    m_nNotAttempted = 0;
+    // The rows left as they were, and the rows an Escape left out, are named once the wait
+    // cursor is off; a file error that ends the pass is reported by the dispatcher after them.
+    auto report = [this] { ReportCommandEnd(&m_arrNotRenamed); };
     try {
         ui::WaitCursor wait;
         if (m_checkCustomFormat.GetCheck() == ui::Button::kChecked)
@@ -54,8 +55,9 @@ void CTagEditorDlg::OnRenameFiles() {
 }
 
 void CTagEditorDlg::RenameSelected() {
+    // One file after another: whether a name is free depends on the renames before it.
     m_undo.Begin();
-    const bool bAny = ForEachSelectedRow([this](int nItem) {
+    const bool bAny = ForEachSelectedRowInCommand([this](int nItem) {
         const std::string strPath = GetRowPath(nItem);
         UpdateRenamedRow(nItem,
                          RenameUndoably(strPath, [&] { return RenameFile(strPath, nItem); }));

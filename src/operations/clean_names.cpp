@@ -20,14 +20,19 @@ void CTagEditorDlg::OnCorrectCase() {
 
 void CTagEditorDlg::OnCleanFilenames() {
     UpdateData(true);
-    // The guard also ends the wait cursor when a file error ends the command.
-    ui::WaitCursor wait;
-    CleanSelectedFileNames();
+    m_nNotAttempted = 0;
+    {
+        // The guard also ends the wait cursor when a file error ends the command.
+        ui::WaitCursor wait;
+        CleanSelectedFileNames();
+    }
+    ReportCommandEnd(nullptr);
 }
 
 void CTagEditorDlg::CleanSelectedFileNames() {
+    // One file after another: whether a name is free depends on the renames before it.
     m_undo.Begin();
-    ForEachSelectedRow([this](int nItem) {
+    ForEachSelectedRowInCommand([this](int nItem) {
         const std::string strPath = GetRowPath(nItem);
         UpdateRenamedRow(nItem, RenameUndoably(strPath, [&] { return CleanFileName(strPath); }));
     });

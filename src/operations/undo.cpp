@@ -1,11 +1,14 @@
 // Undo of the last command that changed files, and Remove Tags: member functions of the main
 // window. The record itself is operations/undo_record.h.
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "operations/file_jobs.h"
 #include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
@@ -17,9 +20,10 @@ constexpr char kRemoveFailureHeading[] = "Could not remove the tags of";
 
 } // namespace
 
-void CTagEditorDlg::ChangeTagsUndoably(const std::string& strPath,
+void CTagEditorDlg::ChangeTagsUndoably(const std::string& strPath, std::size_t order,
                                        const std::function<void()>& change) {
     UndoEntry entry = UndoRecord::BeforeTags(strPath);
+    entry.order = order;
     change();
     UndoRecord::After(entry);
     m_undo.Keep(std::move(entry));
@@ -50,25 +54,42 @@ void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
 }
 
 void CTagEditorDlg::OnUndo() {
-    if (m_bScanning || !m_undo.CanUndo())
+    if (m_bScanning || m_bCommandRunning || !m_undo.CanUndo())
         return;
     UndoLastCommand();
 }
 
 void CTagEditorDlg::UndoLastCommand() {
-    FailureList notUndone{kUndoFailureHeading};
+    std::vector<UndoEntry> entries = m_undo.Take();
+    const std::size_t count = entries.size();
+    std::vector<std::string> reasons(count);
+    std::vector<char> ran(count, 0);
     {
         ui::WaitCursor wait;
-        std::vector<UndoEntry> entries = m_undo.Take();
-        // Last change first: a file renamed to a name that an earlier file of the pass gave up
-        // gets its own name back before that file takes its name again.
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            const UndoEntry& entry = *it;
-            const std::string reason = UndoRecord::Undo(entry);
-            if (!reason.empty()) {
-                notUndone.Add(entry.pathAfter, reason);
-                continue;
+        CCommandProgress progress(*this, static_cast<int>(count));
+        const bool bRenames = std::any_of(entries.begin(), entries.end(),
+                                          [](const UndoEntry& e) { return e.renamed; });
+        if (bRenames) {
+            // Last change first, one after another: a file renamed to a name that an earlier
+            // file of the pass gave up gets its own name back before that file takes its name
+            // again.
+            for (std::size_t done = 0; done < count && !progress.Stopped(); ++done) {
+                const std::size_t i = count - 1 - done;
+                reasons[i] = UndoRecord::Undo(entries[i]);
+                ran[i] = 1;
+                progress.Update(static_cast<int>(done + 1));
             }
+        } else {
+            // Each file's tags go back on their own, so they are put back on worker threads.
+            ran = RunFileJobs(progress, count,
+                              [&](std::size_t i) { reasons[i] = UndoRecord::Undo(entries[i]); });
+        }
+        // The rows follow, last change first like the renames, so that a row is found by the
+        // name it has at that point.
+        for (std::size_t k = count; k-- > 0;) {
+            if (!ran[k] || !reasons[k].empty())
+                continue;
+            const UndoEntry& entry = entries[k];
             const int nItem = FindRowOfPath(entry.pathAfter);
             if (nItem == -1)
                 continue;
@@ -80,11 +101,26 @@ void CTagEditorDlg::UndoLastCommand() {
         FillFieldsFromRow(m_nCurrentItem);
         UpdateData(false);
     }
-    // The list was built last change first; named in the order the command met the files.
-    FailureList ordered{kUndoFailureHeading};
-    for (auto it = notUndone.Entries().rbegin(); it != notUndone.Entries().rend(); ++it)
-        ordered.Add(it->first, it->second);
-    ReportFailures(ordered);
+    // Named in the order the command met the files; the files an Escape left are the record
+    // again, so that the next Undo goes on with them.
+    FailureList notUndone{kUndoFailureHeading};
+    std::vector<UndoEntry> notReached;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!ran[i])
+            notReached.push_back(std::move(entries[i]));
+        else if (!reasons[i].empty())
+            notUndone.Add(entries[i].pathAfter, reasons[i]);
+    }
+    std::string text = notUndone.TakeMessage();
+    if (!notReached.empty()) {
+        const std::size_t left = notReached.size();
+        text += (text.empty() ? "" : "\n") + std::to_string(left) +
+                (left == 1 ? " file was not put back yet" : " files were not put back yet") +
+                ": the undo was stopped. Undo again to put them back.";
+        m_undo.PutBack(std::move(notReached));
+    }
+    if (!text.empty())
+        ui::MessageBox(text);
 }
 
 void CTagEditorDlg::OnRemoveTags() {
@@ -93,22 +129,18 @@ void CTagEditorDlg::OnRemoveTags() {
                                          (count == 1 ? " file?" : " files?")) != ui::IDYES)
         return;
     FailureList failures{kRemoveFailureHeading};
+    m_nNotAttempted = 0;
     {
         ui::WaitCursor wait;
         m_undo.Begin();
-        const bool bAny = ForEachSelectedRow([&](int nItem) {
-            const std::string strPath = GetRowPath(nItem);
-            ChangeTagsUndoably(strPath, [&] {
+        WriteToSelection(
+            [](const std::string& strPath, FileJobResult* result) {
                 const TagResult removed = RemoveTags(strPath);
                 if (!removed.Ok())
-                    failures.Add(strPath, removed.error);
-            });
-            RefreshRowTags(nItem, strPath);
-        });
-        if (bAny) {
-            FillFieldsFromRow(m_nCurrentItem);
-            UpdateData(false);
-        }
+                    result->failure = removed.error;
+                ReadBackTags(strPath, result);
+            },
+            &failures);
     }
-    ReportFailures(failures);
+    ReportCommandEnd(&failures);
 }

@@ -1,6 +1,7 @@
 // The undo record: capture before a change, stamp after, and putting a file back.
 #include "operations/undo_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fs/fs.h"
@@ -110,5 +111,13 @@ std::vector<UndoEntry> UndoRecord::Take() {
     std::vector<UndoEntry> taken;
     taken.swap(entries_);
     fresh_ = false;
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const UndoEntry& a, const UndoEntry& b) { return a.order < b.order; });
     return taken;
+}
+
+void UndoRecord::PutBack(std::vector<UndoEntry> entries) {
+    const std::lock_guard lock(mutex_);
+    entries_ = std::move(entries);
+    fresh_ = false;
 }

@@ -6,6 +6,7 @@
 // no entry. Undo puts each file back unless something else changed it since.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,9 @@ inline constexpr char kUndoChangedReason[] = "changed since by another program";
 inline constexpr char kUndoUnsupportedReason[] = "undo is not available for this file type";
 
 struct UndoEntry {
+    // The file's place in the command: Take returns the entries in this order (those of equal
+    // order in the order kept), whatever thread kept them first.
+    std::size_t order = 0;
     std::string pathBefore;
     std::string pathAfter;
     // Tags: the command wrote them; the snapshot, or why it could not be taken (such a file
@@ -59,8 +63,10 @@ public:
     // Forgets everything.
     void Clear();
     bool CanUndo() const;
-    // The entries in the order kept, leaving the record empty.
+    // The entries by order, leaving the record empty.
     std::vector<UndoEntry> Take();
+    // The entries an undo did not reach become the record again (nothing was kept since Take).
+    void PutBack(std::vector<UndoEntry> entries);
 
 private:
     mutable std::mutex mutex_;

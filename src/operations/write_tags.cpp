@@ -3,6 +3,7 @@
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
+#include "operations/file_jobs.h"
 #include "platform/text/text.h"
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
@@ -15,6 +16,17 @@ void ToggleEnabled(CTagEditorDlg& dlg, const WindowTagField& field) {
     if (control.EnableWindow(false))
         control.EnableWindow(true);
 }
+
+// A field takes part only when its check box is both enabled and ticked.
+bool TakesPart(const CTagEditorDlg& dlg, const WindowTagField& field) {
+    const ui::Button& check = dlg.*field.check;
+    return check.IsWindowEnabled() && check.GetCheck() == ui::Button::kChecked;
+}
+
+// The fields the window edits come first: Title to Genre (FileJobResult's texts).
+static_assert(std::size(kWindowTagFields) > kEditableTagFields &&
+              kWindowTagFields[kEditableTagFields - 1].controlId != 0 &&
+              kWindowTagFields[kEditableTagFields].controlId == 0);
 
 } // namespace
 
@@ -53,10 +65,8 @@ void CTagEditorDlg::OnCheckTrack() {
 }
 
 void CTagEditorDlg::WriteTagField(const WindowTagField& field, const std::string& strPath) {
-    // A field takes part only when its check box is both enabled and ticked. The genre written
-    // is m_strGenre, which can differ from the text the box shows.
-    const ui::Button& check = this->*field.check;
-    if (!check.IsWindowEnabled() || check.GetCheck() != ui::Button::kChecked)
+    // The genre written is m_strGenre, which can differ from the text the box shows.
+    if (!TakesPart(*this, field))
         return;
     (CMediaTagAccess().*field.tag->setter)(strPath, this->*field.member);
     if (!LastTagWriteError().empty())
@@ -101,40 +111,90 @@ void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {
 }
 
 void CTagEditorDlg::RefreshRowTags(int nItem, const std::string& strPath) {
-    // The edited fields, in column order: all are read, each by an accessor of its own, before
-    // the cells change.
-    std::vector<std::pair<int, std::string>> cells;
+    // The edited fields, read in one open of the file before the cells change.
+    FileJobResult result;
+    ReadBackTags(strPath, &result);
+    SetRowTags(nItem, result.texts.data());
+}
+
+void CTagEditorDlg::SetRowTags(int nItem, const std::string* texts) {
     ForEachEditedTagField([&](const WindowTagField& field) {
-        std::string value = (CMediaTagAccess().*field.tag->getter)(strPath);
-        text::TrimRight(value);
-        cells.emplace_back(field.column, std::move(value));
+        m_listFiles.SetItemText(nItem, field.column, *texts++);
     });
-    for (const auto& [column, value] : cells)
-        m_listFiles.SetItemText(nItem, column, value);
+}
+
+std::vector<FieldWrite> CTagEditorDlg::CaptureFieldWrites() {
+    std::vector<FieldWrite> writes;
+    ForEachTagFieldInOrder(&WindowTagField::writeOrder, [&](const WindowTagField& field) {
+        if (TakesPart(*this, field))
+            writes.push_back({field.tag->setter, this->*field.member});
+    });
+    return writes;
 }
 
 std::string CTagEditorDlg::GetRowPath(int nItem) {
     return m_listFiles.GetItemText(nItem, kColFilePath);
 }
 
-void CTagEditorDlg::WriteToSelection(const std::function<void(const std::string& strPath)>& write) {
-    const bool bAny = ForEachSelectedRow([&](int nItem) {
-        const std::string strPath = GetRowPath(nItem);
-        ChangeTagsUndoably(strPath, [&] { write(strPath); });
-        RefreshRowTags(nItem, strPath);
-    });
-    if (!bAny)
+void CTagEditorDlg::WriteToSelection(
+    const std::function<void(const std::string& strPath, FileJobResult* result)>& job,
+    FailureList* failures) {
+    std::vector<int> rows;
+    if (!CollectSelectedRows(&rows))
         return;
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (int nItem : rows)
+        paths.push_back(GetRowPath(nItem));
+    std::vector<FileJobResult> results(rows.size());
+    std::vector<char> ran;
+    {
+        CCommandProgress progress(*this, static_cast<int>(rows.size()));
+        ran = RunFileJobs(progress, rows.size(), [&](std::size_t i) {
+            OnFileJobStart(paths[i]);
+            // The tags before are captured here, on the worker, just before this file's write.
+            ChangeTagsUndoably(paths[i], i, [&] { job(paths[i], &results[i]); });
+        });
+    }
+    // The rows change in ascending order, and the failures are named in that order.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!ran[i]) {
+            ++m_nNotAttempted;
+            continue;
+        }
+        SetRowTags(rows[i], results[i].texts.data());
+        if (!results[i].failure.empty())
+            (failures ? *failures : m_arrWriteFailures).Add(paths[i], results[i].failure);
+        for (const std::string& message : results[i].messages)
+            ui::MessageBox(message);
+    }
     FillFieldsFromRow(m_nCurrentItem);
     UpdateData(false);
 }
 
 void CTagEditorDlg::WriteFieldsToSelection() {
-    WriteToSelection([this](const std::string& strPath) { WriteCheckedFields(strPath); });
+    // The fields are taken once, on this thread; the workers get the values. A field over its
+    // maximum has been reported by the exchange: nothing is written then.
+    std::vector<FieldWrite> writes;
+    if (UpdateData(true))
+        writes = CaptureFieldWrites();
+    WriteToSelection([&writes](const std::string& strPath, FileJobResult* result) {
+        WriteFieldsToFile(writes, strPath, result);
+        ReadBackTags(strPath, result);
+    });
 }
 
 void CTagEditorDlg::ReportWriteFailures() {
-    ReportFailures(m_arrWriteFailures);
+    ReportCommandEnd(&m_arrWriteFailures);
+}
+
+void CTagEditorDlg::ReportCommandEnd(FailureList* failures) {
+    std::string text = failures ? failures->TakeMessage() : std::string();
+    const std::string notAttempted = TakeNotAttemptedText();
+    if (!notAttempted.empty())
+        text += (text.empty() ? "" : "\n") + notAttempted;
+    if (!text.empty())
+        ui::MessageBox(text);
 }
 
 void CTagEditorDlg::ReportFailures(FailureList& failures) {
@@ -147,6 +207,7 @@ void CTagEditorDlg::RouteWrite() {
     // The state is read once, so a command never does both. The files that could not be written
     // are named once the wait cursor is off.
     m_arrWriteFailures.Clear();
+    m_nNotAttempted = 0;
     m_undo.Begin();
     {
         ui::WaitCursor wait;

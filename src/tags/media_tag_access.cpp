@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/asf/text.h"
+#include "tags/mpeg_tags.h"
 
 namespace {
 
@@ -52,18 +53,58 @@ std::string AttributeValueToText(int type, const std::uint8_t* data, std::size_t
     }
 }
 
-asf::Result ReadAttributeText(const std::string& path, const std::string& name, std::string* text,
-                              int* systemError) {
+namespace {
+
+using mpeg_tags::ByContent;
+using mpeg_tags::Outcome;
+
+Outcome OutcomeOf(asf::Result r, int error) {
+    return {r, asf::ResultText(r), error};
+}
+
+Outcome ReadAsfText(const std::string& path, const std::string& name, std::string* text) {
     text->clear();
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path, asf::Access::Read);
-    if (systemError)
-        *systemError = editor.SystemError();
+    const int error = editor.SystemError();
     if (r != asf::Result::Ok)
-        return r;
+        return OutcomeOf(r, error);
     r = ReadOpenAttributeText(editor, asf::Utf8ToUtf16(name), text);
     editor.Close();
-    return r;
+    return OutcomeOf(r, error);
+}
+
+Outcome ReadText(const std::string& path, const std::string& name, std::string* text) {
+    return ByContent(
+        path, [&] { return ReadAsfText(path, name, text); },
+        [&] { return mpeg_tags::ReadText(path, name, text); });
+}
+
+} // namespace
+
+asf::Result ReadMpegTexts(const std::string& path,
+                          std::vector<std::pair<std::string, std::string>>* values,
+                          int* systemError) {
+    const Outcome o = mpeg_tags::ListTexts(path, values);
+    if (systemError)
+        *systemError = o.systemError;
+    return o.result;
+}
+
+const char* TagResultText(asf::Result result) {
+    if (result == asf::Result::NotAsf)
+        return "neither a Windows Media (ASF) file nor MPEG audio";
+    if (result == asf::Result::Malformed)
+        return "the file's tags are damaged";
+    return asf::ResultText(result);
+}
+
+asf::Result ReadAttributeText(const std::string& path, const std::string& name, std::string* text,
+                              int* systemError) {
+    const Outcome o = ReadText(path, name, text);
+    if (systemError)
+        *systemError = o.systemError;
+    return o.result;
 }
 
 asf::Result ReadOpenAttributeText(asf::MetadataEditor& editor, std::u16string_view name,
@@ -83,9 +124,11 @@ asf::Result WriteAttributeText(const std::string& path, const std::string& name,
     return WriteAttributeTexts(path, {{name, value}}, systemError);
 }
 
-asf::Result WriteAttributeTexts(const std::string& path,
-                                const std::vector<std::pair<std::string, std::string>>& values,
-                                int* systemError) {
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+asf::Result WriteAsfTexts(const std::string& path, const Values& values, int* systemError) {
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path, asf::Access::ReadWrite);
     if (systemError)
@@ -109,6 +152,26 @@ asf::Result WriteAttributeTexts(const std::string& path,
     return r != asf::Result::Ok ? r : flushed;
 }
 
+Outcome WriteTexts(const std::string& path, const Values& values) {
+    return ByContent(
+        path,
+        [&] {
+            int error = 0;
+            const asf::Result r = WriteAsfTexts(path, values, &error);
+            return OutcomeOf(r, error);
+        },
+        [&] { return mpeg_tags::WriteTexts(path, values); });
+}
+
+} // namespace
+
+asf::Result WriteAttributeTexts(const std::string& path, const Values& values, int* systemError) {
+    const Outcome o = WriteTexts(path, values);
+    if (systemError)
+        *systemError = o.systemError;
+    return o.result;
+}
+
 std::string CMediaTagAccess::GetAttributeText(const std::string& path, const std::string& name) {
     std::string text;
     ReadAttributeText(path, name, &text);
@@ -124,16 +187,31 @@ asf::Result ReadOpenTrackText(asf::MetadataEditor& editor, std::string* text) {
 
 std::string CMediaTagAccess::GetTrack(const std::string& path) {
     std::string text;
-    asf::MetadataEditor editor;
-    if (editor.Open(path, asf::Access::Read) == asf::Result::Ok) {
-        ReadOpenTrackText(editor, &text);
-        editor.Close();
-    }
+    ByContent(
+        path,
+        [&] {
+            asf::MetadataEditor editor;
+            const asf::Result r = editor.Open(path, asf::Access::Read);
+            if (r == asf::Result::Ok) {
+                ReadOpenTrackText(editor, &text);
+                editor.Close();
+            }
+            return OutcomeOf(r, editor.SystemError());
+        },
+        [&] { return mpeg_tags::ReadText(path, kTrackNumberAttribute, &text); });
     return text;
 }
 
 namespace {
+
 thread_local std::string t_lastWriteError;
+
+std::string ErrorText(const char* text, int systemError) {
+    std::string out = text;
+    if (systemError != 0)
+        out += std::string(" (") + std::strerror(systemError) + ")";
+    return out;
+}
 } // namespace
 
 const std::string& LastTagWriteError() {
@@ -142,31 +220,25 @@ const std::string& LastTagWriteError() {
 
 namespace {
 
-void NoteWriteResult(asf::Result r, int error) {
+void NoteWriteResult(const Outcome& o) {
     t_lastWriteError.clear();
-    if (r != asf::Result::Ok)
-        t_lastWriteError = TagWriteErrorText(r, error);
+    if (o.result != asf::Result::Ok)
+        t_lastWriteError = ErrorText(
+            o.result == asf::Result::NotAsf ? TagResultText(o.result) : o.text, o.systemError);
 }
 
 } // namespace
 
 std::string TagWriteErrorText(asf::Result result, int systemError) {
-    std::string text = asf::ResultText(result);
-    if (systemError != 0)
-        text += std::string(" (") + std::strerror(systemError) + ")";
-    return text;
+    return ErrorText(TagResultText(result), systemError);
 }
 
 void CMediaTagAccess::SetAttributeText(const std::string& path, const std::string& name,
                                        const std::string& value) {
-    int error = 0;
-    const asf::Result r = WriteAttributeText(path, name, value, &error);
-    NoteWriteResult(r, error);
+    NoteWriteResult(WriteTexts(path, {{name, value}}));
 }
 
 void CMediaTagAccess::SetTrack(const std::string& path, const std::string& v) {
-    int error = 0;
-    const asf::Result r =
-        WriteAttributeTexts(path, {{kLegacyTrackAttribute, v}, {kTrackNumberAttribute, v}}, &error);
-    NoteWriteResult(r, error);
+    // An MP3 has one track frame: both names reach it, the later write wins with the same value.
+    NoteWriteResult(WriteTexts(path, {{kLegacyTrackAttribute, v}, {kTrackNumberAttribute, v}}));
 }

@@ -1,4 +1,10 @@
-// Reading and writing one named attribute of a media file's header per call.
+// Reading and writing one named attribute of a media file's tags per call. A Windows Media file
+// (ASF) goes through the ASF editor, MPEG audio (ID3 tags) through the MP3 layer; which one is
+// decided by the file's content, not by its name. On an MP3 the attribute names mean its ID3
+// fields: "Title", "Author", "WM/AlbumTitle", "WM/Year", "Description", "WM/Track" and
+// "WM/TrackNumber" (one TRCK frame, as written: "3/12"), "WM/Genre" (a numeric genre "17" or
+// "(17)" reads as its name in kGenreTable), "Duration" and "Bitrate" (computed, as for ASF);
+// other names are absent and cannot be written (Unsupported). A file of neither kind is NotAsf.
 #pragma once
 
 #include <cstddef>
@@ -38,11 +44,21 @@ asf::Result WriteAttributeTexts(const std::string& path,
 inline constexpr char kTrackNumberAttribute[] = "WM/TrackNumber";
 inline constexpr char kLegacyTrackAttribute[] = "WM/Track";
 
+// The tag fields an MP3 (MPEG audio) file has, as (attribute name, text) in kTagFields order
+// (not the computed Duration and Bitrate), from one read; NotAsf when the content is not MPEG
+// audio.
+asf::Result ReadMpegTexts(const std::string& path,
+                          std::vector<std::pair<std::string, std::string>>* values,
+                          int* systemError = nullptr);
+
+// A result's description for messages, worded for either format.
+const char* TagResultText(asf::Result result);
+
 // Why the last SetAttributeText of this thread failed, for the message that names the files a
 // command could not write; "" when it succeeded.
 const std::string& LastTagWriteError();
-// The text LastTagWriteError() gives for a write that failed with the result: the editor's
-// reason, and the system's when systemError is not 0.
+// The text LastTagWriteError() gives for a write that failed with the result: the reason (as
+// TagResultText words it), and the system's when systemError is not 0.
 std::string TagWriteErrorText(asf::Result result, int systemError);
 
 // Every call is one complete open-to-close cycle on the file. Paths and texts are UTF-8 (paths

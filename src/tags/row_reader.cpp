@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/asf/text.h"
+#include "tags/mpeg_tags.h"
 
 namespace {
 
@@ -17,17 +18,11 @@ const std::vector<std::u16string>& AttributeNames() {
     return names;
 }
 
-} // namespace
-
-asf::Result ReadTagRow(const std::string& path, TagRow* row, int* systemError) {
-    for (std::string& text : row->texts)
-        text.clear();
-    row->audio.reset();
+asf::Result ReadAsfRow(const std::string& path, TagRow* row, int* systemError) {
     const std::vector<std::u16string>& names = AttributeNames();
     asf::MetadataEditor editor;
     const asf::Result r = editor.Open(path, asf::Access::Read);
-    if (systemError)
-        *systemError = editor.SystemError();
+    *systemError = editor.SystemError();
     if (r != asf::Result::Ok)
         return r;
     for (int i = 0; i < kTagFieldCount; ++i) {
@@ -37,6 +32,36 @@ asf::Result ReadTagRow(const std::string& path, TagRow* row, int* systemError) {
         else
             ReadOpenAttributeText(editor, names[static_cast<std::size_t>(i)], text);
     }
+    asf::HeaderInfo header;
+    if (editor.GetHeaderInfo(&header) == asf::Result::Ok) {
+        AudioInfo audio;
+        audio.fileSize = header.fileSize;
+        audio.hasDuration = header.hasDuration;
+        audio.duration100ns = header.duration;
+        audio.bitrate = header.bitrate;
+        audio.frequency = header.sampleRate;
+        audio.channels = header.channels;
+        row->audio = audio;
+    }
     editor.Close();
     return r;
+}
+
+} // namespace
+
+asf::Result ReadTagRow(const std::string& path, TagRow* row, int* systemError) {
+    for (std::string& text : row->texts)
+        text.clear();
+    row->audio.reset();
+    const mpeg_tags::Outcome o = mpeg_tags::ByContent(
+        path,
+        [&] {
+            int error = 0;
+            const asf::Result r = ReadAsfRow(path, row, &error);
+            return mpeg_tags::Outcome{r, "", error};
+        },
+        [&] { return mpeg_tags::ReadRow(path, row); });
+    if (systemError)
+        *systemError = o.systemError;
+    return o.result;
 }

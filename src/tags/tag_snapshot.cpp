@@ -42,8 +42,10 @@ const std::vector<std::u16string>& TagNames() {
 TagResult Done(asf::Result r, int systemError) {
     if (r == asf::Result::Ok)
         return {};
-    return {r == asf::Result::NotAsf ? TagStatus::UnsupportedFormat : TagStatus::Failed,
-            TagWriteErrorText(r, systemError)};
+    // Only ASF tags are recorded and removed here, so an MP3 is unsupported as well.
+    if (r == asf::Result::NotAsf)
+        return {TagStatus::UnsupportedFormat, "not a Windows Media (ASF) file"};
+    return {TagStatus::Failed, TagWriteErrorText(r, systemError)};
 }
 
 TagResult Changed() {

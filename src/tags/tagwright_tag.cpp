@@ -19,7 +19,9 @@
 
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/text.h"
+#include "platform/jobs/thread_pool.h"
 #include "tags/media_tag_access.h"
+#include "tags/row_reader.h"
 
 #ifndef TW_VERSION
 #define TW_VERSION "unknown"
@@ -33,13 +35,18 @@ constexpr int kUsage = 2;
 constexpr char kHelp[] =
     R"(Usage: tagwright-tag COMMAND [OPTIONS] ARGUMENTS
 
-Reads and writes the tags of Windows Media Audio (.wma, ASF) files.
+Reads and writes the tags of Windows Media Audio (.wma, ASF) and MP3 (MPEG audio, ID3)
+files; which one a file is depends on its content, not its name. On an MP3 the names are
+those of the Windows Media fields: Title, Author, WM/AlbumTitle, WM/Year, Description,
+WM/Track (or WM/TrackNumber), WM/Genre, and the computed Duration and Bitrate.
 
 Commands:
   get FILE NAME            print the text of attribute NAME (empty if it is absent)
   set FILE NAME VALUE      store VALUE (UTF-8) as the string attribute NAME
-  list [--json] FILE       every attribute: place, stream, name, type, value
-  info [--json] FILE       duration, bit rate, header size and padding
+  list [--json] FILE       every attribute: place, stream, name, type, value (an MP3:
+                           the fields it has, place ID3)
+  info [--json] FILE       duration, bit rate, header size and padding (an MP3: duration,
+                           bit rate, size, sample rate, channels, MPEG version and layer)
   export [--recurse] [--json|--csv] FOLDER
                            one record per .wma, .asx or .mp3 file of FOLDER (any letter
                            case; with --recurse also of its subfolders), with the file
@@ -112,7 +119,7 @@ std::string OneLine(const std::string& text) {
 }
 
 int Fail(const std::string& path, asf::Result result, int error) {
-    std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(), asf::ResultText(result));
+    std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(), TagResultText(result));
     if (error != 0)
         std::fprintf(stderr, " (%s)", std::strerror(error));
     std::fputc('\n', stderr);
@@ -286,9 +293,36 @@ int Set(const std::string& path, const std::string& name, const std::string& val
     return r == asf::Result::Ok ? 0 : Fail(path, r, error);
 }
 
+// An MP3's fields, in the columns of an ASF listing: place "ID3", stream 0, type STRING.
+int ListMpeg(const std::string& path, bool json) {
+    std::vector<std::pair<std::string, std::string>> values;
+    int error = 0;
+    const asf::Result r = ReadMpegTexts(path, &values, &error);
+    if (r != asf::Result::Ok)
+        return Fail(path, r, error);
+    if (json) {
+        std::string out = "{\"file\": " + JsonString(path) + ", \"attributes\": [";
+        const char* separator = "\n";
+        for (const auto& [name, value] : values) {
+            out += separator;
+            out += "  {\"place\": \"ID3\", \"stream\": 0, \"name\": " + JsonString(name) +
+                   ", \"type\": \"STRING\", \"value\": " + JsonString(value) + "}";
+            separator = ",\n";
+        }
+        out += values.empty() ? "]}\n" : "\n]}\n";
+        std::fputs(out.c_str(), stdout);
+        return 0;
+    }
+    for (const auto& [name, value] : values)
+        std::printf("ID3\t0\t%s\tSTRING\t%s\n", name.c_str(), OneLine(value).c_str());
+    return 0;
+}
+
 int List(const std::string& path, bool json) {
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path);
+    if (r == asf::Result::NotAsf)
+        return ListMpeg(path, json);
     if (r != asf::Result::Ok)
         return Fail(path, r, editor.SystemError());
     std::vector<asf::Attribute> attributes;
@@ -329,9 +363,39 @@ int List(const std::string& path, bool json) {
     return 0;
 }
 
+// An MP3's audio properties.
+int InfoMpeg(const std::string& path, bool json) {
+    TagRow row;
+    int error = 0;
+    const asf::Result r = ReadTagRow(path, &row, &error);
+    if (r != asf::Result::Ok || !row.audio || !row.audio->mpeg)
+        return Fail(path, r != asf::Result::Ok ? r : asf::Result::NotAsf, error);
+    const AudioInfo& a = *row.audio;
+    const std::string duration = std::to_string(a.duration100ns);
+    const std::string size = std::to_string(a.fileSize);
+    if (json) {
+        std::printf("{\"file\": %s, \"duration\": %s, \"bitrate\": %u, \"fileSize\": %s, "
+                    "\"sampleRate\": %d, \"channels\": %d, \"mode\": %s, \"mpegVersion\": %s, "
+                    "\"layer\": %d}\n",
+                    JsonString(path).c_str(), duration.c_str(), a.bitrate, size.c_str(),
+                    a.frequency, a.channels, JsonString(a.mode).c_str(),
+                    JsonString(a.mpegVersion).c_str(), a.layer);
+        return 0;
+    }
+    std::printf("Duration: %s\n", duration.c_str());
+    std::printf("Bitrate: %u\n", a.bitrate);
+    std::printf("File size: %s\n", size.c_str());
+    std::printf("Sample rate: %d\n", a.frequency);
+    std::printf("Channels: %d (%s)\n", a.channels, a.mode.c_str());
+    std::printf("MPEG: %s, layer %d\n", a.mpegVersion.c_str(), a.layer);
+    return 0;
+}
+
 int Info(const std::string& path, bool json) {
     asf::MetadataEditor editor;
     asf::Result r = editor.Open(path);
+    if (r == asf::Result::NotAsf)
+        return InfoMpeg(path, json);
     if (r != asf::Result::Ok)
         return Fail(path, r, editor.SystemError());
     asf::HeaderInfo info;
@@ -394,25 +458,44 @@ bool IsListedName(std::string_view name) {
     return tail == ".mp3" || tail == ".asx" || tail == ".wma";
 }
 
-// One row's cells, as the window's list fills them: the name, the tag cells through the tag
-// accessor's getters (exactly as returned, nothing trimmed) and the path. A file that cannot be
-// opened at all still gets its record, with the getters' empty texts, and is reported.
+// One row's cells, as the window's list fills them: the name, the tag cells as the tag
+// accessor's getters return them (exactly, nothing trimmed; read in one open by the row reader)
+// and the path. A file that cannot be opened at all still gets its record, with empty texts, and
+// is reported.
 ExportRecord ReadExportRecord(const std::string& path, std::vector<Problem>& problems) {
     ExportRecord record;
     record.cells.resize(kExportColumnCount);
     record.cells[0] = path.substr(path.rfind('/') + 1);
     record.cells[8] = path;
-    for (const TagField& field : kTagFields) {
+    TagRow row;
+    int error = 0;
+    if (ReadTagRow(path, &row, &error) == asf::Result::OpenFailed)
+        problems.push_back({path, std::strerror(error)});
+    for (int i = 0; i < kTagFieldCount; ++i) {
         const auto column =
             std::find_if(std::begin(kExportColumns), std::end(kExportColumns),
-                         [&](const char* c) { return std::strcmp(c, field.field) == 0; });
+                         [&](const char* c) { return std::strcmp(c, kTagFields[i].field) == 0; });
         record.cells[static_cast<std::size_t>(column - std::begin(kExportColumns))] =
-            (CMediaTagAccess().*field.getter)(path);
+            std::move(row.texts[static_cast<std::size_t>(i)]);
     }
-    asf::MetadataEditor editor;
-    if (editor.Open(path, asf::Access::Read) == asf::Result::OpenFailed)
-        problems.push_back({path, std::strerror(editor.SystemError())});
     return record;
+}
+
+// The records of the files, read on the pool's threads; in the order of paths, with the problems
+// of each file in that order too.
+std::vector<ExportRecord> ReadExportRecords(const std::vector<std::string>& paths,
+                                            std::vector<Problem>& problems) {
+    std::vector<ExportRecord> records(paths.size());
+    std::vector<std::vector<Problem>> found(paths.size());
+    {
+        jobs::ThreadPool pool;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            pool.Submit([&, i] { records[i] = ReadExportRecord(paths[i], found[i]); });
+        pool.Wait();
+    }
+    for (const std::vector<Problem>& each : found)
+        problems.insert(problems.end(), each.begin(), each.end());
+    return records;
 }
 
 // A depth-first walk that follows symbolic links, as the window's scan does, but never enters a
@@ -503,15 +586,15 @@ int Export(std::string folder, bool recurse, bool json) {
         folder.pop_back();
     std::vector<Problem> problems;
     std::vector<ExportRecord> records;
+    std::vector<std::string> paths;
     FolderWalk walk(
-        recurse,
-        [&](const std::string& path) { records.push_back(ReadExportRecord(path, problems)); },
-        problems);
+        recurse, [&](const std::string& path) { paths.push_back(path); }, problems);
     if (!walk.Walk(folder)) {
         std::fprintf(stderr, "tagwright-tag: %s: the folder cannot be searched (%s)\n",
                      OneLine(folder).c_str(), problems.front().reason.c_str());
         return kFailed;
     }
+    records = ReadExportRecords(paths, problems);
     std::sort(records.begin(), records.end(), NameBefore);
 
     std::string out;

@@ -30,8 +30,16 @@ public:
     // Runs before the events are let through; the dialog is passed for convenience.
     std::function<void(ObservedDlg&)> onPump;
     int pumps = 0;
+    // Runs after the count pass, before the read pass walks the tree.
+    std::function<void(ObservedDlg&)> afterCount;
 
     using CTagEditorDlg::OnRefreshList;
+
+    void CountMatchingFiles() override {
+        CTagEditorDlg::CountMatchingFiles();
+        if (afterCount)
+            afterCount(*this);
+    }
 
 protected:
     void PumpPendingMessages() override {

@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/window_tag_fields.h"
 #include "filelist/list_sorter.h"
 #include "filelist/observed_dlg.h"
 #include "platform/text/ascii.h"
@@ -20,6 +25,7 @@
 #include "support/gui_helpers.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
+#include "tags/row_reader.h"
 
 namespace {
 
@@ -88,6 +94,29 @@ TEST_F(ScanTest, RowsHoldTheGettersTextsSortedByFileName) {
         EXPECT_EQ(list.GetItemText(2, 6), "3"); // stored as a 32-bit number
         EXPECT_EQ(list.GetItemText(2, 2), "\xC3\x89lodie Durand");
         EXPECT_EQ(list.GetItemText(1, 14), "64000");
+    });
+}
+
+TEST_F(ScanTest, EveryFixtureRowEqualsTheGettersTexts) {
+    // Every file of the fixtures, readable or not, with a folder of samples and an .asx beside.
+    for (const auto& entry : std::filesystem::directory_iterator(TW_FIXTURES_DIR))
+        if (entry.path().extension() == ".wma")
+            tree.Copy(entry.path().filename().string());
+    tree.Sample("sub/Morning.WMA", twtest::kSampleMorningLight);
+    tree.Write("list.asx", "<asx version=\"3.0\"></asx>");
+    ObservedDlg dlg(tree.Path());
+    Run(dlg, [&] {
+        dlg.m_bRecurse = 1;
+        twtest::Click(dlg, IDC_REFRESH_LIST);
+        const ui::ListView& list = dlg.m_listFiles;
+        ASSERT_GE(list.GetItemCount(), 20);
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            const std::string path = list.GetItemText(row, 8);
+            for (const WindowTagField& field : kWindowTagFields)
+                EXPECT_EQ(list.GetItemText(row, field.column),
+                          (CMediaTagAccess().*field.tag->getter)(path))
+                    << path << " " << field.tag->field;
+        }
     });
 }
 
@@ -195,6 +224,104 @@ TEST_F(ScanTest, EscapeDuringTheReadPassKeepsTheRowsReadSoFarSorted) {
         // The next scan reads everything again.
         twtest::Click(dlg, IDC_REFRESH_LIST);
         EXPECT_EQ(Column(dlg.m_listFiles, 0), all);
+    });
+}
+
+// Reads ahead of the rows handed over: the files of `free` are read at once, the others wait
+// until the window's Escape has cancelled the scan.
+class GatedReads {
+public:
+    explicit GatedReads(std::set<std::string> free) : free_(std::move(free)) {}
+    ~GatedReads() { Open(); }
+
+    void Read(const std::string& path, TagRow* row) {
+        ++started_;
+        ++inFlight_;
+        if (free_.count(path) == 0) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            opened_.wait(lock, [&] { return open_; });
+        }
+        ReadTagRow(path, row);
+        --inFlight_;
+    }
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    int Started() const { return started_; }
+    int InFlight() const { return inFlight_; }
+
+private:
+    const std::set<std::string> free_;
+    std::atomic<int> started_{0};
+    std::atomic<int> inFlight_{0};
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// The window whose Escape also opens the gate of the reads still waiting.
+class GatedDlg : public ObservedDlg {
+public:
+    using ObservedDlg::ObservedDlg;
+    GatedReads* gate = nullptr;
+
+protected:
+    void OnCancel() override {
+        ObservedDlg::OnCancel();
+        if (gate)
+            gate->Open();
+    }
+};
+
+TEST_F(ScanTest, EscapeStopsTheReadsAheadAndNoRowAfterItAppears) {
+    constexpr int kFiles = 400; // more than the rows read ahead at once
+    constexpr int kRows = 5;
+    GatedDlg dlg(tree.Path());
+    Run(dlg, [&] {
+        for (int i = 0; i < kFiles; ++i)
+            tree.Sample("f" + std::to_string(1000 + i) + ".wma", twtest::kSampleUntagged);
+        // The first files of the walk, which follows the system's order of the folder's entries.
+        std::set<std::string> first;
+        for (const std::string& name : tree.Names())
+            if (first.size() < static_cast<std::size_t>(kRows))
+                first.insert(tree.PathOf(name));
+        GatedReads reads(first);
+        dlg.gate = &reads;
+        dlg.m_scanner.SetRowReader(
+            [&reads](const std::string& path, TagRow* row) { reads.Read(path, row); });
+        std::vector<std::string> added;
+        bool pressed = false;
+        dlg.onPump = [&](ObservedDlg& d) {
+            if (d.m_nFilesRead == kRows && !pressed) {
+                pressed = true;
+                for (int row = 0; row < d.m_listFiles.GetItemCount(); ++row)
+                    added.push_back(d.m_listFiles.GetItemText(row, 0));
+                QCoreApplication::postEvent(
+                    ui::ToQt(d), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            }
+        };
+        twtest::Click(dlg, IDC_REFRESH_LIST);
+        dlg.onPump = nullptr;
+        dlg.gate = nullptr;
+        ASSERT_TRUE(pressed);
+        // The rows are those added before the Escape, no more.
+        std::sort(added.begin(), added.end());
+        EXPECT_EQ(Column(dlg.m_listFiles, 0), added);
+        EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Status: 5 Files");
+        EXPECT_TRUE(ui::ToQt(dlg)->isVisible());
+        // No read is running once the scan is over, and most of the files walked ahead were
+        // never read: the reads queued behind those that waited were dropped.
+        EXPECT_EQ(reads.InFlight(), 0);
+        EXPECT_LT(reads.Started(), kFiles / 2);
+        const int started = reads.Started();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reads.Started(), started);
+        dlg.m_scanner.SetRowReader(
+            [](const std::string& path, TagRow* row) { ReadTagRow(path, row); });
     });
 }
 
@@ -437,8 +564,9 @@ TEST_F(ScanTest, FileFoundByTheReadPassWhenTheCountPassFoundNone) {
     ObservedDlg dlg(tree.Path());
     Run(dlg, [&] {
         dlg.m_bRecurse = 1;
-        // Made before the read pass opens the subfolder, after the count pass has counted 0.
-        dlg.onPump = [&](ObservedDlg& d) {
+        // Made after the count pass has counted 0, before the read pass walks the tree (which
+        // it does ahead of the rows it hands over).
+        dlg.afterCount = [&](ObservedDlg& d) {
             if (d.m_nFileCount == 0 && !std::filesystem::exists(tree.PathOf("later/late.wma")))
                 tree.Sample("later/late.wma", twtest::kSampleUntagged);
         };

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/files.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -26,22 +28,26 @@ TagRow NineReads(const std::string& path) {
     return row;
 }
 
-std::vector<std::string> WmaFilesIn(const std::string& folder) {
+std::vector<std::string> MediaFilesIn(const std::string& folder) {
     std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".wma")
+        if (entry.path().extension() == ".wma" || entry.path().extension() == ".mp3")
             paths.push_back(entry.path().string());
     return paths;
 }
 
-// Every fixture and sample, and the things a folder can hold besides media files: each row read
-// in one cycle equals the nine separate reads, text for text.
+// Every fixture and sample (WMA and MP3, also each under the other's name), and the things a
+// folder can hold besides media files: each row read in one cycle equals the nine separate
+// reads, text for text, and has audio details exactly when the file could be read.
 TEST(RowReader, GivesTheTextsOfTheNineGettersForEveryKindOfFile) {
     ScratchDir dir;
-    std::vector<std::string> paths = WmaFilesIn(TW_FIXTURES_DIR);
-    for (const std::string& sample : WmaFilesIn(TW_SOURCE_DIR "/samples"))
+    std::vector<std::string> paths = MediaFilesIn(TW_FIXTURES_DIR);
+    for (const std::string& sample : MediaFilesIn(TW_SOURCE_DIR "/samples"))
         paths.push_back(sample);
-    ASSERT_GE(paths.size(), 20u);
+    ASSERT_GE(paths.size(), 35u);
+    paths.push_back(dir.Copy("v23.mp3", "mp3 named.wma"));
+    paths.push_back(dir.Copy("mutagen-tagged.wma", "wma named.MP3"));
+    paths.push_back(dir.Copy("not-mpeg.mp3", "wav named.wma"));
 
     const std::string fifo = dir.PathOf("pipe.wma");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -67,19 +73,23 @@ TEST(RowReader, GivesTheTextsOfTheNineGettersForEveryKindOfFile) {
     paths.push_back("");
 
     int withTags = 0;
+    int mp3WithTags = 0;
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         TagRow row;
         row.texts[0] = "left from before";
         row.audio = AudioInfo{};
-        ReadTagRow(path, &row);
+        const asf::Result r = ReadTagRow(path, &row);
         EXPECT_EQ(row.texts, NineReads(path).texts);
-        EXPECT_FALSE(row.audio.has_value());
+        EXPECT_EQ(row.audio.has_value(), r == asf::Result::Ok);
         if (!row.texts[0].empty())
             ++withTags;
+        if (path.ends_with(".mp3") && !row.texts[0].empty())
+            ++mp3WithTags;
     }
     // The table is not trivially all empty.
-    EXPECT_GE(withTags, 8);
+    EXPECT_GE(withTags, 18);
+    EXPECT_GE(mp3WithTags, 8);
     ::close(sock);
 }
 
@@ -98,6 +108,13 @@ TEST(RowReader, ReportsWhyAFileGaveNoValues) {
         {dir.Folder("x.wma"), asf::Result::NotRegularFile},
         {dir.Copy("not-asf.wma"), asf::Result::NotAsf},
         {dir.PathOf("missing.wma"), asf::Result::OpenFailed},
+        {dir.Copy("untagged.mp3"), asf::Result::Ok},
+        {dir.Copy("v24.mp3", "mp3.wma"), asf::Result::Ok},
+        {dir.Copy("plain.wma", "wma.mp3"), asf::Result::Ok},
+        {dir.Copy("not-mpeg.mp3"), asf::Result::NotAsf},
+        {dir.Copy("not-asf.wma", "not-asf.mp3"), asf::Result::NotAsf},
+        {dir.PathOf("missing.mp3"), asf::Result::OpenFailed},
+        {dir.Folder("x.mp3"), asf::Result::NotRegularFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -108,6 +125,86 @@ TEST(RowReader, ReportsWhyAFileGaveNoValues) {
             EXPECT_NE(error, 0);
         }
     }
+}
+
+// The audio details beside the texts, from the same read: the stream's properties (as ffprobe
+// gives them for these files) and, for MPEG audio, its frame header.
+TEST(RowReader, GivesTheAudioDetailsOfEitherFormat) {
+    struct Case {
+        const char* file;
+        AudioInfo audio;
+    };
+    AudioInfo wma;
+    wma.fileSize = 35644;
+    wma.hasDuration = true;
+    wma.bitrate = 128000;
+    wma.frequency = 44100;
+    wma.channels = 2;
+    AudioInfo mp3;
+    mp3.fileSize = 9007;
+    mp3.hasDuration = true;
+    mp3.bitrate = 32000;
+    mp3.frequency = 22050;
+    mp3.channels = 1;
+    mp3.mpeg = true;
+    mp3.mode = "Mono";
+    mp3.mpegVersion = "2";
+    mp3.layer = 3;
+    mp3.emphasis = "None";
+    AudioInfo broadcast = wma;
+    broadcast.fileSize = 35754;
+    broadcast.hasDuration = false;
+    const Case cases[] = {{"plain.wma", wma}, {"v23.mp3", mp3}, {"broadcast.wma", broadcast}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TagRow row;
+        ASSERT_EQ(ReadTagRow(twtest::Fixture(c.file), &row), asf::Result::Ok);
+        ASSERT_TRUE(row.audio.has_value());
+        const AudioInfo& a = *row.audio;
+        EXPECT_EQ(a.fileSize, c.audio.fileSize);
+        EXPECT_EQ(a.hasDuration, c.audio.hasDuration);
+        EXPECT_EQ(a.bitrate, c.audio.bitrate);
+        EXPECT_EQ(a.frequency, c.audio.frequency);
+        EXPECT_EQ(a.channels, c.audio.channels);
+        EXPECT_EQ(a.mpeg, c.audio.mpeg);
+        EXPECT_EQ(a.mode, c.audio.mode);
+        EXPECT_EQ(a.mpegVersion, c.audio.mpegVersion);
+        EXPECT_EQ(a.layer, c.audio.layer);
+        EXPECT_EQ(a.emphasis, c.audio.emphasis);
+        EXPECT_FALSE(a.crc);
+        // The duration is the getter's, to the 100 ns.
+        if (a.hasDuration) {
+            EXPECT_EQ(std::to_string(a.duration100ns), row.texts[7]);
+        }
+    }
+}
+
+// Rows of both formats read on several threads at once (the scanner's workers do) are those of
+// one thread; run under ThreadSanitizer by the test command, since the MP3 reads go through
+// the tag library.
+TEST(RowReader, ReadsOnManyThreadsGiveTheRowsOfOne) {
+    const std::vector<std::string> paths = MediaFilesIn(TW_FIXTURES_DIR);
+    std::vector<TagRow> serial(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        ReadTagRow(paths[i], &serial[i]);
+    constexpr int kThreads = 8;
+    std::vector<std::vector<TagRow>> rows(kThreads, std::vector<TagRow>(paths.size()));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round)
+                for (std::size_t i = 0; i < paths.size(); ++i)
+                    ReadTagRow(paths[(i + static_cast<std::size_t>(t)) % paths.size()],
+                               &rows[static_cast<std::size_t>(t)]
+                                    [(i + static_cast<std::size_t>(t)) % paths.size()]);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<TagRow>& mine : rows)
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(mine[i].texts, serial[i].texts) << paths[i];
+            EXPECT_EQ(mine[i].audio.has_value(), serial[i].audio.has_value()) << paths[i];
+        }
 }
 
 } // namespace

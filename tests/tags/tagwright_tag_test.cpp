@@ -9,6 +9,7 @@
 #include <set>
 
 #include "support/files.h"
+#include "support/mutagen_id3.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
 
@@ -109,6 +110,33 @@ TEST(TagTool, InfoShowsLengthBitrateAndHeader) {
                      "Digital signature: no\n");
 }
 
+// An MP3 is read and written through the same names; list shows the fields it has, info its
+// audio properties.
+TEST(TagTool, WorksOnMp3FilesToo) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("v23.mp3");
+    EXPECT_EQ(Tool(dir, {"get", path, "WM/Genre"}).out, "Rock\n");
+    EXPECT_EQ(Tool(dir, {"get", path, "WM/Track"}).out, "3/12\n");
+    EXPECT_EQ(Tool(dir, {"set", path, "Title", "Via Tool"}).status, 0);
+    EXPECT_EQ(Tool(dir, {"get", path, "Title"}).out, "Via Tool\n");
+    EXPECT_EQ(twtest::MutagenId3(path).at("TIT2"), "Via Tool");
+    const Outcome list = Tool(dir, {"list", path});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "ID3\t0\tTitle\tSTRING\tVia Tool\n"
+                        "ID3\t0\tAuthor\tSTRING\tAurora Lane\n"
+                        "ID3\t0\tWM/AlbumTitle\tSTRING\tFirst Album\n"
+                        "ID3\t0\tWM/Year\tSTRING\t2004\n"
+                        "ID3\t0\tDescription\tSTRING\tA comment\n"
+                        "ID3\t0\tWM/Track\tSTRING\t3/12\n"
+                        "ID3\t0\tWM/Genre\tSTRING\tRock\n");
+    const Outcome info = Tool(dir, {"info", path});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.out.rfind("Duration: 20637500\nBitrate: 32000\n", 0), 0u) << info.out;
+    EXPECT_NE(info.out.find("Sample rate: 22050\n"), std::string::npos) << info.out;
+    const Outcome json = Tool(dir, {"info", "--json", path});
+    EXPECT_NE(json.out.find("\"mpegVersion\": \"2\", \"layer\": 3"), std::string::npos) << json.out;
+}
+
 TEST(TagTool, FailuresSayWhyOnStandardError) {
     ScratchDir dir;
     const std::string missing = dir.PathOf("missing.wma");
@@ -120,13 +148,20 @@ TEST(TagTool, FailuresSayWhyOnStandardError) {
     const Case cases[] = {
         {{"get", missing, "Title"},
          missing + ": the file cannot be opened or read (No such file or directory)"},
-        {{"get", twtest::Fixture("not-asf.wma"), "Title"}, "not an ASF (Windows Media) file"},
+        {{"get", twtest::Fixture("not-asf.wma"), "Title"},
+         "neither a Windows Media (ASF) file nor MPEG audio"},
         {{"set", twtest::Fixture("truncated-header.wma"), "Title", "x"},
-         "the ASF header is damaged"},
+         "the file's tags are damaged"},
+        {{"set", twtest::Fixture("truncated-frame.mp3"), "Title", "x"},
+         "the file's tags are damaged"},
+        {{"set", twtest::Fixture("v23.mp3"), "WM/Composer", "x"}, "not written"},
+        {{"list", twtest::Fixture("not-mpeg.mp3")},
+         "neither a Windows Media (ASF) file nor MPEG audio"},
         {{"set", signedFile, "Title", "x"}, "digital signature"},
         {{"set", signedFile, "Duration", "1"}, "cannot be written"},
         {{"list", missing}, "No such file or directory"},
-        {{"info", twtest::Fixture("empty.wma")}, "not an ASF (Windows Media) file"},
+        {{"info", twtest::Fixture("empty.wma")},
+         "neither a Windows Media (ASF) file nor MPEG audio"},
     };
     for (const Case& c : cases) {
         const Outcome o = Tool(dir, c.args);

@@ -74,6 +74,8 @@ inline constexpr std::size_t kErrorCorrectionLengthOffset = 68;
 inline constexpr std::size_t kStreamPropertiesFixed = 78;
 inline constexpr std::size_t kWaveFormatAverageBytesOffset = 8; // inside the type-specific data
 inline constexpr std::size_t kWaveFormatMinimum = 12;           // up to and including the average
+inline constexpr std::size_t kWaveFormatChannelsOffset = 2;     // inside the type-specific data
+inline constexpr std::size_t kWaveFormatSampleRateOffset = 4;
 
 // Stream Bitrate Properties: 16-bit record count, then records of flags (16-bit) and average
 // bit rate (32-bit).

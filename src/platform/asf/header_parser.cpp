@@ -215,4 +215,24 @@ std::uint32_t ComputeBitrate(const std::uint8_t* header, const Layout& layout) {
     return sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
 }
 
+void FirstAudioFormat(const std::uint8_t* header, const Layout& layout, int* sampleRate,
+                      int* channels) {
+    *sampleRate = 0;
+    *channels = 0;
+    bool found = false;
+    WalkChildren(header, kHeaderObjectFixed, layout.headerSize, [&](const ChildObject& c) {
+        const std::uint8_t* object = c.head;
+        if (!found && GuidAt(object, kStreamPropertiesGuid) &&
+            GuidAt(object + kStreamTypeOffset, kAudioMediaGuid) &&
+            Le32(object + kTypeSpecificLengthOffset) >= kWaveFormatMinimum) {
+            found = true;
+            const std::uint8_t* format = object + kStreamPropertiesFixed;
+            *channels = Le16(format + kWaveFormatChannelsOffset);
+            const std::uint32_t rate = Le32(format + kWaveFormatSampleRateOffset);
+            *sampleRate = rate > 0x7FFFFFFF ? 0 : static_cast<int>(rate);
+        }
+        return Result::Ok;
+    });
+}
+
 } // namespace asf::detail

@@ -82,6 +82,9 @@ bool ComputeDuration(const std::uint8_t* header, const Layout& layout, std::uint
 // "Bitrate": bits per second, from the Stream Bitrate Properties, else the audio streams, else
 // the File Properties' maximum.
 std::uint32_t ComputeBitrate(const std::uint8_t* header, const Layout& layout);
+// The sample rate and channel count of the first audio stream; both 0 when there is none.
+void FirstAudioFormat(const std::uint8_t* header, const Layout& layout, int* sampleRate,
+                      int* channels);
 
 // ---- template definition ----
 

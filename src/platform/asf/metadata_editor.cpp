@@ -279,6 +279,7 @@ Result MetadataEditor::GetHeaderInfo(HeaderInfo* info) const {
     info->hasDuration = ComputeDuration(st.header, st.layout, &info->duration);
     info->bitrate = ComputeBitrate(st.header, st.layout);
     info->digitalSignature = st.layout.digitalSignature;
+    FirstAudioFormat(st.header, st.layout, &info->sampleRate, &info->channels);
     return Result::Ok;
 }
 

@@ -124,6 +124,8 @@ struct HeaderInfo {
     std::uint64_t duration = 0; // 100-ns units, preroll removed
     std::uint32_t bitrate = 0;  // bits per second
     bool digitalSignature = false;
+    int sampleRate = 0; // of the first audio stream, Hz; 0 when there is none
+    int channels = 0;   // of the first audio stream
 };
 
 // The file operations a write makes, replaceable so that tests can inject failures (PWrite,

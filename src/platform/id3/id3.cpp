@@ -645,8 +645,10 @@ Result Read(const std::string& path, Fields* fields, AudioInfo* info, int* syste
     const std::uint64_t fileSize = static_cast<std::uint64_t>(f.status().st_size);
     Parsed parsed;
     Result r = Parse(f.fd(), fileSize, &parsed, &error);
-    if (r == Result::Ok && info != nullptr)
+    if (r == Result::Ok && info != nullptr) {
         r = ReadAudio(f.fd(), *parsed.file, fileSize, info);
+        info->fileSize = fileSize;
+    }
     if (r == Result::Ok && fields != nullptr)
         ReadFields(f.fd(), fileSize, *parsed.file, fields);
     if (r != Result::Ok) {

@@ -86,8 +86,9 @@ struct AudioInfo {
     bool crc = false;                // the frames carry a CRC
     bool copyrighted = false;
     bool original = false;
-    std::string emphasis; // "None", "50/15 ms", "Reserved", "CCIT J.17"
-    bool vbr = false;     // a Xing or VBRI header says the bit rate varies
+    std::string emphasis;       // "None", "50/15 ms", "Reserved", "CCIT J.17"
+    bool vbr = false;           // a Xing or VBRI header says the bit rate varies
+    std::uint64_t fileSize = 0; // the whole file, in bytes
 };
 
 // Whether the first n bytes of a file begin MPEG audio: an ID3v2 tag header, or an MPEG audio

@@ -109,8 +109,8 @@ QWidget* TopLevelOf(const QWindow* window) {
 // Filters the application's events while PumpPendingEvents runs.
 class PumpFilter : public QObject {
 public:
-    PumpFilter(QWidget* main, const std::function<void()>& onEscape)
-        : main_(main), onEscape_(onEscape), depth_(ModalDepth()) {}
+    PumpFilter(QWidget* main, const std::function<void()>& onEscape, ui::PumpInput input)
+        : main_(main), onEscape_(onEscape), input_(input), depth_(ModalDepth()) {}
 
     bool quitSeen = false;
     std::vector<QPointer<QWidget>> deferredPaint;
@@ -148,8 +148,15 @@ public:
             }
             return true;
         }
-        if (type == QEvent::KeyPress && target->isWidgetType() &&
-            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && e != lastEscape_) {
+        const bool escape = type == QEvent::KeyPress && target->isWidgetType() &&
+                            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
+        if (input_ == ui::PumpInput::HoldExceptEscape) {
+            // The command's own input: only Escape counts, and it goes no further.
+            if (escape && onEscape_)
+                onEscape_();
+            return !paint;
+        }
+        if (escape && e != lastEscape_) {
             // Once per key press, though it may pass up through several widgets.
             lastEscape_ = e;
             if (onEscape_)
@@ -178,6 +185,7 @@ private:
 
     QPointer<QWidget> main_;
     const std::function<void()>& onEscape_;
+    ui::PumpInput input_;
     int depth_;
     QEvent* lastEscape_ = nullptr;
 };
@@ -358,8 +366,8 @@ bool PopupMenuItemEnabled(int command) {
 
 // ---- event pump and quit ----
 
-bool PumpPendingEvents(Dialog& window, const std::function<void()>& onEscape) {
-    detail::PumpFilter filter(detail::ImplOf(window)->widget, onEscape);
+bool PumpPendingEvents(Dialog& window, const std::function<void()>& onEscape, PumpInput input) {
+    detail::PumpFilter filter(detail::ImplOf(window)->widget, onEscape, input);
     qApp->installEventFilter(&filter);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(&filter);

@@ -56,10 +56,18 @@ void SetPopupMenuRecorder(
 // While a test chooser runs: whether the menu shows the command enabled.
 bool PopupMenuItemEnabled(int command);
 
+// What PumpPendingEvents does with the user's input to `window` and its children.
+enum class PumpInput {
+    Deliver,          // delivered as usual (an Escape key press after onEscape has run)
+    HoldExceptEscape, // dropped, except an Escape key press, which only runs onEscape
+};
+
 // For a long command: delivers the events waiting for `window` and its children, drops those for
-// any other window, and calls onEscape for an Escape key press before it is delivered. Returns
-// true when a quit request was met; the request is then posted again for the modal loop.
-bool PumpPendingEvents(Dialog& window, const std::function<void()>& onEscape);
+// any other window (their repaints wait for the end of the pump), and calls onEscape for an
+// Escape key press before it is delivered. Returns true when a quit request was met; the request
+// is then posted again for the modal loop.
+bool PumpPendingEvents(Dialog& window, const std::function<void()>& onEscape,
+                       PumpInput input = PumpInput::Deliver);
 
 // Ends the running modal loops with this exit code (the quit message). The request stays
 // pending, so a modal loop started afterwards ends at once, until it is taken.

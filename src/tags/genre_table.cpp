@@ -1,4 +1,4 @@
-#include "filelist/genre_table.h"
+#include "tags/genre_table.h"
 
 const char* const kGenreTable[kGenreCount + 1] = {
     "Blues",
