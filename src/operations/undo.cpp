@@ -75,14 +75,17 @@ void CTagEditorDlg::UndoLastCommand() {
             // again.
             for (std::size_t done = 0; done < count && !progress.Stopped(); ++done) {
                 const std::size_t i = count - 1 - done;
+                OnFileJobStart(entries[i].pathAfter);
                 reasons[i] = UndoRecord::Undo(entries[i]);
                 ran[i] = 1;
                 progress.Update(static_cast<int>(done + 1));
             }
         } else {
             // Each file's tags go back on their own, so they are put back on worker threads.
-            ran = RunFileJobs(progress, count,
-                              [&](std::size_t i) { reasons[i] = UndoRecord::Undo(entries[i]); });
+            ran = RunFileJobs(progress, count, [&](std::size_t i) {
+                OnFileJobStart(entries[i].pathAfter);
+                reasons[i] = UndoRecord::Undo(entries[i]);
+            });
         }
         // The rows follow, last change first like the renames, so that a row is found by the
         // name it has at that point.
