@@ -75,6 +75,16 @@ protected:
             dlg.EndDialog(ui::IDCANCEL);
         });
     }
+    // n copies of a tagged file, f100.wma on, with their bytes.
+    Strings CopyTagged(int n, std::vector<twtest::Bytes>* bytes) {
+        Strings paths;
+        for (int i = 0; i < n; ++i) {
+            paths.push_back(
+                tree.Copy("mutagen-tagged.wma", "f" + std::to_string(100 + i) + ".wma"));
+            bytes->push_back(twtest::ReadBytes(paths.back()));
+        }
+        return paths;
+    }
     static std::string Attr(const std::string& path, const std::string& name) {
         return CMediaTagAccess().GetAttributeText(path, name);
     }
@@ -89,12 +99,8 @@ protected:
 TEST_F(CommandTest, EscapeStopsWriteTagsAfterTheFilesInFlight) {
     constexpr int kFiles = 60; // more than the workers that can be in flight
     constexpr int kEscapeAt = 4;
-    Strings paths;
     std::vector<twtest::Bytes> before;
-    for (int i = 0; i < kFiles; ++i) {
-        paths.push_back(tree.Copy("mutagen-tagged.wma", "f" + std::to_string(100 + i) + ".wma"));
-        before.push_back(twtest::ReadBytes(paths.back()));
-    }
+    const Strings paths = CopyTagged(kFiles, &before);
     HeldDlg dlg(tree.Path());
     RunHeld(dlg, [&] {
         ASSERT_EQ(dlg.m_listFiles.GetItemCount(), kFiles);
@@ -279,12 +285,8 @@ TEST_F(CommandTest, EscapeStopsCleanFilenamesBeforeTheNextFile) {
 // them and in the record, the message counts them, and the next Undo puts them back too.
 TEST_F(CommandTest, EscapeStopsUndoAndTheNextUndoGoesOn) {
     constexpr int kFiles = 60;
-    Strings paths;
     std::vector<twtest::Bytes> before;
-    for (int i = 0; i < kFiles; ++i) {
-        paths.push_back(tree.Copy("mutagen-tagged.wma", "f" + std::to_string(100 + i) + ".wma"));
-        before.push_back(twtest::ReadBytes(paths.back()));
-    }
+    const Strings paths = CopyTagged(kFiles, &before);
     HeldDlg dlg(tree.Path());
     RunHeld(dlg, [&] {
         dlg.OnSelectAllItems();
