@@ -273,4 +273,3 @@ void CTagEditorDlg::OnCancel() {
 }
 
 // What it should remove is not settled; the button and the menu command do nothing.
-void CTagEditorDlg::OnRemoveTags() {}

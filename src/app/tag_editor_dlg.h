@@ -20,6 +20,7 @@
 #include "naming/not_renamed.h"
 #include "naming/tag_record.h"
 #include "operations/failure_list.h"
+#include "operations/undo_record.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/dialog.h"
 
@@ -273,12 +274,14 @@ private:
     std::vector<FieldWrite> CaptureFieldWrites();
     // Runs job for every selected row's file on worker threads (operations/file_jobs.h: it gets
     // plain data, never the window), then, in ascending row order, puts each attempted file's
-    // tags read back into its row and adds its failure to m_arrWriteFailures; then fills the
+    // tags read back into its row and adds its failure to failures (nullptr: m_arrWriteFailures);
+    // each file's undo entry is taken inside its job (ChangeTagsUndoably); then fills the
     // fields from m_nCurrentItem. The rows a stopped command did not reach count in
     // m_nNotAttempted. With no row selected it shows "No items were selected!" and does nothing
     // else.
     void WriteToSelection(
-        const std::function<void(const std::string& strPath, FileJobResult* result)>& job);
+        const std::function<void(const std::string& strPath, FileJobResult* result)>& job,
+        FailureList* failures = nullptr);
     // Write Tags and the double click: from the names when "Custom Format" is ticked, from the
     // fields when it is not; then the files that could not be written.
     void RouteWrite();
@@ -308,6 +311,29 @@ private:
 
     // ---- Correct Case, Clean Filenames and the context menu (operations/). ----
     void CleanSelectedFileNames();
+
+    // ---- Undo and Remove Tags (operations/undo.cpp). ----
+    // Ctrl+Z outside the text boxes, and the context menu's "Undo".
+    void OnAccelerator(ui::Notification& n);
+    void OnUndo();
+    // Puts back the files of the last command that changed files under the command progress
+    // (tags on worker threads, renames one after another, last first), then names those it
+    // could not put back (changed since by another program, an old name taken meanwhile, a
+    // type without undo). After Escape the files not reached stay in the record for the next
+    // Undo, and the message counts them.
+    void UndoLastCommand();
+    // The row showing the path, -1 for none.
+    int FindRowOfPath(const std::string& strPath);
+    // Runs change on one file and keeps its undo entry: the tags before (tags) or the name
+    // before (a rename; change returns the new path, "" when the file kept its name and
+    // nothing was done). ChangeTagsUndoably may run on a worker thread (it touches only
+    // m_undo); order is the file's place in the command, which Undo's message follows.
+    void ChangeTagsUndoably(const std::string& strPath, std::size_t order,
+                            const std::function<void()>& change);
+    std::string RenameUndoably(const std::string& strPath,
+                               const std::function<std::string()>& rename);
+    // The files the last command changed, as they were: one command deep, in memory only.
+    UndoRecord m_undo;
 
     // ---- Naming rules: the rule controls, tagging from names, renaming (naming/). ----
     // Tags every selected file from its own name by the rule, then refreshes its row.

@@ -57,6 +57,10 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnEnqueueInWinamp>(ID_FILE_ENQUEUE, Event::Command), // menu "Enqueue"
         On<&CTagEditorDlg::OnOpenFileDirectory>(ID_FILE_OPEN_DIRECTORY, Event::Command), // menu
 
+        // Undo (operations/)
+        On<&CTagEditorDlg::OnUndo>(ID_FILE_UNDO, Event::Command), // menu "Undo"
+        On<&CTagEditorDlg::OnAccelerator>(0, Event::Accelerator), // Ctrl+Z
+
         // Naming rules (naming/)
         On<&CTagEditorDlg::OnCustomFormat>(IDC_CUSTOM_FORMAT, Event::Command),   // "Custom Format"
         On<&CTagEditorDlg::OnFormatOptions>(IDC_FORMAT_OPTIONS, Event::Command), // "Format Options"

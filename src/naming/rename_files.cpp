@@ -56,8 +56,12 @@ void CTagEditorDlg::OnRenameFiles() {
 
 void CTagEditorDlg::RenameSelected() {
     // One file after another: whether a name is free depends on the renames before it.
-    const bool bAny = ForEachSelectedRowInCommand(
-        [this](int nItem) { UpdateRenamedRow(nItem, RenameFile(GetRowPath(nItem), nItem)); });
+    m_undo.Begin();
+    const bool bAny = ForEachSelectedRowInCommand([this](int nItem) {
+        const std::string strPath = GetRowPath(nItem);
+        UpdateRenamedRow(nItem,
+                         RenameUndoably(strPath, [&] { return RenameFile(strPath, nItem); }));
+    });
     if (!bAny)
         return;
     m_strPath = m_listFiles.GetItemText(m_nCurrentItem, kColFilePath);

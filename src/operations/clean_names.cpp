@@ -31,8 +31,11 @@ void CTagEditorDlg::OnCleanFilenames() {
 
 void CTagEditorDlg::CleanSelectedFileNames() {
     // One file after another: whether a name is free depends on the renames before it.
-    ForEachSelectedRowInCommand(
-        [this](int nItem) { UpdateRenamedRow(nItem, CleanFileName(GetRowPath(nItem))); });
+    m_undo.Begin();
+    ForEachSelectedRowInCommand([this](int nItem) {
+        const std::string strPath = GetRowPath(nItem);
+        UpdateRenamedRow(nItem, RenameUndoably(strPath, [&] { return CleanFileName(strPath); }));
+    });
 }
 
 std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {

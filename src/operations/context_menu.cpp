@@ -10,6 +10,7 @@
 #include "platform/shell/shell.h"
 #include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
+#include "resources/resource.h"
 #include "resources/templates.h"
 
 namespace {
@@ -44,7 +45,11 @@ void CTagEditorDlg::OnListRightClick(ui::Notification& n) {
     UpdateData(false);
     m_strContextFile = GetRowPath(n.item);
 
-    ui::TrackPopupMenu(resources::kFileMenu, 0, ui::GetCursorPos(), *this);
+    // "Undo" is greyed while there is nothing to undo.
+    ui::TrackPopupMenu(resources::kFileMenu, 0, ui::GetCursorPos(), *this,
+                       [this](unsigned command) {
+                           return static_cast<int>(command) != ID_FILE_UNDO || m_undo.CanUndo();
+                       });
     n.result = 0;
 }
 

@@ -137,7 +137,8 @@ std::string CTagEditorDlg::GetRowPath(int nItem) {
 }
 
 void CTagEditorDlg::WriteToSelection(
-    const std::function<void(const std::string& strPath, FileJobResult* result)>& job) {
+    const std::function<void(const std::string& strPath, FileJobResult* result)>& job,
+    FailureList* failures) {
     std::vector<int> rows;
     if (!CollectSelectedRows(&rows))
         return;
@@ -151,7 +152,8 @@ void CTagEditorDlg::WriteToSelection(
         CCommandProgress progress(*this, static_cast<int>(rows.size()));
         ran = RunFileJobs(progress, rows.size(), [&](std::size_t i) {
             OnFileJobStart(paths[i]);
-            job(paths[i], &results[i]);
+            // The tags before are captured here, on the worker, just before this file's write.
+            ChangeTagsUndoably(paths[i], i, [&] { job(paths[i], &results[i]); });
         });
     }
     // The rows change in ascending order, and the failures are named in that order.
@@ -162,7 +164,7 @@ void CTagEditorDlg::WriteToSelection(
         }
         SetRowTags(rows[i], results[i].texts.data());
         if (!results[i].failure.empty())
-            m_arrWriteFailures.Add(paths[i], results[i].failure);
+            (failures ? *failures : m_arrWriteFailures).Add(paths[i], results[i].failure);
         for (const std::string& message : results[i].messages)
             ui::MessageBox(message);
     }
@@ -206,6 +208,7 @@ void CTagEditorDlg::RouteWrite() {
     // are named once the wait cursor is off.
     m_arrWriteFailures.Clear();
     m_nNotAttempted = 0;
+    m_undo.Begin();
     {
         ui::WaitCursor wait;
         const int state = m_checkCustomFormat.GetCheck();

@@ -108,3 +108,4 @@ inline constexpr int ID_FILE_OPEN_DIRECTORY = 32790;
 inline constexpr int ID_FILE_REFRESH_LIST = 32792;
 inline constexpr int ID_FILE_ENQUEUE = 32793;
 inline constexpr int ID_FILE_SELECT_ALL = 32794;
+inline constexpr int ID_FILE_UNDO = 32795;

@@ -152,6 +152,8 @@ constexpr MenuItem kFileMenuItems[] = {
     {0, nullptr},
     {ID_FILE_SELECT_ALL, "Select All Items"},
     {ID_FILE_REFRESH_LIST, "Refresh List"},
+    {0, nullptr},
+    {ID_FILE_UNDO, "Undo"},
 };
 
 constexpr MenuItem kFileMenuBar[] = {

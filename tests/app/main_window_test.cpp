@@ -261,7 +261,8 @@ TEST_F(MainWindowTest, ExitPostsTheQuitRequestWithCodeZero) {
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(MainWindowTest, RemoveTagsDoesNothing) {
+// Remove Tags asks first, from the button and from the menu; declined, nothing changes.
+TEST_F(MainWindowTest, RemoveTagsDeclinedChangesNothing) {
     const std::string path = tree.Sample("a.wma", twtest::kSampleMorningLight);
     CTagEditorDlg dlg(tree.Path());
     Run(dlg, [&] {
@@ -272,6 +273,9 @@ TEST_F(MainWindowTest, RemoveTagsDoesNothing) {
         EXPECT_TRUE(ui::ToQt(dlg)->isVisible());
         EXPECT_EQ(dlg.m_listFiles.GetItemText(0, 1), "Morning Light");
         EXPECT_TRUE(boxes.records.empty());
+        ASSERT_EQ(boxes.questions.size(), 2u);
+        EXPECT_EQ(boxes.questions[0].text, "Remove the tags of 1 file?");
+        EXPECT_EQ(boxes.questions[0].icon, ui::MessageIcon::Question);
     });
     EXPECT_EQ(CMediaTagAccess().GetTitle(path), "Morning Light");
 }

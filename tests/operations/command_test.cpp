@@ -75,6 +75,16 @@ protected:
             dlg.EndDialog(ui::IDCANCEL);
         });
     }
+    // n copies of a tagged file, f100.wma on, with their bytes.
+    Strings CopyTagged(int n, std::vector<twtest::Bytes>* bytes) {
+        Strings paths;
+        for (int i = 0; i < n; ++i) {
+            paths.push_back(
+                tree.Copy("mutagen-tagged.wma", "f" + std::to_string(100 + i) + ".wma"));
+            bytes->push_back(twtest::ReadBytes(paths.back()));
+        }
+        return paths;
+    }
     static std::string Attr(const std::string& path, const std::string& name) {
         return CMediaTagAccess().GetAttributeText(path, name);
     }
@@ -89,12 +99,8 @@ protected:
 TEST_F(CommandTest, EscapeStopsWriteTagsAfterTheFilesInFlight) {
     constexpr int kFiles = 60; // more than the workers that can be in flight
     constexpr int kEscapeAt = 4;
-    Strings paths;
     std::vector<twtest::Bytes> before;
-    for (int i = 0; i < kFiles; ++i) {
-        paths.push_back(tree.Copy("mutagen-tagged.wma", "f" + std::to_string(100 + i) + ".wma"));
-        before.push_back(twtest::ReadBytes(paths.back()));
-    }
+    const Strings paths = CopyTagged(kFiles, &before);
     HeldDlg dlg(tree.Path());
     RunHeld(dlg, [&] {
         ASSERT_EQ(dlg.m_listFiles.GetItemCount(), kFiles);
@@ -272,6 +278,85 @@ TEST_F(CommandTest, EscapeStopsCleanFilenamesBeforeTheNextFile) {
         EXPECT_EQ(Texts(), Strings{NotAttempted(kFiles - 4)});
         QCoreApplication::processEvents();
         EXPECT_TRUE(ui::ToQt(dlg)->isVisible());
+    });
+}
+
+// Escape during Undo: the files in flight are put back, the others stay as the command left
+// them and in the record, the message counts them, and the next Undo puts them back too.
+TEST_F(CommandTest, EscapeStopsUndoAndTheNextUndoGoesOn) {
+    constexpr int kFiles = 60;
+    std::vector<twtest::Bytes> before;
+    const Strings paths = CopyTagged(kFiles, &before);
+    HeldDlg dlg(tree.Path());
+    RunHeld(dlg, [&] {
+        dlg.OnSelectAllItems();
+        dlg.GetDlgItem(IDC_TITLE).SetWindowText("To be undone");
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_TRUE(Texts().empty());
+        dlg.started = 0;
+        dlg.escapeAt = 4;
+        twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_Z, Qt::ControlModifier);
+        dlg.escapeAt = -1;
+        int restored = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            if (twtest::ReadBytes(paths[i]) == before[i])
+                ++restored;
+            else
+                EXPECT_EQ(Attr(paths[i], "Title"), "To be undone") << paths[i];
+        }
+        EXPECT_GT(restored, 4);
+        EXPECT_LT(restored, kFiles);
+        const int left = kFiles - restored;
+        EXPECT_EQ(Texts(),
+                  Strings{std::to_string(left) + (left == 1 ? " file was" : " files were") +
+                          " not put back yet: the undo was stopped. Undo again to put "
+                          "them back."});
+        for (int row = 0; row < kFiles; ++row) {
+            const std::string path = dlg.m_listFiles.GetItemText(row, kColFilePath);
+            EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColTitle), Attr(path, "Title")) << path;
+        }
+
+        twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(twtest::ReadBytes(paths[i]), before[i]) << paths[i];
+        EXPECT_EQ(Texts().size(), 1u);
+    });
+}
+
+// Escape during the undo of Clean Filenames: the renames go back one by one, last first, and
+// stop before the next file; the next Undo gives the rest their names back.
+TEST_F(CommandTest, EscapeStopsTheUndoOfRenamesBeforeTheNextFile) {
+    constexpr int kFiles = 10;
+    Strings names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back("my_song_" + std::to_string(i) + ".wma");
+        tree.Write(names.back());
+    }
+    std::sort(names.begin(), names.end());
+    HeldDlg dlg(tree.Path());
+    RunHeld(dlg, [&] {
+        dlg.OnSelectAllItems();
+        twtest::Click(dlg, IDC_CLEAN_FILENAMES);
+        ASSERT_TRUE(Texts().empty());
+        dlg.started = 0;
+        dlg.escapeAt = 3;
+        dlg.pumpOnEscape = true;
+        twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_Z, Qt::ControlModifier);
+        dlg.escapeAt = -1;
+        int back = 0;
+        for (const std::string& name : tree.Names())
+            back += name.rfind("my_song_", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(back, 4); // the file whose start pressed Escape is still done
+        EXPECT_EQ(Texts(), Strings{std::to_string(kFiles - 4) +
+                                   " files were not put back yet: the undo was stopped. Undo "
+                                   "again to put them back."});
+        twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_Z, Qt::ControlModifier);
+        Strings now = tree.Names();
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, names);
+        Strings shown = twtest::Column(dlg.m_listFiles, kColFileName);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, names);
     });
 }
 

@@ -93,15 +93,17 @@ TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
             EXPECT_EQ(shown.menuId, IDR_FILE_MENU);
             EXPECT_EQ(shown.submenu, 0);
             EXPECT_EQ(shown.position, (ui::Point{120 + listReady, 80}));
-            EXPECT_EQ(shown.commands,
-                      (std::vector<int>{ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
-                                        ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES,
-                                        ID_FILE_REMOVE_TAGS, ID_FILE_CLEAN_FILENAMES, 0,
-                                        ID_FILE_SELECT_ALL, ID_FILE_REFRESH_LIST}));
-            EXPECT_EQ(shown.texts, (std::vector<std::string>{
-                                       "Play", "Enqueue in Winamp", "Open File Directory", "",
-                                       "Write Tags", "Rename Files", "Remove Tags",
-                                       "Clean Filenames", "", "Select All Items", "Refresh List"}));
+            EXPECT_EQ(
+                shown.commands,
+                (std::vector<int>{ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
+                                  ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES, ID_FILE_REMOVE_TAGS,
+                                  ID_FILE_CLEAN_FILENAMES, 0, ID_FILE_SELECT_ALL,
+                                  ID_FILE_REFRESH_LIST, 0, ID_FILE_UNDO}));
+            EXPECT_EQ(shown.texts,
+                      (std::vector<std::string>{"Play", "Enqueue in Winamp", "Open File Directory",
+                                                "", "Write Tags", "Rename Files", "Remove Tags",
+                                                "Clean Filenames", "", "Select All Items",
+                                                "Refresh List", "", "Undo"}));
 
             // Dismissed: no command ran, and the fields show the clicked row.
             EXPECT_TRUE(calls.empty());
@@ -346,7 +348,12 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         {ID_FILE_REMOVE_TAGS,
          {},
          [&](CTagEditorDlg& dlg) {
+             // Asked first, and declined: nothing changes.
              EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColFileName), (Strings{song, "other.wma"}));
+             ASSERT_EQ(boxes.questions.size(), 1u);
+             EXPECT_EQ(boxes.questions[0].text, "Remove the tags of 1 file?");
+             boxes.questions.clear();
+             EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColTitle), "Morning Light");
              EXPECT_TRUE(calls.empty());
          }},
         {ID_FILE_CLEAN_FILENAMES,

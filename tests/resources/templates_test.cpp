@@ -294,6 +294,8 @@ TEST(FileMenu, OneSubmenuWithItsItemsAndSeparatorsInOrder) {
         {0, nullptr},
         {32794, "Select All Items"},
         {32792, "Refresh List"},
+        {0, nullptr},
+        {32795, "Undo"},
     };
     const auto items = m.items[0].submenu;
     ASSERT_EQ(items.size(), std::size(expected));

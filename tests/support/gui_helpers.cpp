@@ -222,10 +222,15 @@ QStringList VisibleTopLevels() {
 
 MessageBoxRecorder::MessageBoxRecorder() {
     ui::SetMessageBoxRecorder([this](const ui::MessageBoxRecord& r) { records.push_back(r); });
+    ui::SetYesNoRecorder([this](const ui::MessageBoxRecord& r) {
+        questions.push_back(r);
+        return answer;
+    });
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() {
     ui::SetMessageBoxRecorder({});
+    ui::SetYesNoRecorder({});
 }
 
 namespace {

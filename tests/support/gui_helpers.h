@@ -71,7 +71,8 @@ int RunModal(ui::Dialog& dialog, const std::function<void(ui::Dialog&)>& action,
 // Titles of the top-level windows that are still visible.
 QStringList VisibleTopLevels();
 
-// Records message boxes instead of showing them, while it lives.
+// Records message boxes instead of showing them, while it lives; Yes/No questions are recorded
+// apart and answered with answer.
 class MessageBoxRecorder {
 public:
     MessageBoxRecorder();
@@ -79,6 +80,8 @@ public:
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
     std::vector<ui::MessageBoxRecord> records;
+    std::vector<ui::MessageBoxRecord> questions;
+    int answer = ui::IDNO;
 };
 
 // Answers popup menus (the system menu too) instead of showing them, while it lives.

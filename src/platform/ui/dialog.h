@@ -15,6 +15,8 @@ namespace ui {
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 // System commands (low four bits clear).
 inline constexpr unsigned SC_SIZE = 0xF000;
@@ -45,6 +47,7 @@ enum class Event {
     Size,            // ID 0
     HelpInfo,        // ID 0; F1 anywhere in the window
     DropFiles,       // ID 0; local files or folders dropped on the window
+    Accelerator,     // ID 0; Ctrl+Z (key 'Z', ctrl) outside a text box, which keeps its own
 };
 
 inline constexpr int kMouseLeft = 0;

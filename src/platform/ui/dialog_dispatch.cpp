@@ -2,7 +2,9 @@
 // dialog keys (Enter, Escape, F1, Alt+Space), dropped files, painting and the first focus.
 #include "platform/ui/dialog.h"
 
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <utility>
 
@@ -96,6 +98,19 @@ bool DialogImpl::RouteKey(QObject* target, QKeyEvent* e) {
             return false;
         Command(IDCANCEL);
         return true;
+    case Qt::Key_Z: {
+        // Ctrl+Z is the window's accelerator, except in a text box, which keeps its own undo.
+        if (mods != Qt::ControlModifier || !Handles(Event::Accelerator) ||
+            qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target))
+            return false;
+        Notification n;
+        n.id = 0;
+        n.event = Event::Accelerator;
+        n.key = 'Z';
+        n.ctrl = true;
+        Dispatch(n, false);
+        return true;
+    }
     default:
         return false;
     }

@@ -73,6 +73,9 @@ std::function<void(const MessageBoxRecord&)>& BoxRecorder() {
     return recorder;
 }
 
+// The enabled test of the menu a test chooser is choosing from.
+const std::function<bool(unsigned)>* g_chooserEnabled = nullptr;
+
 std::function<int(const MenuTemplate&, int, Point)>& MenuChooser() {
     static std::function<int(const MenuTemplate&, int, Point)> chooser;
     return chooser;
@@ -220,8 +223,13 @@ unsigned RunMenu(const MenuTemplate& menu, int submenu, Point screenPos,
                  const std::function<bool(unsigned)>& enabled) {
     if (QuitPending())
         return 0;
-    if (auto& chooser = MenuChooser())
-        return static_cast<unsigned>(chooser(menu, submenu, screenPos));
+    if (auto& chooser = MenuChooser()) {
+        const std::function<bool(unsigned)>* outer = g_chooserEnabled;
+        g_chooserEnabled = &enabled;
+        const int chosen = chooser(menu, submenu, screenPos);
+        g_chooserEnabled = outer;
+        return static_cast<unsigned>(chosen);
+    }
     if (submenu < 0 || submenu >= static_cast<int>(menu.items.size()))
         return 0;
     std::span<const MenuItem> items = menu.items[submenu].submenu;
@@ -280,6 +288,35 @@ void SetMessageBoxRecorder(std::function<void(const MessageBoxRecord&)> recorder
     detail::BoxRecorder() = std::move(recorder);
 }
 
+namespace {
+std::function<int(const MessageBoxRecord&)>& YesNoRecorder() {
+    static std::function<int(const MessageBoxRecord&)> recorder;
+    return recorder;
+}
+} // namespace
+
+int MessageBoxYesNo(const std::string& text) {
+    if (auto& recorder = YesNoRecorder())
+        return recorder(MessageBoxRecord{AppName(), text, MessageIcon::Question}) == IDYES ? IDYES
+                                                                                           : IDNO;
+    if (detail::QuitPending())
+        return IDNO;
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Question, detail::FromUtf8(AppName()), detail::FromUtf8(text),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    detail::ModalLoopScope loop([&box] { box.done(QMessageBox::No); });
+    return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+}
+
+void SetYesNoRecorder(std::function<int(const MessageBoxRecord&)> recorder) {
+    YesNoRecorder() = std::move(recorder);
+}
+
 // ---- wait cursor ----
 
 void BeginWaitCursor() {
@@ -306,7 +343,12 @@ Point GetCursorPos() {
 // ---- menus ----
 
 void TrackPopupMenu(const MenuTemplate& menu, int submenu, Point screenPos, Dialog& owner) {
-    const unsigned command = detail::RunMenu(menu, submenu, screenPos);
+    TrackPopupMenu(menu, submenu, screenPos, owner, {});
+}
+
+void TrackPopupMenu(const MenuTemplate& menu, int submenu, Point screenPos, Dialog& owner,
+                    const std::function<bool(unsigned command)>& enabled) {
+    const unsigned command = detail::RunMenu(menu, submenu, screenPos, enabled);
     // Posted, so that it arrives after the menu has closed, like any later event.
     if (command != 0)
         owner.PostCommand(static_cast<int>(command));
@@ -315,6 +357,11 @@ void TrackPopupMenu(const MenuTemplate& menu, int submenu, Point screenPos, Dial
 void SetPopupMenuRecorder(
     std::function<int(const MenuTemplate& menu, int submenu, Point screenPos)> chooser) {
     detail::MenuChooser() = std::move(chooser);
+}
+
+bool PopupMenuItemEnabled(int command) {
+    const std::function<bool(unsigned)>* enabled = detail::g_chooserEnabled;
+    return !enabled || !*enabled || (*enabled)(static_cast<unsigned>(command));
 }
 
 // ---- event pump and quit ----

@@ -23,6 +23,13 @@ struct MessageBoxRecord {
 // Tests install a recorder; while one is installed no box is shown. An empty function removes it.
 void SetMessageBoxRecorder(std::function<void(const MessageBoxRecord&)> recorder);
 
+// A modal box with Yes and No buttons (No the default; Escape is No), with the question icon.
+// Returns IDYES or IDNO.
+int MessageBoxYesNo(const std::string& text);
+// Tests install a recorder that answers instead (IDYES or IDNO); while one is installed no box
+// is shown. An empty function removes it.
+void SetYesNoRecorder(std::function<int(const MessageBoxRecord&)> recorder);
+
 // Counted wait cursor: shown while the count is above 0.
 void BeginWaitCursor();
 void EndWaitCursor();
@@ -40,9 +47,14 @@ Point GetCursorPos(); // mouse pointer, screen coordinates
 // Shows submenu `submenu` of the menu at the screen point until the user chooses or dismisses
 // it. A chosen command reaches owner as Event::Command after the menu has closed.
 void TrackPopupMenu(const MenuTemplate& menu, int submenu, Point screenPos, Dialog& owner);
+// The same with greyed items: enabled says which commands can be chosen.
+void TrackPopupMenu(const MenuTemplate& menu, int submenu, Point screenPos, Dialog& owner,
+                    const std::function<bool(unsigned command)>& enabled);
 // Tests install a chooser: it gets what would be shown and returns the command (0: dismissed).
 void SetPopupMenuRecorder(
     std::function<int(const MenuTemplate& menu, int submenu, Point screenPos)> chooser);
+// While a test chooser runs: whether the menu shows the command enabled.
+bool PopupMenuItemEnabled(int command);
 
 // What PumpPendingEvents does with the user's input to `window` and its children.
 enum class PumpInput {

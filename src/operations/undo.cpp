@@ -1,0 +1,149 @@
+// Undo of the last command that changed files, and Remove Tags: member functions of the main
+// window. The record itself is operations/undo_record.h.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/file_list_columns.h"
+#include "app/tag_editor_dlg.h"
+#include "operations/file_jobs.h"
+#include "platform/text/path_parts.h"
+#include "platform/ui/services.h"
+#include "resources/resource.h"
+#include "tags/tag_snapshot.h"
+
+namespace {
+
+constexpr char kRemoveFailureHeading[] = "Could not remove the tags of";
+
+} // namespace
+
+void CTagEditorDlg::ChangeTagsUndoably(const std::string& strPath, std::size_t order,
+                                       const std::function<void()>& change) {
+    UndoEntry entry = UndoRecord::BeforeTags(strPath);
+    entry.order = order;
+    change();
+    UndoRecord::After(entry);
+    m_undo.Keep(std::move(entry));
+}
+
+std::string CTagEditorDlg::RenameUndoably(const std::string& strPath,
+                                          const std::function<std::string()>& rename) {
+    UndoEntry entry = UndoRecord::BeforeRename(strPath);
+    // A rename that throws changed nothing; the entries before it are kept.
+    std::string strNewPath = rename();
+    if (!strNewPath.empty()) {
+        UndoRecord::After(entry, strNewPath);
+        m_undo.Keep(std::move(entry));
+    }
+    return strNewPath;
+}
+
+int CTagEditorDlg::FindRowOfPath(const std::string& strPath) {
+    for (int nItem = 0; nItem < m_listFiles.GetItemCount(); ++nItem)
+        if (GetRowPath(nItem) == strPath)
+            return nItem;
+    return -1;
+}
+
+void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
+    if (n.key == 'Z' && n.ctrl)
+        OnUndo();
+}
+
+void CTagEditorDlg::OnUndo() {
+    if (m_bScanning || m_bCommandRunning || !m_undo.CanUndo())
+        return;
+    UndoLastCommand();
+}
+
+void CTagEditorDlg::UndoLastCommand() {
+    std::vector<UndoEntry> entries = m_undo.Take();
+    const std::size_t count = entries.size();
+    std::vector<std::string> reasons(count);
+    std::vector<char> ran(count, 0);
+    {
+        ui::WaitCursor wait;
+        CCommandProgress progress(*this, static_cast<int>(count));
+        const bool bRenames = std::any_of(entries.begin(), entries.end(),
+                                          [](const UndoEntry& e) { return e.renamed; });
+        if (bRenames) {
+            // Last change first, one after another: a file renamed to a name that an earlier
+            // file of the pass gave up gets its own name back before that file takes its name
+            // again.
+            for (std::size_t done = 0; done < count && !progress.Stopped(); ++done) {
+                const std::size_t i = count - 1 - done;
+                OnFileJobStart(entries[i].pathAfter);
+                reasons[i] = UndoRecord::Undo(entries[i]);
+                ran[i] = 1;
+                progress.Update(static_cast<int>(done + 1));
+            }
+        } else {
+            // Each file's tags go back on their own, so they are put back on worker threads.
+            ran = RunFileJobs(progress, count, [&](std::size_t i) {
+                OnFileJobStart(entries[i].pathAfter);
+                reasons[i] = UndoRecord::Undo(entries[i]);
+            });
+        }
+        // The rows follow, last change first like the renames, so that a row is found by the
+        // name it has at that point.
+        for (std::size_t k = count; k-- > 0;) {
+            if (!ran[k] || !reasons[k].empty())
+                continue;
+            const UndoEntry& entry = entries[k];
+            const int nItem = FindRowOfPath(entry.pathAfter);
+            if (nItem == -1)
+                continue;
+            if (entry.renamed && entry.pathAfter != entry.pathBefore)
+                UpdateRenamedRow(nItem, entry.pathBefore);
+            if (entry.hasTags)
+                RefreshRowTags(nItem, entry.pathBefore);
+        }
+        FillFieldsFromRow(m_nCurrentItem);
+        UpdateData(false);
+    }
+    // Named in the order the command met the files; the files an Escape left are the record
+    // again, so that the next Undo goes on with them.
+    FailureList notUndone{kUndoFailureHeading};
+    std::vector<UndoEntry> notReached;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!ran[i])
+            notReached.push_back(std::move(entries[i]));
+        else if (!reasons[i].empty())
+            notUndone.Add(entries[i].pathAfter, reasons[i]);
+    }
+    std::string text = notUndone.TakeMessage();
+    if (!notReached.empty()) {
+        const std::size_t left = notReached.size();
+        text += (text.empty() ? "" : "\n") + std::to_string(left) +
+                (left == 1 ? " file was not put back yet" : " files were not put back yet") +
+                ": the undo was stopped. Undo again to put them back.";
+        m_undo.PutBack(std::move(notReached));
+    }
+    if (!text.empty())
+        ui::MessageBox(text);
+}
+
+void CTagEditorDlg::OnRemoveTags() {
+    const int count = m_listFiles.GetSelectedCount();
+    if (count > 0 && ui::MessageBoxYesNo("Remove the tags of " + std::to_string(count) +
+                                         (count == 1 ? " file?" : " files?")) != ui::IDYES)
+        return;
+    FailureList failures{kRemoveFailureHeading};
+    m_nNotAttempted = 0;
+    {
+        ui::WaitCursor wait;
+        m_undo.Begin();
+        WriteToSelection(
+            [](const std::string& strPath, FileJobResult* result) {
+                const TagResult removed = RemoveTags(strPath);
+                if (!removed.Ok())
+                    result->failure = removed.error;
+                ReadBackTags(strPath, result);
+            },
+            &failures);
+    }
+    ReportCommandEnd(&failures);
+}

@@ -1,0 +1,123 @@
+// The undo record: capture before a change, stamp after, and putting a file back.
+#include "operations/undo_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fs/fs.h"
+
+namespace {
+
+std::optional<FileStamp> Stamp(const std::string& path) {
+    FileStamp stamp;
+    if (!StampFile(path, &stamp))
+        return std::nullopt;
+    return stamp;
+}
+
+} // namespace
+
+UndoEntry UndoRecord::BeforeTags(const std::string& path) {
+    UndoEntry entry;
+    entry.pathBefore = path;
+    entry.stampBefore = Stamp(path);
+    entry.hasTags = true;
+    entry.capture = CaptureTags(path, &entry.tags);
+    return entry;
+}
+
+UndoEntry UndoRecord::BeforeRename(const std::string& path) {
+    UndoEntry entry;
+    entry.pathBefore = path;
+    entry.stampBefore = Stamp(path);
+    entry.renamed = true;
+    fs::FileStatus status;
+    if (fs::GetStatus(path, status))
+        entry.attributeBefore = status.attribute;
+    else
+        entry.attributeBefore = fs::kAttrArchive;
+    return entry;
+}
+
+void UndoRecord::After(UndoEntry& entry, const std::string& pathAfter) {
+    entry.pathAfter = pathAfter;
+    entry.stampAfter = Stamp(pathAfter);
+}
+
+std::string UndoRecord::Undo(const UndoEntry& entry) {
+    if (entry.hasTags && !entry.capture.Ok()) {
+        if (entry.capture.status == TagStatus::UnsupportedFormat)
+            return kUndoUnsupportedReason;
+        return entry.capture.error;
+    }
+    const std::optional<FileStamp> now = Stamp(entry.pathAfter);
+    if (!now || !entry.stampAfter)
+        return "no longer there";
+    if (!(*now == *entry.stampAfter))
+        return kUndoChangedReason;
+    if (entry.hasTags) {
+        const TagResult restored = RestoreTags(entry.pathAfter, entry.tags, *entry.stampAfter);
+        if (restored.status == TagStatus::FileChanged)
+            return kUndoChangedReason;
+        if (restored.status == TagStatus::UnsupportedFormat)
+            return kUndoUnsupportedReason;
+        if (!restored.Ok())
+            return restored.error;
+    }
+    if (entry.renamed) {
+        try {
+            fs::RenameRegularFile(entry.pathAfter, entry.pathBefore, entry.attributeBefore);
+        } catch (const fs::FileException& e) {
+            if (e.kind() == fs::FileException::Kind::AlreadyExists)
+                return "another file has its old name " + entry.pathBefore;
+            return e.systemError() != 0 ? std::strerror(e.systemError()) : e.what();
+        }
+    }
+    return {};
+}
+
+void UndoRecord::Begin() {
+    const std::lock_guard lock(mutex_);
+    fresh_ = true;
+}
+
+void UndoRecord::Clear() {
+    const std::lock_guard lock(mutex_);
+    entries_.clear();
+    fresh_ = false;
+}
+
+void UndoRecord::Keep(UndoEntry entry) {
+    // A file the command did not change (a failed write, a rename refused) is left out: undo
+    // must not touch it.
+    if (entry.pathAfter == entry.pathBefore &&
+        (!entry.stampAfter || entry.stampAfter == entry.stampBefore))
+        return;
+    const std::lock_guard lock(mutex_);
+    if (fresh_) {
+        entries_.clear();
+        fresh_ = false;
+    }
+    entries_.push_back(std::move(entry));
+}
+
+bool UndoRecord::CanUndo() const {
+    const std::lock_guard lock(mutex_);
+    return !entries_.empty();
+}
+
+std::vector<UndoEntry> UndoRecord::Take() {
+    const std::lock_guard lock(mutex_);
+    std::vector<UndoEntry> taken;
+    taken.swap(entries_);
+    fresh_ = false;
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const UndoEntry& a, const UndoEntry& b) { return a.order < b.order; });
+    return taken;
+}
+
+void UndoRecord::PutBack(std::vector<UndoEntry> entries) {
+    const std::lock_guard lock(mutex_);
+    entries_ = std::move(entries);
+    fresh_ = false;
+}

@@ -1,0 +1,111 @@
+// The undo record alone, without a window: which files it keeps, what Begin forgets, and what
+// Undo does to a file that changed since or whose old name is taken.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "operations/undo_record.h"
+#include "platform/fs/fs.h"
+#include "platform/id3/id3.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+using twtest::ScratchDir;
+
+UndoEntry TitleWritten(const std::string& path, const std::string& title) {
+    UndoEntry entry = UndoRecord::BeforeTags(path);
+    CMediaTagAccess().SetTitle(path, title);
+    UndoRecord::After(entry);
+    return entry;
+}
+
+TEST(UndoRecord, KeepsOnlyChangedFilesAndBeginForgetsOnceANewOneIsKept) {
+    ScratchDir dir;
+    const std::string a = dir.Copy("plain.wma", "a.wma");
+    const std::string b = dir.Copy("plain.wma", "b.wma");
+    UndoRecord record;
+    record.Begin();
+    UndoEntry untouched = UndoRecord::BeforeTags(a);
+    UndoRecord::After(untouched);
+    record.Keep(std::move(untouched));
+    EXPECT_FALSE(record.CanUndo());
+
+    record.Keep(TitleWritten(a, "One"));
+    EXPECT_TRUE(record.CanUndo());
+    // A command that changes nothing leaves the last record.
+    record.Begin();
+    EXPECT_TRUE(record.CanUndo());
+    record.Keep(TitleWritten(b, "Two"));
+    const auto entries = record.Take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].pathAfter, b);
+    EXPECT_FALSE(record.CanUndo());
+}
+
+TEST(UndoRecord, UndoPutsBackUnlessTheFileChangedSince) {
+    ScratchDir dir;
+    const std::string a = dir.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string b = dir.Copy("mutagen-tagged.wma", "b.wma");
+    const auto bytes = twtest::ReadBytes(a);
+    const UndoEntry ea = TitleWritten(a, "New");
+    const UndoEntry eb = TitleWritten(b, "New");
+    CMediaTagAccess().SetArtist(b, "Someone else");
+    EXPECT_EQ(UndoRecord::Undo(ea), "");
+    EXPECT_EQ(twtest::ReadBytes(a).size(), bytes.size());
+    EXPECT_EQ(CMediaTagAccess().GetTitle(a), "Harbour Lights");
+    EXPECT_EQ(UndoRecord::Undo(eb), kUndoChangedReason);
+    EXPECT_EQ(CMediaTagAccess().GetTitle(b), "New");
+}
+
+TEST(UndoRecord, ARenameGoesBackButNeverOverAnotherFile) {
+    ScratchDir dir;
+    const std::string a = dir.Copy("plain.wma", "a.wma");
+    const std::string moved = dir.PathOf("moved.wma");
+    UndoEntry entry = UndoRecord::BeforeRename(a);
+    fs::RenameRegularFile(a, moved, fs::kAttrArchive);
+    UndoRecord::After(entry, moved);
+
+    const std::string other = dir.Write("a.wma", "other");
+    EXPECT_NE(UndoRecord::Undo(entry), "");
+    EXPECT_EQ(twtest::ReadBytes(other).size(), 5u);
+    ASSERT_EQ(std::remove(other.c_str()), 0);
+    EXPECT_EQ(UndoRecord::Undo(entry), "");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.wma"}));
+}
+
+// A file whose tags the record cannot capture (MP3 today) is still changed by the command and
+// kept, so that Undo names it for its type instead of passing it over; its rename goes back,
+// and the other files of the command are put back as usual.
+TEST(UndoRecord, AFileOfAFormatItCannotCaptureIsNamedAndItsRenameStillGoesBack) {
+    ScratchDir dir;
+    const std::string mp3 = dir.Copy("v24.mp3", "a.mp3");
+    const std::string wma = dir.Copy("mutagen-tagged.wma", "b.wma");
+    UndoRecord record;
+    record.Begin();
+    UndoEntry entry = UndoRecord::BeforeTags(mp3);
+    EXPECT_EQ(entry.capture.status, TagStatus::UnsupportedFormat);
+    ASSERT_EQ(id3::Write(mp3, {{id3::Field::Title, "New"}}), id3::Result::Ok);
+    UndoRecord::After(entry);
+    record.Keep(std::move(entry));
+    record.Keep(TitleWritten(wma, "New"));
+    const auto written = twtest::ReadBytes(mp3);
+
+    const auto entries = record.Take();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(UndoRecord::Undo(entries[0]), kUndoUnsupportedReason);
+    EXPECT_EQ(twtest::ReadBytes(mp3), written);
+    EXPECT_EQ(UndoRecord::Undo(entries[1]), "");
+    EXPECT_EQ(CMediaTagAccess().GetTitle(wma), "Harbour Lights");
+
+    const std::string moved = dir.PathOf("moved.mp3");
+    UndoEntry rename = UndoRecord::BeforeRename(mp3);
+    fs::RenameRegularFile(mp3, moved, fs::kAttrArchive);
+    UndoRecord::After(rename, moved);
+    EXPECT_EQ(UndoRecord::Undo(rename), "");
+    EXPECT_EQ(twtest::ReadBytes(mp3), written);
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// Undo and Remove Tags on the real main window, on copies of the fixtures, with the listing of
+// the command-line tool (every attribute with its place, type and value) as the oracle: what a
+// command changed goes back exactly, a file something else changed since is named and left, a
+// name taken meanwhile is never replaced.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/file_list_columns.h"
+#include "app/tag_editor_dlg.h"
+#include "platform/ui/services.h"
+#include "resources/resource.h"
+#include "resources/templates.h"
+#include "support/files.h"
+#include "support/gui_helpers.h"
+#include "support/main_window.h"
+#include "support/scratch_dir.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Every attribute of the file as the tool lists it.
+std::string Listing(const std::string& path) {
+    int status = -1;
+    const std::string out = twtest::Run(twtest::ShellQuote(TW_TAG_TOOL) + " list " +
+                                            twtest::ShellQuote(path) + " 2>/dev/null",
+                                        &status);
+    EXPECT_EQ(status, 0) << path;
+    return out;
+}
+
+std::map<std::string, std::string> Listings(const Strings& paths) {
+    std::map<std::string, std::string> listings;
+    for (const std::string& path : paths)
+        listings[path] = Listing(path);
+    return listings;
+}
+
+// Identity, size and both times to the nanosecond: equal when nothing touched the file.
+std::string StatOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return "missing";
+    return std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+// The cells of the tag columns, row by row.
+Strings TagCells(const ui::ListView& list) {
+    Strings cells;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        for (int column = kColFileName; column <= kColGenre; ++column)
+            cells.push_back(list.GetItemText(row, column));
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        cells.push_back(list.GetItemText(row, kColFilePath));
+    return cells;
+}
+
+class UndoTest : public twtest::MainWindowTest {
+protected:
+    void TearDown() override {
+        ui::SetPopupMenuRecorder({});
+        MainWindowTest::TearDown();
+    }
+    static void SelectAll(CTagEditorDlg& dlg) {
+        twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_A, Qt::ControlModifier);
+    }
+    static void CtrlZ(CTagEditorDlg& dlg, int id = IDC_FILE_LIST) {
+        twtest::PressKey(dlg, id, Qt::Key_Z, Qt::ControlModifier);
+    }
+    static void FillFields(CTagEditorDlg& dlg) {
+        dlg.m_editTitle.SetWindowText("New Title");
+        dlg.m_editArtist.SetWindowText("New Artist");
+        dlg.m_editAlbum.SetWindowText("New Album");
+        dlg.m_editYear.SetWindowText("2031");
+        dlg.m_editComment.SetWindowText("New comment");
+        dlg.m_editTrack.SetWindowText("9");
+        dlg.m_strGenre = "Jazz";
+    }
+    // Whether the context menu, opened on the first row, shows "Undo" enabled.
+    bool UndoEnabledInMenu(CTagEditorDlg& dlg) {
+        bool enabled = false;
+        ui::SetPopupMenuRecorder([&](const ui::MenuTemplate&, int, ui::Point) {
+            enabled = ui::PopupMenuItemEnabled(ID_FILE_UNDO);
+            return 0;
+        });
+        twtest::ClickRow(dlg, IDC_FILE_LIST, 0, Qt::RightButton);
+        twtest::DeliverPostedEvents();
+        ui::SetPopupMenuRecorder({});
+        return enabled;
+    }
+    // Answers every Yes/No question with answer.
+    void Answer(int answer) { boxes.answer = answer; }
+    Strings Questions() const {
+        Strings texts;
+        for (const ui::MessageBoxRecord& r : boxes.questions)
+            texts.push_back(r.text);
+        return texts;
+    }
+    Strings Names() const {
+        Strings names = tree.Names();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Every box ticked, every file selected: Ctrl+Z in the list puts back every attribute with its
+// type (DWORD track numbers, typed values, absent ones removed again) and the rows; Ctrl+Z in a
+// text box is the box's own and leaves the files; "Undo" is greyed before and after.
+TEST_F(UndoTest, WriteTagsIsUndoneExactlyAndOnlyOnce) {
+    const Strings paths = {tree.Copy("typed.wma", "a.wma"),
+                           tree.Copy("track-number-dword.wma", "b.wma"),
+                           tree.Copy("mutagen-tagged.wma", "c.wma"),
+                           tree.Copy("plain.wma", "d.wma"), tree.Copy("track-both.wma", "e.wma")};
+    const auto before = Listings(paths);
+    Run([&](CTagEditorDlg& dlg) {
+        const Strings cells = TagCells(dlg.m_listFiles);
+        EXPECT_FALSE(UndoEnabledInMenu(dlg));
+        SelectAll(dlg);
+        FillFields(dlg);
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_TRUE(boxes.records.empty()) << boxes.records.front().text;
+        for (const std::string& path : paths)
+            ASSERT_NE(Listing(path), before.at(path)) << path;
+        EXPECT_TRUE(UndoEnabledInMenu(dlg));
+
+        const auto written = Listings(paths);
+        CtrlZ(dlg, IDC_TITLE);
+        EXPECT_EQ(Listings(paths), written) << "Ctrl+Z in a text box undid the files";
+
+        CtrlZ(dlg);
+        EXPECT_EQ(Listings(paths), before);
+        EXPECT_EQ(TagCells(dlg.m_listFiles), cells);
+        EXPECT_TRUE(boxes.records.empty());
+        EXPECT_FALSE(UndoEnabledInMenu(dlg));
+        // One level: a second Ctrl+Z changes nothing.
+        const std::string stamp = StatOf(paths[0]);
+        CtrlZ(dlg);
+        EXPECT_EQ(StatOf(paths[0]), stamp);
+    });
+}
+
+// Tagging from names (the double click with Custom Format ticked) is undone too.
+TEST_F(UndoTest, TaggingFromNamesIsUndone) {
+    const Strings paths = {tree.Copy("mutagen-tagged.wma", "Band - Song.wma"),
+                           tree.Copy("typed.wma", "Other - Piece.wma")};
+    const auto before = Listings(paths);
+    Run([&](CTagEditorDlg& dlg) {
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        SelectAll(dlg);
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_EQ(CMediaTagAccess().GetArtist(paths[0]), "Band");
+        dlg.PostCommand(ID_FILE_UNDO);
+        twtest::DeliverPostedEvents();
+        EXPECT_EQ(Listings(paths), before);
+    });
+}
+
+// Rename Files undone: the names come back, except where another file took the old name
+// meanwhile: that file is named in the message and nothing is replaced.
+TEST_F(UndoTest, RenameFilesIsUndoneWithoutReplacingAFileThatTookAnOldName) {
+    const std::string a = tree.Copy("mutagen-tagged.wma", "a.wma"); // The Quiet Pier - ...
+    const std::string b = tree.Copy("plain.wma", "b.wma");
+    CMediaTagAccess().SetArtist(b, "Band");
+    CMediaTagAccess().SetTitle(b, "Song");
+    const auto bBytes = twtest::ReadBytes(b);
+    Run([&](CTagEditorDlg& dlg) {
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        SelectAll(dlg);
+        twtest::Click(dlg, IDC_RENAME_FILES);
+        ASSERT_EQ(Names(), (Strings{"Band - Song.wma", "The Quiet Pier - Harbour Lights.wma"}));
+        // Another program puts a file under a's old name.
+        const std::string intruder = tree.Write("a.wma", "someone else's");
+
+        CtrlZ(dlg);
+        EXPECT_EQ(Names(), (Strings{"The Quiet Pier - Harbour Lights.wma", "a.wma", "b.wma"}));
+        EXPECT_EQ(twtest::ReadBytes(b), bBytes);
+        const std::string intruderText = "someone else's";
+        EXPECT_EQ(twtest::ReadBytes(intruder),
+                  twtest::Bytes(intruderText.begin(), intruderText.end()));
+        const int row = dlg.m_listFiles.FindItemExact(-1, "b.wma");
+        ASSERT_NE(row, -1);
+        EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColFilePath), b);
+        ASSERT_EQ(boxes.records.size(), 1u);
+        EXPECT_EQ(boxes.records[0].text.rfind(
+                      "Could not undo the changes to 1 file:\n\n" +
+                          tree.PathOf("The Quiet Pier - Harbour Lights.wma") + ": ",
+                      0),
+                  0u)
+            << boxes.records[0].text;
+    });
+}
+
+// Clean Filenames undone: the names and the read-only state come back.
+TEST_F(UndoTest, CleanFilenamesIsUndone) {
+    const std::string a = tree.Copy("plain.wma", "my_SONG_one.wma");
+    const std::string b = tree.Copy("plain.wma", "OTHER%20song.wma");
+    ASSERT_EQ(::chmod(b.c_str(), 0444), 0);
+    Run([&](CTagEditorDlg& dlg) {
+        SelectAll(dlg);
+        twtest::Click(dlg, IDC_CLEAN_FILENAMES);
+        ASSERT_NE(Names(), (Strings{"OTHER%20song.wma", "my_SONG_one.wma"}));
+        CtrlZ(dlg);
+        EXPECT_EQ(Names(), (Strings{"OTHER%20song.wma", "my_SONG_one.wma"}));
+        Strings shown = twtest::Column(dlg.m_listFiles, kColFilePath);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, (Strings{b, a}));
+        struct stat st {};
+        ASSERT_EQ(::stat(b.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        EXPECT_TRUE(boxes.records.empty());
+    });
+}
+
+// Remove Tags asks first; No changes nothing, Yes removes the window's attributes and nothing
+// else, and Undo brings them back exactly.
+TEST_F(UndoTest, RemoveTagsAsksRemovesTheEditedAttributesAndIsUndone) {
+    const Strings paths = {tree.Copy("typed.wma", "a.wma"),
+                           tree.Copy("mutagen-tagged.wma", "b.wma"),
+                           tree.Copy("track-both.wma", "c.wma")};
+    const auto before = Listings(paths);
+    const std::string stamp = StatOf(paths[0]);
+    Run([&](CTagEditorDlg& dlg) {
+        const Strings cells = TagCells(dlg.m_listFiles);
+        SelectAll(dlg);
+        Answer(ui::IDNO);
+        twtest::Click(dlg, IDC_REMOVE_TAGS);
+        EXPECT_EQ(Questions(), (Strings{"Remove the tags of 3 files?"}));
+        EXPECT_EQ(StatOf(paths[0]), stamp);
+        EXPECT_EQ(Listings(paths), before);
+
+        Answer(ui::IDYES);
+        twtest::Click(dlg, IDC_REMOVE_TAGS);
+        ASSERT_TRUE(boxes.records.empty()) << boxes.records.front().text;
+        for (const std::string& path : paths) {
+            const std::string listing = Listing(path);
+            for (const char* name : {"Title", "Author", "WM/AlbumTitle", "WM/Year", "Description",
+                                     "WM/Track", "WM/TrackNumber", "WM/Genre"})
+                EXPECT_EQ(CMediaTagAccess().GetAttributeText(path, name), "") << path << name;
+            EXPECT_NE(listing, before.at(path));
+        }
+        // The other attributes stay: typed.wma's own test attributes are still there.
+        EXPECT_NE(Listing(paths[0]).find("Test/"), std::string::npos);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColTitle), "");
+
+        CtrlZ(dlg);
+        EXPECT_EQ(Listings(paths), before);
+        EXPECT_EQ(TagCells(dlg.m_listFiles), cells);
+    });
+}
+
+TEST_F(UndoTest, RemoveTagsWithoutASelectionSaysSo) {
+    tree.Copy("typed.wma", "a.wma");
+    Run([&](CTagEditorDlg& dlg) {
+        Answer(ui::IDYES);
+        twtest::Click(dlg, IDC_REMOVE_TAGS);
+        EXPECT_TRUE(boxes.questions.empty());
+        EXPECT_EQ(Texts(), (Strings{"No items were selected!\n"}));
+    });
+}
+
+// A file that another program changed after the command is named and left as that program
+// left it; the others are put back.
+TEST_F(UndoTest, AFileChangedSinceIsNamedAndLeft) {
+    const Strings paths = {tree.Copy("typed.wma", "a.wma"),
+                           tree.Copy("mutagen-tagged.wma", "b.wma"),
+                           tree.Copy("plain.wma", "c.wma")};
+    const auto before = Listings(paths);
+    Run([&](CTagEditorDlg& dlg) {
+        SelectAll(dlg);
+        FillFields(dlg);
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        int status = -1;
+        twtest::Run(twtest::ShellQuote(TW_TAG_TOOL) + " set " + twtest::ShellQuote(paths[1]) +
+                        " Title Elsewhere",
+                    &status);
+        ASSERT_EQ(status, 0);
+        const std::string changed = Listing(paths[1]);
+
+        CtrlZ(dlg);
+        EXPECT_EQ(Listing(paths[0]), before.at(paths[0]));
+        EXPECT_EQ(Listing(paths[2]), before.at(paths[2]));
+        EXPECT_EQ(Listing(paths[1]), changed);
+        EXPECT_EQ(Texts(), (Strings{"Could not undo the changes to 1 file:\n\n" + paths[1] +
+                                    ": changed since by another program\n"}));
+    });
+}
+
+// A command that failed on some files: the files it wrote are put back, the ones it could not
+// write are not touched by the undo.
+TEST_F(UndoTest, AfterAPartlyFailedCommandTheWrittenFilesArePutBack) {
+    const Strings paths = {tree.Copy("typed.wma", "a.wma"), tree.Copy("signed.wma", "b.wma"),
+                           tree.Copy("mutagen-tagged.wma", "c.wma")};
+    const auto before = Listings(paths);
+    Run([&](CTagEditorDlg& dlg) {
+        SelectAll(dlg);
+        FillFields(dlg);
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_EQ(boxes.records.size(), 1u);
+        EXPECT_NE(boxes.records[0].text.find(paths[1]), std::string::npos);
+        const std::string failedStamp = StatOf(paths[1]);
+
+        CtrlZ(dlg);
+        EXPECT_EQ(Listings(paths), before);
+        EXPECT_EQ(StatOf(paths[1]), failedStamp);
+        EXPECT_EQ(boxes.records.size(), 1u) << boxes.records.back().text;
+    });
+}
+
+// An MP3 file among the files of Write Tags is written as the others, and Undo, which cannot
+// record its tags, names it for its type and leaves it written; the others are put back.
+TEST_F(UndoTest, AnMp3FileIsWrittenAndNamedAsNotUndoable) {
+    const std::string wma = tree.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string mp3 = tree.Copy("v24.mp3", "b.mp3");
+    const std::string before = Listing(wma);
+    Run([&](CTagEditorDlg& dlg) {
+        SelectAll(dlg);
+        FillFields(dlg);
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_TRUE(boxes.records.empty()) << boxes.records.front().text;
+        ASSERT_EQ(CMediaTagAccess().GetTitle(mp3), "New Title");
+        const auto written = twtest::ReadBytes(mp3);
+
+        CtrlZ(dlg);
+        EXPECT_EQ(Listing(wma), before);
+        EXPECT_EQ(twtest::ReadBytes(mp3), written);
+        EXPECT_EQ(Texts(), (Strings{"Could not undo the changes to 1 file:\n\n" + mp3 +
+                                    ": undo is not available for this file type\n"}));
+    });
+}
+
+} // namespace
