@@ -76,17 +76,17 @@ TEST(UndoRecord, ARenameGoesBackButNeverOverAnotherFile) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.wma"}));
 }
 
-// A file whose tags the record cannot capture (MP3 today) is still changed by the command and
-// kept, so that Undo names it for its type instead of passing it over; its rename goes back,
-// and the other files of the command are put back as usual.
-TEST(UndoRecord, AFileOfAFormatItCannotCaptureIsNamedAndItsRenameStillGoesBack) {
+// A file whose tags cannot be kept (an MP3 tag over the size undo keeps) is still written by the
+// command; Undo names it with the reason and leaves it, and its rename still goes back.
+TEST(UndoRecord, AFileWhoseTagsCannotBeKeptIsNamedAndItsRenameStillGoesBack) {
     ScratchDir dir;
     const std::string mp3 = dir.Copy("v24.mp3", "a.mp3");
     const std::string wma = dir.Copy("mutagen-tagged.wma", "b.wma");
+    ASSERT_EQ(id3::Write(mp3, {{id3::Field::Comment, std::string(1100000, 'x')}}), id3::Result::Ok);
     UndoRecord record;
     record.Begin();
     UndoEntry entry = UndoRecord::BeforeTags(mp3);
-    EXPECT_EQ(entry.capture.status, TagStatus::UnsupportedFormat);
+    EXPECT_EQ(entry.capture.status, TagStatus::TooLarge);
     ASSERT_EQ(id3::Write(mp3, {{id3::Field::Title, "New"}}), id3::Result::Ok);
     UndoRecord::After(entry);
     record.Keep(std::move(entry));
@@ -95,7 +95,7 @@ TEST(UndoRecord, AFileOfAFormatItCannotCaptureIsNamedAndItsRenameStillGoesBack) 
 
     const auto entries = record.Take();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(UndoRecord::Undo(entries[0]), kUndoUnsupportedReason);
+    EXPECT_EQ(UndoRecord::Undo(entries[0]), "the tags are too large to keep for undo");
     EXPECT_EQ(twtest::ReadBytes(mp3), written);
     EXPECT_EQ(UndoRecord::Undo(entries[1]), "");
     EXPECT_EQ(CMediaTagAccess().GetTitle(wma), "Harbour Lights");

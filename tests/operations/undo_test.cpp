@@ -315,25 +315,24 @@ TEST_F(UndoTest, AfterAPartlyFailedCommandTheWrittenFilesArePutBack) {
     });
 }
 
-// An MP3 file among the files of Write Tags is written as the others, and Undo, which cannot
-// record its tags, names it for its type and leaves it written; the others are put back.
-TEST_F(UndoTest, AnMp3FileIsWrittenAndNamedAsNotUndoable) {
+// An MP3 file among the files of Write Tags is written as the others, and Undo puts it back byte
+// for byte beside the WMA file.
+TEST_F(UndoTest, AnMp3FileIsWrittenAndRestoredExactly) {
     const std::string wma = tree.Copy("mutagen-tagged.wma", "a.wma");
     const std::string mp3 = tree.Copy("v24.mp3", "b.mp3");
     const std::string before = Listing(wma);
+    const auto original = twtest::ReadBytes(mp3);
     Run([&](CTagEditorDlg& dlg) {
         SelectAll(dlg);
         FillFields(dlg);
         twtest::Click(dlg, IDC_WRITE_TAGS);
         ASSERT_TRUE(boxes.records.empty()) << boxes.records.front().text;
         ASSERT_EQ(CMediaTagAccess().GetTitle(mp3), "New Title");
-        const auto written = twtest::ReadBytes(mp3);
 
         CtrlZ(dlg);
         EXPECT_EQ(Listing(wma), before);
-        EXPECT_EQ(twtest::ReadBytes(mp3), written);
-        EXPECT_EQ(Texts(), (Strings{"Could not undo the changes to 1 file:\n\n" + mp3 +
-                                    ": undo is not available for this file type\n"}));
+        EXPECT_EQ(twtest::ReadBytes(mp3), original);
+        EXPECT_TRUE(Texts().empty());
     });
 }
 
