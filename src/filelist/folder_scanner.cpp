@@ -174,6 +174,7 @@ void CFolderScanner::FillAhead() {
                     if (stop_)
                         return;
                 }
+                target->readAt = changes_.load(std::memory_order_acquire);
                 read_(target->event.path, &target->row);
                 bool wanted = false;
                 {
@@ -266,6 +267,9 @@ ScanStep CFolderScanner::HandFront(ScanRow* row) {
             readyChanged_.wait(lock, [&] { return front.ready; });
             waitingFor_ = nullptr;
         }
+        // Read again on this thread when files changed after its read began.
+        if (front.readAt != changes_.load(std::memory_order_acquire))
+            read_(front.event.path, &front.row);
         row->path = std::move(front.event.path);
         row->tags = std::move(front.row);
         ahead_.pop_front();

@@ -2,6 +2,7 @@
 // threads and handed to the calling thread in the walk's order.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,12 @@ public:
     // ends as a cancelled one does (see Next).
     void RequestCancel();
 
+    // Files may have changed (a command ran in the middle of the pass, on the window's thread,
+    // while the workers read ahead): a row whose read began before the last call is read again
+    // when it is handed over, so the list shows the files as they are then. Called when such a
+    // command starts and when it ends.
+    void NoteFilesChanged() { changes_.fetch_add(1, std::memory_order_acq_rel); }
+
     // The scan's state, as the window's scan sequence sets and reads it.
     std::string m_strFolder;
     std::int32_t m_bRecurse = 0;
@@ -99,7 +106,8 @@ private:
     struct Slot {
         WalkEvent event;
         TagRow row;
-        bool ready = false; // a worker has read row
+        bool ready = false;       // a worker has read row
+        std::uint64_t readAt = 0; // changes_ when the worker began to read it
     };
 
     void FillAhead();
@@ -118,6 +126,7 @@ private:
     std::unique_ptr<Walker> walker_;
     std::unique_ptr<jobs::ThreadPool> pool_;
     std::mutex mutex_;
+    std::atomic<std::uint64_t> changes_{0};
     std::condition_variable readyChanged_;
     bool stop_ = false;          // guarded by mutex_: workers read no further file
     Slot* waitingFor_ = nullptr; // guarded by mutex_: the row the consumer waits for

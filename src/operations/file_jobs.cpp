@@ -51,6 +51,11 @@ CCommandProgress::CCommandProgress(CTagEditorDlg& dlg, int total)
     : dlg_(dlg), total_(total), range_(total > kMaxRange ? kMaxRange : total) {
     dlg_.m_bCommandRunning = 1;
     dlg_.m_bCancelCommand = 0;
+    // A command run from the middle of a scan's read pass: the scan's bar comes back afterwards,
+    // and the rows it read ahead are read again.
+    dlg_.m_progress.GetRange(savedLower_, savedUpper_);
+    savedPos_ = dlg_.m_progress.GetPos();
+    dlg_.m_scanner.NoteFilesChanged();
     dlg_.m_progress.SetPos(0);
     dlg_.m_progress.SetRange(0, range_);
     dlg_.m_progress.SetStep(1);
@@ -58,6 +63,11 @@ CCommandProgress::CCommandProgress(CTagEditorDlg& dlg, int total)
 }
 
 CCommandProgress::~CCommandProgress() {
+    dlg_.m_scanner.NoteFilesChanged();
+    if (dlg_.m_bScanning) {
+        dlg_.m_progress.SetRange(savedLower_, savedUpper_);
+        dlg_.m_progress.SetPos(savedPos_);
+    }
     dlg_.m_bCommandRunning = 0;
     dlg_.m_bCancelCommand = 0;
     dlg_.m_onStopCommand = nullptr;

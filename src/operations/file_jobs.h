@@ -59,6 +59,7 @@ private:
     int total_;
     int range_;
     long long lastPumpNs_ = 0;
+    int savedLower_ = 0, savedUpper_ = 0, savedPos_ = 0; // the bar before the command
 };
 
 // Runs job(i) for every i below count on worker threads, started in index order, while the

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fs/fs.h"
@@ -244,6 +245,41 @@ TEST(FolderScanner, CountPassCountsWhatTheReadPassListsAndEndsEveryLevel) {
         EXPECT_EQ(levelEnds, refEnds);
         EXPECT_TRUE(scanner.m_arrScanPath.empty());
     }
+}
+
+// Files that change in the middle of a pass (a command run from the window's pump): every row
+// handed over afterwards shows them as they are then, also the rows read ahead before the change.
+TEST(FolderScanner, RowsReadBeforeAChangeAreReadAgain) {
+    ScratchDir dir;
+    for (int i = 0; i < 200; ++i)
+        dir.Write("f" + std::to_string(i) + ".wma", "x");
+    std::atomic<int> version{0};
+    std::atomic<int> reads{0};
+    CFolderScanner scanner(4, 64);
+    scanner.SetRowReader([&](const std::string&, TagRow* row) {
+        row->texts[0] = std::to_string(version.load());
+        ++reads;
+    });
+    scanner.m_strFolder = dir.Path();
+    scanner.BeginReadPass();
+    ScanRow row;
+    std::vector<std::string> seen;
+    for (ScanStep step; (step = scanner.Next(&row)) != ScanStep::Done;) {
+        if (step != ScanStep::Row)
+            continue;
+        seen.push_back(row.tags.texts[0]);
+        if (seen.size() == 1) {
+            // Once the workers have read well ahead, the files change.
+            while (reads < 20)
+                std::this_thread::yield();
+            version = 1;
+            scanner.NoteFilesChanged();
+        }
+    }
+    ASSERT_EQ(seen.size(), 200u);
+    EXPECT_EQ(seen.front(), "0");
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], "1") << "row " << i;
 }
 
 // A large folder: the rows read by many workers are those read by one, in the same order; no
