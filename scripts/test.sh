@@ -73,6 +73,17 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
         exit 1
     }
     grep -E "stat::number_of_executed_units" "$work/fuzz.log" || true
-    cmake --build "$fuzz" --target id3_fuzzer && mkdir "$work/id3" && (cd "$work/id3" && "$fuzz/bin/id3_fuzzer" -max_total_time=20 -artifact_prefix="$work/artifacts/" . "$top/fuzz/id3-corpus" 2>"$work/id3.log") || { tail -n 60 "$work/id3.log"; cp -r "$work/artifacts" "$fuzz/artifacts"; exit 1; }
+    echo "== A short fuzzing run of the MP3 tag code (20 s) =="
+    cmake --build "$fuzz" --target id3_fuzzer
+    mkdir "$work/id3"
+    (cd "$work/id3" && "$fuzz/bin/id3_fuzzer" -max_total_time=20 \
+        -artifact_prefix="$work/artifacts/" -print_final_stats=1 . "$top/fuzz/id3-corpus" \
+        2>"$work/id3.log") || {
+        tail -n 60 "$work/id3.log"
+        cp -r "$work/artifacts" "$fuzz/artifacts"
+        echo "The failing inputs are in $fuzz/artifacts" >&2
+        exit 1
+    }
+    grep -E "stat::number_of_executed_units" "$work/id3.log" || true
 fi
 echo "All tests passed."
