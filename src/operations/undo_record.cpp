@@ -2,11 +2,47 @@
 #include "operations/undo_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/fs/fs.h"
 
 namespace {
+
+std::atomic<std::uint64_t> g_captures{0};
+
+bool Later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// Tag entries of one file become the first of them, with the snapshot taken first and the
+// stamp of the last change.
+void MergeEntriesOfOneFile(std::vector<UndoEntry>& entries) {
+    std::vector<UndoEntry> merged;
+    for (UndoEntry& entry : entries) {
+        const auto same = [&](const UndoEntry& kept) {
+            return entry.hasTags && kept.hasTags && !entry.renamed && !kept.renamed &&
+                   entry.stampAfter && kept.stampAfter &&
+                   entry.stampAfter->device == kept.stampAfter->device &&
+                   entry.stampAfter->inode == kept.stampAfter->inode;
+        };
+        const auto it = std::find_if(merged.begin(), merged.end(), same);
+        if (it == merged.end()) {
+            merged.push_back(std::move(entry));
+            continue;
+        }
+        if (entry.captured < it->captured) {
+            it->tags = std::move(entry.tags);
+            it->capture = std::move(entry.capture);
+            it->captured = entry.captured;
+            it->stampBefore = entry.stampBefore;
+        }
+        if (Later(entry.stampAfter->changed, it->stampAfter->changed) ||
+            Later(entry.stampAfter->modified, it->stampAfter->modified))
+            it->stampAfter = entry.stampAfter;
+    }
+    entries = std::move(merged);
+}
 
 std::optional<FileStamp> Stamp(const std::string& path) {
     FileStamp stamp;
@@ -22,6 +58,7 @@ UndoEntry UndoRecord::BeforeTags(const std::string& path) {
     entry.pathBefore = path;
     entry.stampBefore = Stamp(path);
     entry.hasTags = true;
+    entry.captured = g_captures.fetch_add(1);
     entry.capture = CaptureTags(path, &entry.tags);
     return entry;
 }
@@ -113,6 +150,7 @@ std::vector<UndoEntry> UndoRecord::Take() {
     fresh_ = false;
     std::stable_sort(taken.begin(), taken.end(),
                      [](const UndoEntry& a, const UndoEntry& b) { return a.order < b.order; });
+    MergeEntriesOfOneFile(taken);
     return taken;
 }
 

@@ -33,6 +33,9 @@ struct UndoEntry {
     bool hasTags = false;
     TagSnapshot tags;
     TagResult capture;
+    // When the snapshot was taken, among all of this process: of two entries for one file (two
+    // rows naming it through a link), the earlier holds the file as it was before the command.
+    std::uint64_t captured = 0;
     // A rename: the name goes back, with the attribute byte the file had.
     bool renamed = false;
     std::uint8_t attributeBefore = 0;
@@ -63,7 +66,9 @@ public:
     // Forgets everything.
     void Clear();
     bool CanUndo() const;
-    // The entries by order, leaving the record empty.
+    // The entries by order, leaving the record empty. Tag entries of one file (two rows naming it
+    // through a link, written by jobs that may have run at once) become one: the snapshot taken
+    // first, the stamp the last write left.
     std::vector<UndoEntry> Take();
     // The entries an undo did not reach become the record again (nothing was kept since Take).
     void PutBack(std::vector<UndoEntry> entries);

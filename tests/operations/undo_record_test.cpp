@@ -5,11 +5,13 @@
 #include <string>
 
 #include "operations/undo_record.h"
+
 #include "platform/fs/fs.h"
 #include "platform/id3/id3.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +76,33 @@ TEST(UndoRecord, ARenameGoesBackButNeverOverAnotherFile) {
     ASSERT_EQ(std::remove(other.c_str()), 0);
     EXPECT_EQ(UndoRecord::Undo(entry), "");
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.wma"}));
+}
+
+// Two rows naming one file through a link, written by jobs that ran at once: the record holds
+// one entry for the file, so that Undo puts back the file as it was before both.
+TEST(UndoRecord, EntriesOfOneFileBecomeOneWithTheFirstSnapshot) {
+    ScratchDir dir;
+    const std::string file = dir.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string link = dir.PathOf("link.wma");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    UndoRecord record;
+    record.Begin();
+    UndoEntry first = UndoRecord::BeforeTags(file);
+    CMediaTagAccess().SetTitle(file, "One");
+    UndoRecord::After(first);
+    // The second job's capture sees the first one's write, and its own writes change the file
+    // too (jobs that ran at once write their fields in turns).
+    UndoEntry second = UndoRecord::BeforeTags(link);
+    CMediaTagAccess().SetArtist(link, "Two");
+    UndoRecord::After(second);
+    first.order = 0;
+    second.order = 1;
+    record.Keep(std::move(second));
+    record.Keep(std::move(first));
+    const auto entries = record.Take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(UndoRecord::Undo(entries[0]), "");
+    EXPECT_EQ(CMediaTagAccess().GetTitle(file), "Harbour Lights");
 }
 
 // A file whose tags cannot be kept (an MP3 tag over the size undo keeps) is still written by the
