@@ -85,12 +85,16 @@ void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
     close(fd);
 }
 
-// The bytes between an ID3v2 tag at the start and an ID3v1 tag at the end.
+// The bytes between an ID3v2 tag at the start and an ID3v1 tag at the end. An ID3v2.4 tag whose
+// footer flag (0x10) is set ends with a 10-byte footer after its frames.
 std::vector<std::uint8_t> Between(const std::vector<std::uint8_t>& f) {
     std::size_t from = 0, to = f.size();
-    if (f.size() >= 10 && std::memcmp(f.data(), "ID3", 3) == 0)
+    if (f.size() >= 10 && std::memcmp(f.data(), "ID3", 3) == 0) {
         from =
             10 + ((f[6] & 0x7F) << 21 | (f[7] & 0x7F) << 14 | (f[8] & 0x7F) << 7 | (f[9] & 0x7F));
+        if (f[3] == 4 && (f[5] & 0x10) != 0)
+            from += 10;
+    }
     if (to >= 128 && std::memcmp(f.data() + to - 128, "TAG", 3) == 0)
         to -= 128;
     return from <= to ? std::vector<std::uint8_t>(f.begin() + from, f.begin() + to)
