@@ -27,8 +27,8 @@ std::optional<int> AnswerInfoOptions(const std::vector<std::string>& args, std::
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             out << "Usage: tagwright [FOLDER]\n"
-                   "Edits the tags of the .wma files in FOLDER (the root folder when none is\n"
-                   "given) in a window.\n"
+                   "Edits the tags of the .wma and .mp3 files in FOLDER (the root folder when\n"
+                   "none is given) in a window.\n"
                    "\n"
                    "  -h, --help     show this help and exit\n"
                    "      --version  show the version and exit\n";
