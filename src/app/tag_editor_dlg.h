@@ -12,6 +12,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -322,8 +323,8 @@ private:
     // type without undo). After Escape the files not reached stay in the record for the next
     // Undo, and the message counts them.
     void UndoLastCommand();
-    // The row showing the path, -1 for none.
-    int FindRowOfPath(const std::string& strPath);
+    // The row of each path the list shows (the first row, when two show one path).
+    std::unordered_map<std::string, int> RowsByPath();
     // Runs change on one file and keeps its undo entry: the tags before (tags) or the name
     // before (a rename; change returns the new path, "" when the file kept its name and
     // nothing was done). ChangeTagsUndoably may run on a worker thread (it touches only

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,11 +42,11 @@ std::string CTagEditorDlg::RenameUndoably(const std::string& strPath,
     return strNewPath;
 }
 
-int CTagEditorDlg::FindRowOfPath(const std::string& strPath) {
+std::unordered_map<std::string, int> CTagEditorDlg::RowsByPath() {
+    std::unordered_map<std::string, int> rows;
     for (int nItem = 0; nItem < m_listFiles.GetItemCount(); ++nItem)
-        if (GetRowPath(nItem) == strPath)
-            return nItem;
-    return -1;
+        rows.emplace(GetRowPath(nItem), nItem); // the first row of a path
+    return rows;
 }
 
 void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
@@ -89,15 +90,20 @@ void CTagEditorDlg::UndoLastCommand() {
         }
         // The rows follow, last change first like the renames, so that a row is found by the
         // name it has at that point.
+        std::unordered_map<std::string, int> rows = RowsByPath();
         for (std::size_t k = count; k-- > 0;) {
             if (!ran[k] || !reasons[k].empty())
                 continue;
             const UndoEntry& entry = entries[k];
-            const int nItem = FindRowOfPath(entry.pathAfter);
-            if (nItem == -1)
+            const auto found = rows.find(entry.pathAfter);
+            if (found == rows.end())
                 continue;
-            if (entry.renamed && entry.pathAfter != entry.pathBefore)
+            const int nItem = found->second;
+            if (entry.renamed && entry.pathAfter != entry.pathBefore) {
                 UpdateRenamedRow(nItem, entry.pathBefore);
+                rows.erase(found);
+                rows.emplace(entry.pathBefore, nItem);
+            }
             if (entry.hasTags)
                 RefreshRowTags(nItem, entry.pathBefore);
         }

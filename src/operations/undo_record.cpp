@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "platform/fs/fs.h"
 
@@ -19,27 +21,28 @@ bool Later(const timespec& a, const timespec& b) {
 // stamp of the last change.
 void MergeEntriesOfOneFile(std::vector<UndoEntry>& entries) {
     std::vector<UndoEntry> merged;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> tagEntryOf; // file -> its place in merged
     for (UndoEntry& entry : entries) {
-        const auto same = [&](const UndoEntry& kept) {
-            return entry.hasTags && kept.hasTags && !entry.renamed && !kept.renamed &&
-                   entry.stampAfter && kept.stampAfter &&
-                   entry.stampAfter->device == kept.stampAfter->device &&
-                   entry.stampAfter->inode == kept.stampAfter->inode;
-        };
-        const auto it = std::find_if(merged.begin(), merged.end(), same);
-        if (it == merged.end()) {
+        if (!entry.hasTags || entry.renamed || !entry.stampAfter) {
             merged.push_back(std::move(entry));
             continue;
         }
-        if (entry.captured < it->captured) {
-            it->tags = std::move(entry.tags);
-            it->capture = std::move(entry.capture);
-            it->captured = entry.captured;
-            it->stampBefore = entry.stampBefore;
+        const auto file = std::make_pair(entry.stampAfter->device, entry.stampAfter->inode);
+        const auto [place, added] = tagEntryOf.emplace(file, merged.size());
+        if (added) {
+            merged.push_back(std::move(entry));
+            continue;
         }
-        if (Later(entry.stampAfter->changed, it->stampAfter->changed) ||
-            Later(entry.stampAfter->modified, it->stampAfter->modified))
-            it->stampAfter = entry.stampAfter;
+        UndoEntry& kept = merged[place->second];
+        if (entry.captured < kept.captured) {
+            kept.tags = std::move(entry.tags);
+            kept.capture = std::move(entry.capture);
+            kept.captured = entry.captured;
+            kept.stampBefore = entry.stampBefore;
+        }
+        if (Later(entry.stampAfter->changed, kept.stampAfter->changed) ||
+            Later(entry.stampAfter->modified, kept.stampAfter->modified))
+            kept.stampAfter = entry.stampAfter;
     }
     entries = std::move(merged);
 }
