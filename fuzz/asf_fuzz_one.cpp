@@ -1,6 +1,5 @@
 #include "asf_fuzz_one.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/text.h"
 #include "tags/media_tag_access.h"
@@ -29,62 +29,12 @@ public:
     int Sync(int) override { return 0; }
 };
 
-std::string g_scratchDir;
-
-void RemoveScratch() {
-    // A write that failed part way may leave a temporary file beside the input.
-    if (DIR* d = opendir(g_scratchDir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.'))
-                unlink((g_scratchDir + "/" + e->d_name).c_str());
-        }
-        closedir(d);
-    }
-    rmdir(g_scratchDir.c_str());
-}
-
-// A scratch file in a folder of its own, removed when the process ends. The folder is made in
-// $TW_FUZZ_SCRATCH_DIR when set (the test command's own temporary folder), else on tmpfs when
-// there is one.
 const std::string& ScratchPath() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TW_FUZZ_SCRATCH_DIR");
-        if (!base || !*base)
-            base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string dir = std::string(base) + "/tw-asf-fuzz-XXXXXX";
-        if (!mkdtemp(dir.data()))
-            Fail("no scratch folder");
-        g_scratchDir = dir;
-        std::atexit(RemoveScratch);
-        return dir + "/input.wma";
-    }();
-    return path;
+    return fuzz_scratch::Path("tw-asf-fuzz-", "input.wma");
 }
 
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        Fail("scratch file cannot be read");
-    std::uint8_t buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    close(fd);
-    return bytes;
-}
-
-void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("scratch file cannot be written");
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0)
-            Fail("scratch file cannot be written");
-        done += static_cast<std::size_t>(n);
-    }
-    close(fd);
-}
+using fuzz_scratch::ReadFile;
+using fuzz_scratch::WriteFile;
 
 bool IsContentDescriptionName(std::u16string_view name) {
     return name == u"Title" || name == u"Author" || name == u"Copyright" ||

@@ -1,7 +1,6 @@
 // libFuzzer entry for the MP3 layer: arbitrary bytes as an .mp3 file (a scratch copy), read,
 // then written twice (a growing change and one that fits in place). A write that succeeds must
 // leave the bytes between the ID3v2 tag and an ID3v1 tag as they were, and the file readable.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
 
@@ -30,60 +30,12 @@ public:
     int Sync(int) override { return 0; }
 };
 
-std::string g_dir;
-
-void RemoveScratch() {
-    if (DIR* d = opendir(g_dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                unlink((g_dir + "/" + e->d_name).c_str());
-        }
-        closedir(d);
-    }
-    rmdir(g_dir.c_str());
-}
-
-// A scratch file in a folder of its own ($TW_FUZZ_SCRATCH_DIR, else tmpfs), removed at exit.
 const std::string& ScratchPath() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TW_FUZZ_SCRATCH_DIR");
-        if (!base || !*base)
-            base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string dir = std::string(base) + "/tw-id3-fuzz-XXXXXX";
-        if (!mkdtemp(dir.data()))
-            Fail("no scratch folder");
-        g_dir = dir;
-        std::atexit(RemoveScratch);
-        return dir + "/input.mp3";
-    }();
-    return path;
+    return fuzz_scratch::Path("tw-id3-fuzz-", "input.mp3");
 }
 
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        Fail("scratch file cannot be read");
-    std::uint8_t buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    close(fd);
-    return bytes;
-}
-
-void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    unlink(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail("scratch file cannot be written");
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0)
-            Fail("scratch file cannot be written");
-        done += static_cast<std::size_t>(n);
-    }
-    close(fd);
-}
+using fuzz_scratch::ReadFile;
+using fuzz_scratch::WriteFile;
 
 // The bytes between an ID3v2 tag at the start and an ID3v1 tag at the end. An ID3v2.4 tag whose
 // footer flag (0x10) is set ends with a 10-byte footer after its frames.

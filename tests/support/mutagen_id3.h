@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/mutagen.h"
 
 namespace twtest {
 
@@ -64,21 +65,7 @@ except Exception as e:
 for k in sorted(out):
     sys.stdout.buffer.write((k + '\x1f' + out[k] + '\n').encode('utf-8'))
 )";
-    int status = -1;
-    const std::string out =
-        Run("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(path), &status);
-    EXPECT_EQ(status, 0) << "mutagen failed on " << path;
-    std::map<std::string, std::string> values;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        const std::size_t end = out.find('\n', pos);
-        const std::string line = out.substr(pos, end - pos);
-        const std::size_t sep = line.find('\x1f');
-        if (sep != std::string::npos)
-            values[line.substr(0, sep)] = line.substr(sep + 1);
-        pos = end == std::string::npos ? out.size() : end + 1;
-    }
-    return values;
+    return RunMutagenScript(script, path);
 }
 
 } // namespace twtest
