@@ -86,33 +86,36 @@ int UsageError(const std::string& what) {
     return kUsage;
 }
 
+// The escapes that both the one-line form and JSON write by name; nullptr for other bytes.
+const char* NamedEscape(char c) {
+    switch (c) {
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    case '\\':
+        return "\\\\";
+    default:
+        return nullptr;
+    }
+}
+
 // Control characters escaped, so that every attribute stays on one line and none reaches the
 // terminal: \n, \r, \t and \\ by name, the others as \xHH.
 std::string OneLine(const std::string& text) {
     std::string out;
     for (char c : text) {
-        switch (c) {
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                static const char kHex[] = "0123456789abcdef";
-                out += "\\x";
-                out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-                out += kHex[static_cast<unsigned char>(c) & 0xF];
-            } else {
-                out += c;
-            }
+        if (const char* named = NamedEscape(c)) {
+            out += named;
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            out += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            out += c;
         }
     }
     return out;
@@ -187,28 +190,14 @@ std::string JsonString(std::string_view text) {
             continue;
         }
         if (length == 1) {
-            switch (c) {
-            case '"':
+            if (const char* named = NamedEscape(static_cast<char>(c)))
+                out += named;
+            else if (c == '"')
                 out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F)
-                    AppendHex4(out, c);
-                else
-                    out += static_cast<char>(c);
-            }
+            else if (c < 0x20 || c == 0x7F)
+                AppendHex4(out, c);
+            else
+                out += static_cast<char>(c);
         } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
             AppendHex4(out, static_cast<unsigned char>(text[i + 1])); // U+0080 to U+009F
         } else {
