@@ -44,8 +44,8 @@ done < <(list "$work/install")
 # scripts/make-deb.sh builds only the target tw_installed: it must make every file of the build
 # tree that the install copies (a file of an installed folder counts).
 if [ -f "$build/build.ninja" ]; then
-    ninja -C "$build" -t graph tw_installed | grep -o 'label="[^"]*"' |
-        sed 's/^label="//; s/"$//' | sort -u >"$work/made"
+    ninja -C "$build" -t graph tw_installed >"$work/graph" 2>&1 || problem "$(cat "$work/graph")"
+    { grep -o 'label="[^"]*"' "$work/graph" || true; } | sed 's/^label="//; s/"$//' | sort -u >"$work/made"
     find "$build" -name cmake_install.cmake -exec cat {} + | grep -o "\"$build/[^\"]*\"" |
         tr -d '"' | grep -v 'cmake_install\.cmake$\|\${' | sort -u |
         while IFS= read -r from; do
