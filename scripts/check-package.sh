@@ -10,7 +10,7 @@
 #   scripts/check-package.sh BUILD_DIR WORK_DIR    (WORK_DIR must not exist yet)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd -P)
 work=$2
 mkdir "$work"
 work=$(cd "$work" && pwd)
@@ -46,11 +46,13 @@ done < <(list "$work/install")
 if [ -f "$build/build.ninja" ]; then
     ninja -C "$build" -t graph tw_installed >"$work/graph" 2>&1 || problem "$(cat "$work/graph")"
     { grep -o 'label="[^"]*"' "$work/graph" || true; } | sed 's/^label="//; s/"$//' | sort -u >"$work/made"
-    find "$build" -name cmake_install.cmake -exec cat {} + | grep -o "\"$build/[^\"]*\"" |
-        tr -d '"' | grep -v 'cmake_install\.cmake$\|\${' | sort -u |
+    find "$build" -name cmake_install.cmake -exec cat {} + >"$work/install-rules"
+    { grep -o "\"$build/[^\"]*\"" "$work/install-rules" || true; } | tr -d '"' |
+        { grep -v 'cmake_install\.cmake$\|\${' || true; } | sort -u |
         while IFS= read -r from; do
             if [ -d "$from" ]; then find "$from" -type f; else echo "$from"; fi
         done | sed "s|^$build/||" | sort -u >"$work/copied"
+    [ -s "$work/copied" ] || problem "the install rules name no file of the build tree $build"
     missing=$(comm -23 "$work/copied" "$work/made")
     [ -z "$missing" ] || problem "installed, but not built by the target tw_installed:" $missing
 fi
