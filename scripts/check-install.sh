@@ -2,6 +2,7 @@
 # Installs a build into a staging folder and checks what lands there: every file of the install
 # layout (cmake/Install.cmake), the desktop entry and AppStream metadata through their validators,
 # the manual pages through man's warnings, the icons' sizes, and the installed tagwright-tag.
+# scripts/check-package.sh checks the Debian package made from the same build.
 #   scripts/check-install.sh BUILD_DIR STAGING_DIR    (STAGING_DIR must not exist yet)
 set -euo pipefail
 build=$1
@@ -16,10 +17,11 @@ share/metainfo/org.tagwright.Tagwright.metainfo.xml
 share/icons/hicolor/16x16/apps/tagwright.png share/icons/hicolor/32x32/apps/tagwright.png
 share/icons/hicolor/48x48/apps/tagwright.png share/icons/hicolor/256x256/apps/tagwright.png
 share/icons/hicolor/scalable/apps/tagwright.svg
-share/man/man1/tagwright.1.gz share/man/man1/tagwright-tag.1.gz"
-# The help is installed when it was built.
+share/man/man1/tagwright.1.gz share/man/man1/tagwright-tag.1.gz
+share/tagwright/help/index.html
+share/doc/tagwright/copyright share/doc/tagwright/changelog.gz"
+# The help file is installed when it was built (chmcmd found).
 [ ! -e "$build/bin/orbelhelp.chm" ] || expected="$expected share/tagwright/orbelhelp.chm"
-[ ! -e "$build/bin/help/index.html" ] || expected="$expected share/tagwright/help/index.html"
 fail=0
 for f in $expected; do
     [ -f "$root/$f" ] || { echo "not installed: /usr/$f" >&2; fail=1; }

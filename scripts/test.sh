@@ -38,6 +38,8 @@ cmake --graphviz="$run_tmp/graph/targets.dot" "$top/build" >/dev/null
 python3 "$top/scripts/check-includes.py" --graphviz "$run_tmp/graph/targets.dot"
 echo "== Install: layout, desktop entry, AppStream metadata, manual pages =="
 "$top/scripts/check-install.sh" "$top/build" "$run_tmp/install"
+echo "== Debian package: its files, F1's help, copyright, changelog, lintian =="
+"$top/scripts/check-package.sh" "$top/build" "$run_tmp/package"
 if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
