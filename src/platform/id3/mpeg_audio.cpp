@@ -47,8 +47,8 @@ public:
             return data_.data() + (offset - base_);
         if (failed_ || offset >= fileSize_ || n > fileSize_ - offset)
             return nullptr;
-        const std::uint64_t want = std::max<std::uint64_t>(n, std::min<std::uint64_t>(
-                                                                  kChunk, fileSize_ - offset));
+        const std::uint64_t want =
+            std::max<std::uint64_t>(n, std::min<std::uint64_t>(kChunk, fileSize_ - offset));
         data_.resize(static_cast<std::size_t>(want));
         const long long got = read_(data_.data(), data_.size(), offset);
         if (got < 0) {
@@ -73,8 +73,7 @@ private:
 
 // The start of the trailing tags (APEv2, Lyrics3v2, ID3v1) above floor, reading the file's
 // last bytes once (and a little more only when there are several trailing tags).
-bool FindAudioEnd(const ReadAt& read, std::uint64_t fileSize, std::uint64_t floor,
-                  Layout* layout) {
+bool FindAudioEnd(const ReadAt& read, std::uint64_t fileSize, std::uint64_t floor, Layout* layout) {
     std::uint8_t tail[kId3v1Size + kApeFooterSize];
     const std::uint64_t tailSize = std::min<std::uint64_t>(sizeof tail, fileSize);
     const std::uint64_t tailStart = fileSize - tailSize;
@@ -225,8 +224,8 @@ VbrHeader ParseVbrHeader(const std::uint8_t* frame, std::size_t n, const FrameHe
     const bool mono = h.channelMode == 3;
     const std::size_t sideInfo = h.version == 10 ? (mono ? 17 : 32) : (mono ? 9 : 17);
     const std::size_t x = 4 + sideInfo;
-    if (x + 8 <= n && (std::memcmp(frame + x, "Xing", 4) == 0 ||
-                       std::memcmp(frame + x, "Info", 4) == 0)) {
+    if (x + 8 <= n &&
+        (std::memcmp(frame + x, "Xing", 4) == 0 || std::memcmp(frame + x, "Info", 4) == 0)) {
         v.found = true;
         v.info = frame[x] == 'I';
         const std::uint32_t flags = BigEndian32(frame + x + 4);
@@ -298,9 +297,9 @@ bool ReadAudioInfo(const ReadAt& read, const Layout& layout, AudioInfo* info) {
     const std::uint64_t realRate = static_cast<std::uint64_t>(real.bitrateKbps) * 1000;
     if (v.found && v.frames > 0) {
         info->frames = v.frames;
-        info->duration100ns = MulDiv(v.frames, static_cast<std::uint64_t>(h.samplesPerFrame) *
-                                                   kUnitsPerSecond,
-                                     static_cast<std::uint64_t>(h.sampleRate));
+        info->duration100ns =
+            MulDiv(v.frames, static_cast<std::uint64_t>(h.samplesPerFrame) * kUnitsPerSecond,
+                   static_cast<std::uint64_t>(h.sampleRate));
         // The Xing byte count includes the header's own frame.
         if (v.bytes > frameLength)
             bytes = v.bytes - frameLength;
@@ -308,10 +307,9 @@ bool ReadAudioInfo(const ReadAt& read, const Layout& layout, AudioInfo* info) {
             info->bitrate = static_cast<std::uint32_t>(realRate);
         } else {
             info->vbr = true;
-            const std::uint64_t bps =
-                info->duration100ns > 0
-                    ? MulDiv(bytes * 8, kUnitsPerSecond, info->duration100ns)
-                    : realRate;
+            const std::uint64_t bps = info->duration100ns > 0
+                                          ? MulDiv(bytes * 8, kUnitsPerSecond, info->duration100ns)
+                                          : realRate;
             info->bitrate = static_cast<std::uint32_t>(bps > UINT32_MAX ? UINT32_MAX : bps);
         }
         return true;
