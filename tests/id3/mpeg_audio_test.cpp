@@ -284,11 +284,17 @@ std::vector<LayoutCase> LayoutCases() {
     const Bytes truncated(stream.begin(), stream.end() - 200);
     const Bytes zeros(777, 0);
     const Bytes farJunk = Noise(70 * 1024, 9);
+    Bytes footed = Id3v2(500, Title("Song"), 4, id3::detail::kFooter);
+    footed += Bytes{'3', 'D', 'I', 4, 0, id3::detail::kFooter};
+    footed += Bytes(footed.begin() + 6, footed.begin() + 10);
     const Bytes freeFormat = Bytes{0xFF, 0xFB, 0x00, 0x40} + Bytes(600, 0x55);
 
     return {
         {"Plain", stream, LayoutResult::Ok, 0, 0, s, false},
         {"TagAndV1", tag + stream + v1, LayoutResult::Ok, t, t, t + s, true},
+        // An ID3v2.4 tag's footer counts to the tag.
+        {"TagWithFooter", footed + stream, LayoutResult::Ok, n(footed), n(footed), n(footed) + s,
+         false},
         {"ZerosBeyondTheTagsSize", tag + zeros + stream, LayoutResult::Ok, t, t + 777, t + 777 + s,
          false},
         {"SecondTag", tag + falseChain + stream, LayoutResult::Ok, t, t + n(falseChain),
