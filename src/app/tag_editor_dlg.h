@@ -231,8 +231,12 @@ private:
     // ---- Selection, edit fields and keys of the file list (filelist/selection.cpp). ----
     // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath, and fills
     // the Audio info values for that file; a row that is not there gives empty texts. The
-    // controls are not touched.
+    // controls are not touched. The texts are also kept as m_mapFilledTexts.
     void FillFieldsFromRow(int nItem);
+    // The field strings (m_strGenre too) as FillFieldsFromRow last put them, by list column, so
+    // that Write Tags can tell the fields the user has not changed; empty after ResetFields (no
+    // field then counts as unchanged).
+    std::map<int, std::string> m_mapFilledTexts;
     // The Audio info values of m_strPath's file, read in one open; all empty without a path or
     // for a file that cannot be read. The controls are not touched.
     void ShowAudioInfo();
@@ -270,9 +274,17 @@ private:
     // Cells 1 to 7 of the row from texts, the edited fields in column order.
     void SetRowTags(int nItem, const std::string* texts);
     void WriteFieldsToSelection();
-    // The setters and values of the fields that take part (check box enabled and ticked), in the
-    // order Write Tags writes them, taken from the members.
+    // The setters and values of the fields that take part (check box enabled and ticked, not in
+    // m_arrHeldBackFields), in the order Write Tags writes them, taken from the members.
     std::vector<FieldWrite> CaptureFieldWrites();
+    // Before Write Tags writes the fields to two or more selected files: the ticked fields the
+    // user has not changed since they were filled from a row (m_mapFilledTexts) and whose cells
+    // differ among the selected rows. When there are any, asks whether to write them to all
+    // those files too: No puts them in m_arrHeldBackFields, Cancel returns false (write
+    // nothing). The members must hold the controls' texts.
+    bool AskAboutUnchangedFields();
+    // The fields the running Write Tags leaves out (the answer No above); empty otherwise.
+    std::vector<const WindowTagField*> m_arrHeldBackFields;
     // Runs job for every selected row's file on worker threads (operations/file_jobs.h: it gets
     // plain data, never the window), then, in ascending row order, puts each attempted file's
     // tags read back into its row and adds its failure to failures (nullptr: m_arrWriteFailures);

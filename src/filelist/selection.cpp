@@ -26,6 +26,7 @@ void CTagEditorDlg::ResetFields() {
         if (field.edit)
             (this->*field.member).clear();
     });
+    m_mapFilledTexts.clear();
     // "Other" is shown while m_strGenre keeps its text.
     m_comboGenre.SelectString(0, kOtherGenre);
     // The Audio info group describes the file in the path box; a refilled list has none.
@@ -37,6 +38,7 @@ void CTagEditorDlg::ResetFields() {
 void CTagEditorDlg::FillFieldsFromRow(int nItem) {
     ForEachEditedTagField([&](const WindowTagField& field) {
         this->*field.member = m_listFiles.GetItemText(nItem, field.column);
+        m_mapFilledTexts[field.column] = this->*field.member;
     });
     m_strPath = m_listFiles.GetItemText(nItem, kColFilePath);
     ShowAudioInfo();

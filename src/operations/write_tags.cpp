@@ -1,5 +1,9 @@
 // Write Tags: the field check boxes, the per-field writers, writing the fields to every selected
 // file and reading the written rows back.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
@@ -22,6 +26,38 @@ bool TakesPart(const CTagEditorDlg& dlg, const WindowTagField& field) {
     const ui::Button& check = dlg.*field.check;
     return check.IsWindowEnabled() && check.GetCheck() == ui::Button::kChecked;
 }
+
+// "A", "A and B", "A, B and C".
+std::string JoinFieldNames(const std::vector<const WindowTagField*>& fields) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == fields.size() ? " and " : ", ";
+        text += fields[i]->tag->field;
+    }
+    return text;
+}
+
+std::string UnchangedFieldsQuestion(const std::vector<const WindowTagField*>& fields,
+                                    std::size_t fileCount) {
+    const bool one = fields.size() == 1;
+    const std::string files = std::to_string(fileCount);
+    return JoinFieldNames(fields) + (one ? " differs" : " differ") + " among the " + files +
+           " selected files and " + (one ? "was" : "were") + " not changed. Write " +
+           (one ? "it" : "them") + " to all " + files + " files too?";
+}
+
+// Clears the fields a Write Tags held back when it ends, also by an exception.
+class HeldBackScope {
+public:
+    explicit HeldBackScope(std::vector<const WindowTagField*>& fields) : fields_(fields) {}
+    ~HeldBackScope() { fields_.clear(); }
+    HeldBackScope(const HeldBackScope&) = delete;
+    HeldBackScope& operator=(const HeldBackScope&) = delete;
+
+private:
+    std::vector<const WindowTagField*>& fields_;
+};
 
 // The fields the window edits come first: Title to Genre (FileJobResult's texts).
 static_assert(std::size(kWindowTagFields) > kEditableTagFields &&
@@ -126,10 +162,41 @@ void CTagEditorDlg::SetRowTags(int nItem, const std::string* texts) {
 std::vector<FieldWrite> CTagEditorDlg::CaptureFieldWrites() {
     std::vector<FieldWrite> writes;
     ForEachTagFieldInOrder(&WindowTagField::writeOrder, [&](const WindowTagField& field) {
-        if (TakesPart(*this, field))
+        if (TakesPart(*this, field) &&
+            std::find(m_arrHeldBackFields.begin(), m_arrHeldBackFields.end(), &field) ==
+                m_arrHeldBackFields.end())
             writes.push_back({field.tag->setter, this->*field.member});
     });
     return writes;
+}
+
+bool CTagEditorDlg::AskAboutUnchangedFields() {
+    m_arrHeldBackFields.clear();
+    std::vector<int> rows;
+    for (int nItem = m_listFiles.GetNextItem(-1, ui::LVNI_SELECTED); nItem != -1;
+         nItem = m_listFiles.GetNextItem(nItem, ui::LVNI_SELECTED))
+        rows.push_back(nItem);
+    if (rows.size() < 2)
+        return true;
+    // The values compared are the rows' cells, as the list shows them.
+    std::vector<const WindowTagField*> unchanged;
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        const auto filled = m_mapFilledTexts.find(field.column);
+        if (!TakesPart(*this, field) || filled == m_mapFilledTexts.end() ||
+            filled->second != this->*field.member)
+            return;
+        const std::string first = m_listFiles.GetItemText(rows.front(), field.column);
+        if (std::any_of(rows.begin() + 1, rows.end(), [&](int nItem) {
+                return m_listFiles.GetItemText(nItem, field.column) != first;
+            }))
+            unchanged.push_back(&field);
+    });
+    if (unchanged.empty())
+        return true;
+    const int answer = ui::MessageBoxYesNoCancel(UnchangedFieldsQuestion(unchanged, rows.size()));
+    if (answer == ui::IDNO)
+        m_arrHeldBackFields = std::move(unchanged);
+    return answer != ui::IDCANCEL;
 }
 
 std::string CTagEditorDlg::GetRowPath(int nItem) {
@@ -204,14 +271,19 @@ void CTagEditorDlg::ReportFailures(FailureList& failures) {
 }
 
 void CTagEditorDlg::RouteWrite() {
-    // The state is read once, so a command never does both. The files that could not be written
-    // are named once the wait cursor is off.
+    // The state is read once, so a command never does both. The question about unchanged
+    // fields comes first, so that Cancel leaves everything as it was (the last command's undo
+    // too). The files that could not be written are named once the wait cursor is off.
+    const int state = m_checkCustomFormat.GetCheck();
+    const bool writes = state == ui::Button::kChecked || state == ui::Button::kUnchecked;
+    const HeldBackScope heldBack(m_arrHeldBackFields);
+    if (writes && !AskAboutUnchangedFields())
+        return;
     m_arrWriteFailures.Clear();
     m_nNotAttempted = 0;
     m_undo.Begin();
     {
         ui::WaitCursor wait;
-        const int state = m_checkCustomFormat.GetCheck();
         if (state == ui::Button::kChecked)
             TagSelectedFromNames();
         else if (state == ui::Button::kUnchecked)

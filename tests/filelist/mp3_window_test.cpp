@@ -104,7 +104,13 @@ TEST_F(Mp3WindowTest, WriteTagsReachesMp3AndWmaRowsAlike) {
         SetText(dlg, IDC_TITLE, "Shared Title");
         SetText(dlg, IDC_ALBUM, "Shared Album");
         SetText(dlg, IDC_TRACK, "2/9");
+        // The fields left as the last row filled them differ among the files: written too.
+        boxes.yesNoCancelAnswer = ui::IDYES;
         twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_EQ(boxes.yesNoCancel.size(), 1u);
+        EXPECT_EQ(boxes.yesNoCancel[0].text,
+                  "Artist, Year, Comment and Genre differ among the 3 selected files and were not "
+                  "changed. Write them to all 3 files too?");
         EXPECT_TRUE(boxes.records.empty()) << (boxes.records.empty() ? "" : Texts()[0]);
         for (int row = 0; row < 3; ++row) {
             EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColTitle), "Shared Title");

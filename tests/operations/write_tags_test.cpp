@@ -433,4 +433,211 @@ TEST_F(WriteTagsTest, AlbumOnlyOnFiveRows) {
     }
 }
 
+// Several files whose Title, Comment and Track differ: fields the user leaves as the clicked row
+// filled them are written to all of them only when the user says so.
+class UnchangedFieldsTest : public WriteTagsTest {
+protected:
+    // Seven fields in column order: Title, Artist, Album, Year, Comment, Track, Genre.
+    static Strings Tags(const std::string& path) {
+        Strings tags;
+        for (const char* name : {"Title", "Artist", "Album", "Year", "Comment", "Track", "Genre"})
+            tags.push_back((CMediaTagAccess().*TagFieldNamed(name).getter)(path));
+        return tags;
+    }
+    // a.wma, b.wma, c.wma (rows 0 to 2): Title, Comment and Track of their own, the rest alike.
+    Strings MakeDifferingFiles() {
+        Strings paths;
+        for (const std::string name : {"a", "b", "c"}) {
+            const std::string path = tree.Copy("mutagen-tagged.wma", name + ".wma");
+            CMediaTagAccess().SetTitle(path, "Title " + name);
+            CMediaTagAccess().SetComment(path, "Comment " + name);
+            CMediaTagAccess().SetTrack(path, std::to_string(name[0] - 'a' + 1));
+            paths.push_back(path);
+        }
+        return paths;
+    }
+    static constexpr const char* kQuestion =
+        "Title, Comment and Track differ among the 3 selected files and were not changed. Write "
+        "them to all 3 files too?";
+};
+
+TEST_F(UnchangedFieldsTest, YesWritesTheClickedRowsValuesNoKeepsEachFilesOwnCancelWritesNothing) {
+    const Strings paths = MakeDifferingFiles();
+    std::vector<Strings> before;
+    std::vector<twtest::Bytes> bytes;
+    for (const std::string& path : paths) {
+        before.push_back(Tags(path));
+        bytes.push_back(twtest::ReadBytes(path));
+    }
+    for (const int answer : {ui::IDYES, ui::IDNO, ui::IDCANCEL}) {
+        SCOPED_TRACE(answer);
+        boxes.yesNoCancel.clear();
+        boxes.yesNoCancelAnswer = answer;
+        Run([&](CTagEditorDlg& dlg) {
+            SelectRows(dlg, {0, 1, 2});
+            ASSERT_EQ(dlg.m_nCurrentItem, 2);
+            SetText(dlg, IDC_ALBUM, "New Album");
+            twtest::Click(dlg, IDC_WRITE_TAGS);
+            ASSERT_EQ(boxes.yesNoCancel.size(), 1u);
+            EXPECT_EQ(boxes.yesNoCancel[0].text, kQuestion);
+            EXPECT_EQ(boxes.yesNoCancel[0].icon, ui::MessageIcon::Question);
+            EXPECT_TRUE(boxes.records.empty()) << Texts()[0];
+            // Cancel leaves the fields as the user typed them; a write refills them.
+            EXPECT_EQ(dlg.m_editAlbum.GetWindowText(), "New Album");
+            EXPECT_EQ(dlg.m_editTitle.GetWindowText(), "Title c");
+        });
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(paths[i]);
+            if (answer == ui::IDCANCEL) {
+                EXPECT_EQ(twtest::ReadBytes(paths[i]), bytes[i]);
+                continue;
+            }
+            Strings expected = answer == ui::IDYES ? before[2] : before[i];
+            expected[2] = "New Album";
+            EXPECT_EQ(Tags(paths[i]), expected);
+            EXPECT_EQ(MutagenTags(paths[i]).at("WM/AlbumTitle"), "New Album");
+        }
+        for (const std::string& path : paths)
+            tree.Copy("mutagen-tagged.wma", path.substr(path.rfind('/') + 1));
+        MakeDifferingFiles();
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            bytes[i] = twtest::ReadBytes(paths[i]);
+    }
+}
+
+// When the question comes and what it names: only ticked fields left as filled whose cells
+// differ among two or more selected rows; one field is named in the singular.
+TEST_F(UnchangedFieldsTest, AskedOnlyAboutTickedUnchangedFieldsThatDiffer) {
+    struct Case {
+        const char* what;
+        std::vector<int> rows;
+        std::function<void(const CTagEditorDlg&)> edit;
+        const char* question; // "" for none
+    };
+    const auto typeAlbum = [](const CTagEditorDlg& dlg) { SetText(dlg, IDC_ALBUM, "New Album"); };
+    const auto changeDiffering = [](const CTagEditorDlg& dlg) {
+        SetText(dlg, IDC_TITLE, "T");
+        SetText(dlg, IDC_COMMENT, "C");
+        SetText(dlg, IDC_TRACK, "9");
+    };
+    const Case cases[] = {
+        {"one selected file", {1}, typeAlbum, ""},
+        {"rows that agree", {0, 3}, typeAlbum, ""},
+        {"every differing field changed", {0, 1, 2}, changeDiffering, ""},
+        {"Title changed",
+         {0, 1, 2},
+         [](const CTagEditorDlg& dlg) { SetText(dlg, IDC_TITLE, "T"); },
+         "Comment and Track differ among the 3 selected files and were not changed. Write them to "
+         "all 3 files too?"},
+        {"Title and Comment changed, two of the rows",
+         {1, 2},
+         [](const CTagEditorDlg& dlg) {
+             SetText(dlg, IDC_TITLE, "T");
+             SetText(dlg, IDC_COMMENT, "C");
+         },
+         "Track differs among the 2 selected files and was not changed. Write it to all 2 files "
+         "too?"},
+        {"changed and changed back",
+         {0, 1, 2},
+         [](const CTagEditorDlg& dlg) {
+             SetText(dlg, IDC_TITLE, "T");
+             SetText(dlg, IDC_TITLE, "Title c");
+         },
+         kQuestion},
+        {"Comment unticked",
+         {0, 1, 2},
+         [](const CTagEditorDlg& dlg) { twtest::Click(dlg, IDC_CHECK_COMMENT); },
+         "Title and Track differ among the 3 selected files and were not changed. Write them to "
+         "all 3 files too?"},
+        {"a genre picked in the box where the genres differ",
+         {0, 1, 2, 4},
+         [&](const CTagEditorDlg& dlg) {
+             PickGenre(dlg, "Jazz");
+             changeDiffering(dlg);
+         },
+         ""},
+        {"the genres differ and the one filled is kept",
+         {0, 1, 2, 4},
+         changeDiffering,
+         "Genre differs among the 4 selected files and was not changed. Write it to all 4 files "
+         "too?"},
+        // Empty Fields empties them on purpose: nothing counts as left as filled.
+        {"after Empty Fields",
+         {0, 1, 2},
+         [](const CTagEditorDlg& dlg) {
+             twtest::Click(dlg, IDC_EMPTY_FIELDS);
+             SetText(dlg, IDC_ALBUM, "New Album");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeDifferingFiles();
+        const std::string same = tree.Copy("mutagen-tagged.wma", "d.wma"); // agrees with a
+        CMediaTagAccess().SetTitle(same, "Title a");
+        CMediaTagAccess().SetComment(same, "Comment a");
+        CMediaTagAccess().SetTrack(same, "1");
+        CMediaTagAccess().SetGenre(tree.Copy("mutagen-tagged.wma", "e.wma"), "Blues");
+        boxes.yesNoCancel.clear();
+        boxes.yesNoCancelAnswer = ui::IDCANCEL;
+        Run([&](CTagEditorDlg& dlg) {
+            ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 5);
+            for (std::size_t i = 0; i < c.rows.size(); ++i)
+                twtest::ClickRow(dlg, IDC_FILE_LIST, c.rows[i], Qt::LeftButton,
+                                 i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+            c.edit(dlg);
+            twtest::Click(dlg, IDC_WRITE_TAGS);
+        });
+        if (*c.question) {
+            ASSERT_EQ(boxes.yesNoCancel.size(), 1u);
+            EXPECT_EQ(boxes.yesNoCancel[0].text, c.question);
+        } else {
+            EXPECT_TRUE(boxes.yesNoCancel.empty()) << boxes.yesNoCancel[0].text;
+        }
+    }
+}
+
+// No with every ticked field among those asked about leaves nothing to write: nothing is
+// written and nothing more is said, as when no box is ticked.
+TEST_F(UnchangedFieldsTest, NoWithNothingElseTickedWritesNothing) {
+    const Strings paths = MakeDifferingFiles();
+    std::vector<twtest::Bytes> bytes;
+    for (const std::string& path : paths)
+        bytes.push_back(twtest::ReadBytes(path));
+    Run([&](CTagEditorDlg& dlg) {
+        SelectRows(dlg, {0, 1, 2});
+        for (int box : {IDC_CHECK_ARTIST, IDC_CHECK_ALBUM, IDC_CHECK_YEAR, IDC_CHECK_GENRE})
+            twtest::Click(dlg, box);
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_EQ(boxes.yesNoCancel.size(), 1u);
+        EXPECT_EQ(boxes.yesNoCancel[0].text, kQuestion);
+        EXPECT_TRUE(boxes.records.empty()) << Texts()[0];
+    });
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(twtest::ReadBytes(paths[i]), bytes[i]) << paths[i];
+}
+
+// Tagging from names writes the fields outside the rule from the fields: the same question,
+// about those fields only (the rule's own are greyed out).
+TEST_F(UnchangedFieldsTest, TaggingFromNamesAsksAboutTheFieldsOutsideTheRule) {
+    const Strings paths = MakeDifferingFiles();
+    Run([&](CTagEditorDlg& dlg) {
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        SelectRows(dlg, {0, 1, 2});
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+    });
+    ASSERT_EQ(boxes.yesNoCancel.size(), 1u);
+    EXPECT_EQ(boxes.yesNoCancel[0].text,
+              "Comment and Track differ among the 3 selected files and were not changed. Write "
+              "them to all 3 files too?");
+    // No: each file is tagged from its own name and keeps its Comment and Track.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string name(1, static_cast<char>('a' + i));
+        const Strings tags = Tags(paths[i]);
+        EXPECT_EQ(tags[1], name) << paths[i];
+        EXPECT_EQ(tags[4], "Comment " + name) << paths[i];
+        EXPECT_EQ(tags[5], std::to_string(i + 1)) << paths[i];
+    }
+}
+
 } // namespace

@@ -226,11 +226,16 @@ MessageBoxRecorder::MessageBoxRecorder() {
         questions.push_back(r);
         return answer;
     });
+    ui::SetYesNoCancelRecorder([this](const ui::MessageBoxRecord& r) {
+        yesNoCancel.push_back(r);
+        return yesNoCancelAnswer;
+    });
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() {
     ui::SetMessageBoxRecorder({});
     ui::SetYesNoRecorder({});
+    ui::SetYesNoCancelRecorder({});
 }
 
 namespace {

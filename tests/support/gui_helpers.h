@@ -72,7 +72,8 @@ int RunModal(ui::Dialog& dialog, const std::function<void(ui::Dialog&)>& action,
 QStringList VisibleTopLevels();
 
 // Records message boxes instead of showing them, while it lives; Yes/No questions are recorded
-// apart and answered with answer.
+// apart and answered with answer, Yes/No/Cancel questions apart again and answered with
+// yesNoCancelAnswer.
 class MessageBoxRecorder {
 public:
     MessageBoxRecorder();
@@ -82,6 +83,8 @@ public:
     std::vector<ui::MessageBoxRecord> records;
     std::vector<ui::MessageBoxRecord> questions;
     int answer = ui::IDNO;
+    std::vector<ui::MessageBoxRecord> yesNoCancel;
+    int yesNoCancelAnswer = ui::IDNO;
 };
 
 // Answers popup menus (the system menu too) instead of showing them, while it lives.

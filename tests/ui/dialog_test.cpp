@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -584,6 +585,69 @@ TEST_F(DialogTest, AMessageBoxWithoutRecorderShowsOkAndReturnsIdOk) {
     });
     EXPECT_EQ(ui::MessageBox("hello", ui::MessageIcon::Exclamation), ui::IDOK);
     EXPECT_EQ(seenTitle, QStringLiteral("ui_dialog_test"));
+}
+
+// The real Yes/No/Cancel box: question icon, No the default, Escape is Cancel; a recorder's
+// answer other than Yes or No, and a pending quit request, are Cancel.
+TEST_F(DialogTest, TheYesNoCancelBoxDefaultsToNoAndEscapeCancels) {
+    ui::SetYesNoCancelRecorder({});
+    struct Case {
+        const char* what;
+        std::function<void(QMessageBox&)> answer;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, ui::IDNO},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, ui::IDCANCEL},
+        {"Yes", [](QMessageBox& box) { twtest::Click(box.button(QMessageBox::Yes)); }, ui::IDYES},
+        {"Cancel", [](QMessageBox& box) { twtest::Click(box.button(QMessageBox::Cancel)); },
+         ui::IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(twtest::WaitFor(
+                [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+            auto& box = *qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            title = box.windowTitle();
+            text = box.text();
+            buttons = box.standardButtons();
+            defaultButton = box.standardButton(box.defaultButton());
+            icon = box.icon();
+            format = box.textFormat();
+            c.answer(box);
+        });
+        EXPECT_EQ(ui::MessageBoxYesNoCancel("Write them <b>too</b>?"), c.expected);
+        EXPECT_EQ(title, QStringLiteral("ui_dialog_test"));
+        EXPECT_EQ(text, QStringLiteral("Write them <b>too</b>?"));
+        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(defaultButton, QMessageBox::No);
+        EXPECT_EQ(icon, QMessageBox::Question);
+        EXPECT_EQ(format, Qt::PlainText);
+    }
+
+    std::vector<ui::MessageBoxRecord> asked;
+    for (const int answer : {ui::IDYES, ui::IDNO, ui::IDCANCEL, ui::IDOK, 0}) {
+        ui::SetYesNoCancelRecorder([&](const ui::MessageBoxRecord& r) {
+            asked.push_back(r);
+            return answer;
+        });
+        EXPECT_EQ(ui::MessageBoxYesNoCancel("q"),
+                  answer == ui::IDYES || answer == ui::IDNO ? answer : ui::IDCANCEL);
+    }
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[0].caption, "ui_dialog_test");
+    EXPECT_EQ(asked[0].icon, ui::MessageIcon::Question);
+
+    ui::SetYesNoCancelRecorder({});
+    ui::PostQuitMessage(0);
+    EXPECT_EQ(ui::MessageBoxYesNoCancel("q"), ui::IDCANCEL);
+    EXPECT_TRUE(ui::TakeQuitRequest());
 }
 
 TEST_F(DialogTest, TheWaitCursorIsCounted) {

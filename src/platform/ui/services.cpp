@@ -317,6 +317,37 @@ void SetYesNoRecorder(std::function<int(const MessageBoxRecord&)> recorder) {
     YesNoRecorder() = std::move(recorder);
 }
 
+namespace {
+std::function<int(const MessageBoxRecord&)>& YesNoCancelRecorder() {
+    static std::function<int(const MessageBoxRecord&)> recorder;
+    return recorder;
+}
+} // namespace
+
+int MessageBoxYesNoCancel(const std::string& text) {
+    int answer = IDCANCEL;
+    if (auto& recorder = YesNoCancelRecorder()) {
+        answer = recorder(MessageBoxRecord{AppName(), text, MessageIcon::Question});
+    } else if (!detail::QuitPending()) {
+        QWidget* owner = QApplication::activeModalWidget();
+        if (!owner)
+            owner = QApplication::activeWindow();
+        QMessageBox box(QMessageBox::Question, detail::FromUtf8(AppName()), detail::FromUtf8(text),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::Cancel);
+        detail::ModalLoopScope loop([&box] { box.done(QMessageBox::Cancel); });
+        const int pressed = box.exec();
+        answer = pressed == QMessageBox::Yes ? IDYES : pressed == QMessageBox::No ? IDNO : IDCANCEL;
+    }
+    return answer == IDYES || answer == IDNO ? answer : IDCANCEL;
+}
+
+void SetYesNoCancelRecorder(std::function<int(const MessageBoxRecord&)> recorder) {
+    YesNoCancelRecorder() = std::move(recorder);
+}
+
 // ---- wait cursor ----
 
 void BeginWaitCursor() {

@@ -30,6 +30,13 @@ int MessageBoxYesNo(const std::string& text);
 // is shown. An empty function removes it.
 void SetYesNoRecorder(std::function<int(const MessageBoxRecord&)> recorder);
 
+// A modal box with Yes, No and Cancel buttons (No the default; Escape is Cancel), with the
+// question icon. Returns IDYES, IDNO or IDCANCEL (also when a quit request is pending).
+int MessageBoxYesNoCancel(const std::string& text);
+// Tests install a recorder that answers instead (IDYES, IDNO; anything else is IDCANCEL); while
+// one is installed no box is shown. An empty function removes it.
+void SetYesNoCancelRecorder(std::function<int(const MessageBoxRecord&)> recorder);
+
 // Counted wait cursor: shown while the count is above 0.
 void BeginWaitCursor();
 void EndWaitCursor();

@@ -1,0 +1,228 @@
+// Write Tags over several files whose values differ, driven as a user drives it: X input from
+// xdotool on a display of its own with openbox (run-under-openbox.sh) clicks the rows with Ctrl,
+// types into the Album field, presses Write Tags and answers the real question box with a key
+// or a click. The files are checked afterwards.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "app/file_list_columns.h"
+#include "app/tag_editor_dlg.h"
+#include "platform/ui/qt_bridge.h"
+#include "resources/resource.h"
+#include "support/files.h"
+#include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Seven fields in column order: Title, Artist, Album, Year, Comment, Track, Genre.
+Strings Tags(const std::string& path) {
+    Strings tags;
+    for (const char* name : {"Title", "Artist", "Album", "Year", "Comment", "Track", "Genre"})
+        tags.push_back((CMediaTagAccess().*TagFieldNamed(name).getter)(path));
+    return tags;
+}
+
+bool Xdo(const QStringList& args) {
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// A left click at a widget's point, Ctrl held when asked, as the window system delivers it.
+bool ClickAt(QWidget* widget, QPoint point, bool ctrl = false) {
+    const QPoint at = widget->mapToGlobal(point);
+    // No --sync: it waits for a motion that never comes when the pointer is there already; the
+    // server takes the move before the click anyway.
+    QStringList args{"mousemove", QString::number(at.x()), QString::number(at.y())};
+    if (ctrl)
+        args << "keydown"
+             << "ctrl";
+    args << "click"
+         << "1";
+    if (ctrl)
+        args << "keyup"
+             << "ctrl";
+    return Xdo(args);
+}
+bool ClickMiddle(QWidget* widget) {
+    return ClickAt(widget, widget->rect().center());
+}
+
+// Answers the question box once it shows and has the keyboard: answer(box) sends the X input.
+// The box is modal inside the Write Tags handler, so the answer runs from a timer.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(std::function<bool(QMessageBox&)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !box->isActiveWindow())
+                return;
+            timer_.stop();
+            text = box->text().toStdString();
+            icon = box->icon();
+            defaultButton = box->standardButton(box->defaultButton());
+            sent = answer_(*box);
+        });
+        timer_.start();
+    }
+    std::string text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    bool sent = false;
+
+private:
+    std::function<bool(QMessageBox&)> answer_;
+    QTimer timer_;
+};
+
+class WriteTagsXInputTest : public twtest::GuiTest {
+protected:
+    void SetUp() override {
+        if (QApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a window manager: run through run-under-openbox.sh";
+        // The real question box, not the recorder; other message boxes stay recorded.
+        ui::SetYesNoCancelRecorder({});
+    }
+
+    // a.wma, b.wma, c.mp3 (rows 0 to 2): Title, Comment and Track of their own, the rest alike.
+    void MakeFiles() {
+        paths = {tree.Copy("mutagen-tagged.wma", "a.wma"), tree.Copy("mutagen-tagged.wma", "b.wma"),
+                 tree.Copy("untagged.mp3", "c.mp3")};
+        CMediaTagAccess tags;
+        const std::string mp3 = paths[2];
+        tags.SetArtist(mp3, "The Quiet Pier");
+        tags.SetAlbum(mp3, "Low Tide");
+        tags.SetYear(mp3, "1999");
+        tags.SetGenre(mp3, "Folk");
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            tags.SetTitle(paths[i], "Title " + n);
+            tags.SetComment(paths[i], "Comment " + n);
+            tags.SetTrack(paths[i], n);
+        }
+    }
+
+    // Runs the window; body runs once the window manager has shown and activated it.
+    void Run(const std::function<void(CTagEditorDlg&)>& body) {
+        CTagEditorDlg dlg(tree.Path());
+        twtest::RunModal(
+            dlg,
+            [&](ui::Dialog&) {
+                EXPECT_TRUE(twtest::WaitFor([&] { return ui::ToQt(dlg)->isActiveWindow(); }));
+                body(dlg);
+                dlg.EndDialog(ui::IDCANCEL);
+            },
+            60000);
+    }
+
+    static QTableView* List(const CTagEditorDlg& dlg) {
+        return twtest::ControlAs<QTableView>(dlg, IDC_FILE_LIST);
+    }
+    // Clicks the first row, Ctrl+clicks the others, by X input.
+    static void SelectRows(const CTagEditorDlg& dlg, std::initializer_list<int> rows) {
+        QTableView* view = List(dlg);
+        ASSERT_NE(view, nullptr);
+        bool first = true;
+        for (int row : rows) {
+            const QModelIndex index = view->model()->index(row, 0);
+            ASSERT_TRUE(ClickAt(view->viewport(), view->visualRect(index).center(), !first));
+            first = false;
+            ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_nCurrentItem == row; }));
+        }
+        ASSERT_TRUE(twtest::WaitFor(
+            [&] { return dlg.m_listFiles.GetSelectedCount() == static_cast<int>(rows.size()); }));
+    }
+    // Replaces the Album field's text by typing, as a user does: click, Ctrl+A, type.
+    static void TypeAlbum(const CTagEditorDlg& dlg, const std::string& text) {
+        auto* album = twtest::ControlAs<QLineEdit>(dlg, IDC_ALBUM);
+        ASSERT_NE(album, nullptr);
+        ASSERT_TRUE(ClickMiddle(album));
+        ASSERT_TRUE(twtest::WaitFor([&] { return album->hasFocus(); }));
+        ASSERT_TRUE(Xdo({"key", "--clearmodifiers", "ctrl+a"}));
+        ASSERT_TRUE(Xdo({"type", "--delay", "5", QString::fromStdString(text)}));
+        ASSERT_TRUE(twtest::WaitFor([&] { return album->text().toStdString() == text; }));
+    }
+    // Presses Write Tags with the mouse; the box is answered by answer. Returns once the handler
+    // has ended.
+    static void WriteTags(const CTagEditorDlg& dlg, BoxAnswerer& answerer) {
+        ASSERT_TRUE(ClickMiddle(twtest::Control(dlg, IDC_WRITE_TAGS)));
+        ASSERT_TRUE(twtest::WaitFor([&] { return answerer.sent; }, 20000));
+        ASSERT_TRUE(twtest::WaitFor(
+            [] { return !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+        ASSERT_TRUE(twtest::DeliverPostedEvents());
+    }
+    static bool PressKey(const char* key) { return Xdo({"key", "--clearmodifiers", key}); }
+
+    twtest::ScratchDir tree;
+    Strings paths;
+};
+
+const char kQuestion[] = "Title, Comment and Track differ among the 3 selected files and were not "
+                         "changed. Write them to all 3 files too?";
+
+// Escape cancels (nothing written), Return takes the default No (only Album written, each file
+// keeps its own Title, Comment and Track), a click on Yes writes the clicked row's values to all.
+TEST_F(WriteTagsXInputTest, EscapeCancelsReturnWritesOnlyTheChangedFieldAClickOnYesWritesAll) {
+    MakeFiles();
+    std::vector<Strings> before;
+    std::vector<twtest::Bytes> bytes;
+    for (const std::string& path : paths) {
+        before.push_back(Tags(path));
+        bytes.push_back(twtest::ReadBytes(path));
+    }
+    Run([&](CTagEditorDlg& dlg) {
+        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 3);
+        SelectRows(dlg, {0, 1, 2});
+        TypeAlbum(dlg, "New Album");
+        {
+            BoxAnswerer escape([](QMessageBox&) { return PressKey("Escape"); });
+            WriteTags(dlg, escape);
+            EXPECT_EQ(escape.text, kQuestion);
+            EXPECT_EQ(escape.icon, QMessageBox::Question);
+            EXPECT_EQ(escape.defaultButton, QMessageBox::No);
+        }
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(twtest::ReadBytes(paths[i]), bytes[i]) << "after Escape: " << paths[i];
+        EXPECT_EQ(dlg.m_editAlbum.GetWindowText(), "New Album");
+
+        {
+            BoxAnswerer enter([](QMessageBox&) { return PressKey("Return"); });
+            WriteTags(dlg, enter);
+            EXPECT_EQ(enter.text, kQuestion);
+        }
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            Strings expected = before[i];
+            expected[2] = "New Album";
+            EXPECT_EQ(Tags(paths[i]), expected) << "after Return: " << paths[i];
+        }
+
+        // The fields are refilled from row 2 after the write; a new Album, then Yes by a click.
+        TypeAlbum(dlg, "Third Album");
+        {
+            BoxAnswerer yes(
+                [](QMessageBox& box) { return ClickMiddle(box.button(QMessageBox::Yes)); });
+            WriteTags(dlg, yes);
+            EXPECT_EQ(yes.text, kQuestion);
+        }
+        Strings expected = before[2];
+        expected[2] = "Third Album";
+        for (const std::string& path : paths)
+            EXPECT_EQ(Tags(path), expected) << "after Yes: " << path;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColTitle), "Title 3") << row;
+        EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
+    });
+}
+
+} // namespace
