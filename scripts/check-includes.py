@@ -58,7 +58,8 @@ WINDOW = "tw_window"
 # Its pure logic (tw_<folder>_logic) links none of the TAG_TARGETS, which read and write files.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
 TAG_TARGETS = {"tw_tags", "tw_asf", "tw_id3", "tw_safe_write"}
-QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_fs", "tw_jobs", "tw_tags_logic"} | TAG_TARGETS
+QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_text_case", "tw_fs", "tw_jobs",
+                   "tw_tags_logic"} | TAG_TARGETS
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

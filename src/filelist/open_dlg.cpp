@@ -1,5 +1,6 @@
 #include "filelist/open_dlg.h"
 
+#include "platform/ui/services.h"
 #include "resources/resource.h"
 #include "resources/templates.h"
 
@@ -42,6 +43,32 @@ void COpenDlg::OnFolderChange() {
     // A folder typed into the name box leaves its name there, and Open would only go into it
     // again: the dummy name comes back, so Open ends the dialog in this folder too.
     PutDummyNameBack();
+}
+
+bool COpenDlg::OnFileNameOK() {
+    // Enter in the standard dialog's name box goes by what that box says.
+    const ui::Window nameBox = GetParent().GetDlgItem(ui::kFileNameBoxId);
+    if (nameBox && nameBox.HasFocus())
+        return false;
+    const std::string typed = m_editFolderPath.GetWindowText();
+    if (typed == m_strFolderPath)
+        return false;
+    if (typed.empty()) {
+        // Nothing typed: Open ends in the folder shown, as it always does.
+        m_editFolderPath.SetWindowText(m_strFolderPath);
+        return false;
+    }
+    if (ShowFolder(typed)) {
+        // Shown again also when the text named the folder already shown ("sub/.."), so that the
+        // box shows the folder's path and a second Open ends the dialog there.
+        OnFolderChange();
+        return true;
+    }
+    // The folder shown stays; the text stays selected in the box, to be mended.
+    ui::MessageBox(typed + "\nThere is no folder of that name. Check the path and try again.");
+    m_editFolderPath.SetFocus();
+    m_editFolderPath.SetSel(0, -1);
+    return true;
 }
 
 void COpenDlg::OnFileNameChange() {

@@ -25,6 +25,8 @@ protected:
     bool OnInitDialog() override;
     void OnFileNameChange() override;
     void OnFolderChange() override;
+    // A folder typed into the Folder Path box: Open (or Enter) goes there instead of ending.
+    bool OnFileNameOK() override;
     // The panel's size handler.
     virtual void OnSize(ui::Notification& n);
     void OnRecurseClicked();

@@ -1,6 +1,7 @@
 #include "naming/tag_format.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "platform/text/text.h"
 #include "tags/media_tag_access.h"
@@ -41,6 +42,16 @@ void PadTrackDigits(std::string& track) {
         ++end;
     if (end - start < kTrackDigits)
         track.insert(start, kTrackDigits - (end - start), '0');
+}
+
+// A track written as "number/total" ("5/15") names the file by its number alone: the text before
+// the slash, without the white space beside the slash. A track without a slash is kept whole.
+std::string TrackNumberPart(std::string track) {
+    if (const std::size_t slash = track.find('/'); slash != std::string::npos) {
+        track.erase(slash);
+        text::TrimRight(track);
+    }
+    return track;
 }
 
 constexpr const char kTaggingError[] = "Error in custom format tagging";
@@ -132,6 +143,7 @@ std::string CTagFormat::BuildFileName(TagRecord record, std::string separator,
         }
         std::string value = record.*field->record;
         if (field->number) {
+            value = TrackNumberPart(std::move(value));
             const std::int32_t number = text::LeadingInt(value);
             if (number == 0)
                 continue;

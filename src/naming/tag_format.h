@@ -19,8 +19,9 @@ struct RuleField {
     const char* token; // null: the field takes no part in rules
     std::string TagRecord::*record;
     const TagField* tag;
-    // A number (the track): a name leaves it out when its value is 0, pads it to three digits
-    // with the leading-zeros option and does not trim it.
+    // A number (the track): a name takes only the part before a "/" ("5" of "5/15"), leaves it
+    // out when its value is 0, pads it to three digits with the leading-zeros option and does not
+    // trim its leading white space.
     bool number = false;
 };
 
@@ -84,7 +85,8 @@ public:
 
     // The fields named by the tokens, non-empty ones only, joined by the separator, cut to 239
     // characters, with trailing white space removed and the record's extension appended. Empty
-    // when no token yields anything. bLeadingZeros pads the track number's digits to three.
+    // when no token yields anything. A track "n/total" gives its number n alone; bLeadingZeros pads
+    // the track number's digits to three.
     std::string BuildFileName(TagRecord record, std::string separator, std::int32_t bLeadingZeros);
 
     std::list<std::string> m_lstPieces;

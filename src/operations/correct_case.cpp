@@ -1,7 +1,7 @@
 #include "operations/correct_case.h"
 
-#include "platform/text/ascii.h"
 #include "platform/text/text.h"
+#include "platform/text/unicode_case.h"
 
 std::string CorrectCase(std::string_view text) {
     // Steps 1 and 2 in one left-to-right pass: "_" never takes part in "%20", so replacing it
@@ -22,11 +22,13 @@ std::string CorrectCase(std::string_view text) {
     text::TrimRight(out);
     text::TrimLeft(out);
 
-    for (char& c : out)
-        c = text::AsciiLower(c);
+    // Letters of every script change case, by Unicode's mappings (A-Z and a-z as before). A
+    // space is one byte that no multi-byte character contains, so the byte after it begins a
+    // character; a title-cased letter holds no space.
+    out = text::LowerCase(out);
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (i == 0 || out[i - 1] == ' ')
-            out[i] = text::AsciiUpper(out[i]);
+            text::TitleCaseCharAt(out, i);
     }
     return out;
 }

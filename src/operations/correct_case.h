@@ -5,7 +5,9 @@
 #include <string_view>
 
 // Returns the text with every "_" and every "%20" turned into one space, white space removed
-// from both ends, A-Z lowered, and then the first character and every character right after a
-// space raised if it is a-z. Only ASCII letters change case: other bytes (UTF-8 sequences
-// included) stay as they are, and only the space (0x20) starts a word. An empty result is "".
+// from both ends, every letter lowered, and then the first character and every character right
+// after a space raised (to its title case) if it is a letter. Letters are those of every script,
+// cased by Unicode's language-neutral mappings, so ASCII text changes only in A-Z and a-z; only
+// the space (0x20) starts a word, and bytes that are not well-formed UTF-8 stay exactly as they
+// are. An empty result is "".
 std::string CorrectCase(std::string_view text);

@@ -1,6 +1,9 @@
 // The real main window on a folder of WMA and MP3 files: an MP3 row shows its tags, Write Tags,
 // tagging from names and Rename Files work on it (mutagen reads the result), and the Audio info
 // group shows the file of the row in the fields.
+#include <QLabel>
+#include <QWidget>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -9,6 +12,7 @@
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "filelist/audio_info_text.h"
+#include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"
@@ -165,6 +169,120 @@ TEST_F(Mp3WindowTest, TaggingFromNamesAndRenamingWorkOnMp3Files) {
     EXPECT_EQ(tree.Names(), Strings{"Other Band - Other Song.mp3"});
     EXPECT_EQ(twtest::MutagenId3(tree.PathOf("Other Band - Other Song.mp3")).at("TIT2"),
               "Other Song");
+}
+
+// The Audio info group's values beside their labels (none for the MPEG version and layer).
+struct AudioInfoPair {
+    int label;
+    int value;
+    std::string AudioInfoTexts::*text;
+};
+const AudioInfoPair kAudioInfoPairs[] = {
+    {IDC_LABEL_SIZE, IDC_INFO_SIZE, &AudioInfoTexts::size},
+    {IDC_LABEL_LENGTH, IDC_INFO_LENGTH, &AudioInfoTexts::length},
+    {0, IDC_INFO_MPEG, &AudioInfoTexts::mpeg},
+    {IDC_LABEL_BITRATE, IDC_INFO_BITRATE, &AudioInfoTexts::bitrate},
+    {IDC_LABEL_FREQUENCY, IDC_INFO_FREQUENCY, &AudioInfoTexts::frequency},
+    {IDC_LABEL_MODE, IDC_INFO_MODE, &AudioInfoTexts::mode},
+    {IDC_LABEL_ORIGINAL, IDC_INFO_ORIGINAL, &AudioInfoTexts::original},
+    {IDC_LABEL_CRC, IDC_INFO_CRC, &AudioInfoTexts::crc},
+    {IDC_LABEL_EMPHASIS, IDC_INFO_EMPHASIS, &AudioInfoTexts::emphasis},
+    {IDC_LABEL_COPYRIGHT, IDC_INFO_COPYRIGHT, &AudioInfoTexts::copyrighted},
+};
+
+// The widest texts each value can take: a 4 GiB file of 1234 minutes, the longest modes,
+// emphases and MPEG versions, the highest bit rates and frequencies.
+std::vector<AudioInfo> WidestAudioInfos() {
+    AudioInfo mp3;
+    mp3.fileSize = 4'294'967'296;
+    mp3.hasDuration = true;
+    mp3.duration100ns = (1234ull * 60 + 56) * 10'000'000;
+    mp3.bitrate = 320'000;
+    mp3.frequency = 48'000;
+    mp3.channels = 2;
+    mp3.mpeg = true;
+    mp3.mode = "Joint Stereo";
+    mp3.mpegVersion = "2.5";
+    mp3.layer = 3;
+    mp3.crc = mp3.copyrighted = mp3.original = true;
+    mp3.emphasis = "CCIT J.17";
+    AudioInfo dual = mp3;
+    dual.mode = "Dual Channel";
+    dual.emphasis = "50/15 ms";
+    dual.crc = dual.copyrighted = dual.original = false;
+    AudioInfo reserved = mp3;
+    reserved.emphasis = "Reserved";
+    reserved.bitrate = 1'411'200;
+    reserved.frequency = 96'000;
+    AudioInfo wma;
+    wma.fileSize = 999'999'999;
+    wma.hasDuration = true;
+    wma.duration100ns = (999ull * 60 + 59) * 10'000'000;
+    wma.bitrate = 9'999'000;
+    wma.frequency = 192'000;
+    wma.channels = 2;
+    return {mp3, dual, reserved, wma};
+}
+
+QWidget* Control(const CTagEditorDlg& dlg, int id) {
+    return ui::ToQt(dlg.GetDlgItem(id));
+}
+
+// A control's rectangle in the window's coordinates.
+QRect InWindow(const CTagEditorDlg& dlg, int id) {
+    QWidget* w = Control(dlg, id);
+    return QRect(w->mapTo(ui::ToQt(dlg), QPoint(0, 0)), w->size());
+}
+
+// The text a label shows fits on its one line, neither cut nor wrapped.
+void ExpectWhole(const CTagEditorDlg& dlg, int id) {
+    auto* label = qobject_cast<QLabel*>(Control(dlg, id));
+    ASSERT_NE(label, nullptr) << id;
+    const QFontMetrics metrics = label->fontMetrics();
+    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())
+        << id << " \"" << label->text().toStdString() << "\" in " << label->width() << " px";
+    EXPECT_LE(metrics.height(), label->contentsRect().height()) << id;
+}
+
+// At the window's own font, every value of the group shows whole, its widest texts included,
+// to the right of its label on the same line, and no two of the group's texts overlap.
+TEST_F(Mp3WindowTest, EachAudioInfoValueIsReadableBesideItsLabel) {
+    tree.Copy("v23.mp3", "b.mp3");
+    Run([&](CTagEditorDlg& dlg) {
+        const QRect group = InWindow(dlg, IDC_AUDIO_GROUP);
+        std::vector<int> ids;
+        for (const AudioInfoPair& pair : kAudioInfoPairs) {
+            if (pair.label) {
+                ids.push_back(pair.label);
+                ExpectWhole(dlg, pair.label);
+                const QRect label = InWindow(dlg, pair.label);
+                const QRect value = InWindow(dlg, pair.value);
+                EXPECT_GT(value.left(), label.right()) << pair.value;
+                EXPECT_EQ(value.top(), label.top()) << pair.value;
+            }
+            ids.push_back(pair.value);
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_TRUE(group.contains(InWindow(dlg, ids[i]))) << ids[i];
+            for (std::size_t j = i + 1; j < ids.size(); ++j)
+                EXPECT_FALSE(InWindow(dlg, ids[i]).intersects(InWindow(dlg, ids[j])))
+                    << ids[i] << " and " << ids[j];
+        }
+
+        for (const ::AudioInfo& info : WidestAudioInfos()) {
+            const AudioInfoTexts texts = FormatAudioInfo(info);
+            for (const AudioInfoPair& pair : kAudioInfoPairs)
+                dlg.GetDlgItem(pair.value).SetWindowText(texts.*pair.text);
+            ASSERT_EQ(dlg.GetDlgItem(IDC_INFO_FREQUENCY).GetWindowText(), texts.frequency);
+            for (const AudioInfoPair& pair : kAudioInfoPairs)
+                ExpectWhole(dlg, pair.value);
+        }
+        // And the values of a real file, as a click on its row shows them.
+        twtest::ClickRow(dlg, IDC_FILE_LIST, RowOf(dlg, "b.mp3"));
+        ASSERT_EQ(AudioInfo(dlg), kMp3Info);
+        for (const AudioInfoPair& pair : kAudioInfoPairs)
+            ExpectWhole(dlg, pair.value);
+    });
 }
 
 } // namespace

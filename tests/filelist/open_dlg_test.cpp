@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QDir>
 #include <QKeyEvent>
 #include <QListView>
 #include <QToolButton>
@@ -227,25 +228,111 @@ TEST_F(OpenDlgTest, SelectingAFilePutsTheDummyNameBack) {
     }
 }
 
-TEST_F(OpenDlgTest, TextTypedIntoFolderPathIsIgnored) {
-    for (const bool enter : {false, true}) {
-        SCOPED_TRACE(enter ? "Enter in the box" : "Open");
-        COpenDlg dlg;
-        dlg.m_ofn.lpstrInitialDir = tree.Path();
-        ChooserDriver driver([&](QFileDialog& d, const ui::Window& window) {
-            QWidget* box = twtest::PanelControl(window, IDC_FOLDER_PATH);
-            box->setFocus();
-            twtest::PressKey(box, Qt::Key_End);
-            twtest::Type(box, Q("/sub"));
-            EXPECT_EQ(PanelText(window, IDC_FOLDER_PATH), Q(tree.Path() + "/sub"));
-            if (enter)
-                twtest::PressKey(box, Qt::Key_Return);
-            else
+// Replaces the Folder Path box's text by typing, as a user does, and presses Enter in the box or
+// Open.
+void TypeFolderPath(QFileDialog& dialog, const ui::Window& window, const QString& text,
+                    bool enter) {
+    QWidget* box = twtest::PanelControl(window, IDC_FOLDER_PATH);
+    box->setFocus();
+    twtest::PressKey(box, Qt::Key_A, Qt::ControlModifier);
+    twtest::Type(box, text);
+    if (enter)
+        twtest::PressKey(box, Qt::Key_Return);
+    else
+        twtest::PressOpen(dialog);
+}
+
+TEST_F(OpenDlgTest, AFolderTypedIntoFolderPathIsShownOnEnterOrOpen) {
+    struct Case {
+        const char* how;
+        std::string typed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a full path", tree.PathOf("sub/inner"), tree.PathOf("sub/inner")},
+        {"a path from the folder shown", "sub", tree.PathOf("sub")},
+        {"a path with dots and a trailing slash", "sub/../sub/inner/", tree.PathOf("sub/inner")},
+        {"the root", "/", "/"},
+        {"the folder shown, written otherwise", tree.Path() + "/", tree.Path()},
+    };
+    for (const Case& c : cases) {
+        for (const bool enter : {true, false}) {
+            SCOPED_TRACE(std::string(c.how) + (enter ? ", Enter in the box" : ", Open"));
+            COpenDlg dlg;
+            dlg.m_ofn.lpstrInitialDir = tree.Path();
+            ChooserDriver driver([&](QFileDialog& d, const ui::Window& window) {
+                TypeFolderPath(d, window, Q(c.typed), enter);
+                // The dialog goes there and stays open; a second Open ends it there.
+                ASSERT_TRUE(twtest::WaitFor([&] {
+                    return dlg.m_strFolderPath == c.shown &&
+                           PanelText(window, IDC_FOLDER_PATH) == Q(c.shown);
+                })) << dlg.m_strFolderPath;
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_EQ(QDir::cleanPath(d.directory().absolutePath()), Q(c.shown));
+                EXPECT_EQ(twtest::NameBox(d)->text(), QStringLiteral("Start Here"));
                 twtest::PressOpen(d);
-        });
-        EXPECT_EQ(dlg.DoModal(), ui::IDOK);
-        EXPECT_EQ(dlg.m_strFolderPath, tree.Path());
+            });
+            EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+            EXPECT_EQ(dlg.m_strFolderPath, c.shown);
+            EXPECT_TRUE(boxes.records.empty());
+        }
     }
+}
+
+TEST_F(OpenDlgTest, ATypedPathThatNamesNoFolderIsReportedAndTheFolderShownStays) {
+    struct Case {
+        const char* how;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"a folder that is not there", tree.PathOf("missing")},
+        {"a relative path that is not there", "sub/missing"},
+        {"a file", tree.PathOf("a.wma")},
+    };
+    for (const Case& c : cases) {
+        for (const bool enter : {true, false}) {
+            SCOPED_TRACE(std::string(c.how) + (enter ? ", Enter in the box" : ", Open"));
+            boxes.records.clear();
+            COpenDlg dlg;
+            dlg.m_ofn.lpstrInitialDir = tree.Path();
+            ChooserDriver driver([&](QFileDialog& d, const ui::Window& window) {
+                TypeFolderPath(d, window, Q(c.typed), enter);
+                ASSERT_EQ(boxes.records.size(), 1u);
+                EXPECT_EQ(boxes.records[0].text,
+                          c.typed + "\nThere is no folder of that name. Check the path and try "
+                                    "again.");
+                EXPECT_EQ(boxes.records[0].icon, ui::MessageIcon::Exclamation);
+                // Still open on the folder it showed, the text selected in the box to be mended.
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_EQ(dlg.m_strFolderPath, tree.Path());
+                auto* box = qobject_cast<QLineEdit*>(twtest::PanelControl(window, IDC_FOLDER_PATH));
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->text(), Q(c.typed));
+                EXPECT_EQ(box->selectedText(), Q(c.typed));
+                EXPECT_TRUE(box->hasFocus());
+                twtest::PressCancel(d);
+            });
+            EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+        }
+    }
+}
+
+TEST_F(OpenDlgTest, EnterInTheNameBoxGoesByTheNameBoxWhateverFolderPathHolds) {
+    COpenDlg dlg;
+    dlg.m_ofn.lpstrInitialDir = tree.Path();
+    ChooserDriver driver([&](QFileDialog& d, const ui::Window& window) {
+        QWidget* box = twtest::PanelControl(window, IDC_FOLDER_PATH);
+        box->setFocus();
+        twtest::PressKey(box, Qt::Key_End);
+        twtest::Type(box, Q("/missing"));
+        GoTo(d, QStringLiteral("sub"));
+        ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_strFolderPath == tree.PathOf("sub"); }));
+        EXPECT_EQ(PanelText(window, IDC_FOLDER_PATH), Q(tree.PathOf("sub")));
+        twtest::PressOpen(d);
+    });
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.m_strFolderPath, tree.PathOf("sub"));
+    EXPECT_TRUE(boxes.records.empty());
 }
 
 TEST_F(OpenDlgTest, TheRecurseFlagFollowsTheBox) {

@@ -300,4 +300,52 @@ TEST_F(RenameFilesTest, TagFromNamesThenRenameByTrackAndTitle) {
     EXPECT_EQ(Texts(), Strings{});
 }
 
+// MP3 files tagged by another program with tracks "number/total", as most taggers write them:
+// each name takes the track's number, with leading zeros, and no file is refused.
+TEST_F(RenameFilesTest, ATrackNumberSlashTotalNamesTheFileByItsNumber) {
+    struct TrackFile {
+        const char* name;
+        const char* track;
+        const char* title;
+        const char* renamed;
+    };
+    const TrackFile files[] = {
+        {"a.mp3", "5/15", "Five", "005 - Five.mp3"},
+        {"b.mp3", "10/15", "Ten", "010 - Ten.mp3"},
+        {"c.mp3", "3", "Three", "003 - Three.mp3"},
+        {"d.mp3", "/15", "No Number", "No Number.mp3"},
+    };
+    for (const TrackFile& f : files) {
+        const std::string path = tree.Copy("untagged.mp3", f.name);
+        int status = -1;
+        twtest::Run("/usr/bin/python3 -c " +
+                        twtest::ShellQuote("import sys\n"
+                                           "from mutagen.id3 import ID3, TIT2, TRCK\n"
+                                           "t = ID3()\n"
+                                           "t.add(TRCK(encoding=3, text=sys.argv[2]))\n"
+                                           "t.add(TIT2(encoding=3, text=sys.argv[3]))\n"
+                                           "t.save(sys.argv[1])\n") +
+                        " " + twtest::ShellQuote(path) + " " + twtest::ShellQuote(f.track) + " " +
+                        twtest::ShellQuote(f.title),
+                    &status);
+        ASSERT_EQ(status, 0) << f.name;
+    }
+    Run([&](CTagEditorDlg& dlg) {
+        for (const TrackFile& f : files)
+            EXPECT_EQ(dlg.m_listFiles.GetItemText(RowOf(dlg, f.name), kColTrack), f.track);
+        ChooseRule(dlg,
+                   {IDC_CF_ARTIST, IDC_CF_TITLE, IDC_CF_TRACK, IDC_CF_TITLE, IDC_CF_LEADING_ZEROS});
+        ASSERT_EQ(dlg.m_editFormat.GetWindowText(), "<Track> - <Title>");
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_A, Qt::ControlModifier);
+        Rename(dlg);
+    });
+    Strings renamed;
+    for (const TrackFile& f : files)
+        renamed.push_back(f.renamed);
+    std::sort(renamed.begin(), renamed.end());
+    EXPECT_EQ(Names(), renamed);
+    EXPECT_EQ(Texts(), Strings{});
+}
+
 } // namespace

@@ -119,9 +119,6 @@ TEST(BuildFileName, JoinsTheRulesNonEmptyFields) {
         {trackTitle, Record("", "Some Song", ""), " - ", 1, "Some Song.wma"},
         {trackTitle, Record("", "", "0"), " - ", 1, ""},
         {trackTitle, Record("", "", "5"), " - ", 0, "5.wma"},
-        // The track text is used as it stands, after its leading number decided.
-        {trackTitle, Record("", "Song", "3/12"), "_", 1, "003/12_Song.wma"},
-        {trackTitle, Record("", "Song", "07/12"), "_", 1, "007/12_Song.wma"},
         // Trailing white space of the five text fields goes; the track keeps its own.
         {{"<Artist>", "<Track>", "<Title>"}, spaced, "|", 0, "Band| 7 | Song.wma"},
         {{"<Title>", "<Album>", "<Year>", "<Comment>", "<Artist>", "<Track>"},
@@ -143,6 +140,45 @@ TEST(BuildFileName, JoinsTheRulesNonEmptyFields) {
         EXPECT_EQ(format.BuildFileName(c.record, c.separator, c.leadingZeros), c.name)
             << "separator \"" << c.separator << "\", first token "
             << (c.tokens.empty() ? "(none)" : c.tokens.front());
+    }
+}
+
+TEST(BuildFileName, NamesATrackNumberSlashTotalByItsNumber) {
+    struct TrackCase {
+        const char* track;
+        int leadingZeros;
+        const char* name;
+    };
+    const TrackCase cases[] = {
+        {"5/15", 0, "5 - Song.mp3"},
+        {"5/15", 1, "005 - Song.mp3"},
+        {"05/15", 0, "05 - Song.mp3"},
+        {"05/15", 1, "005 - Song.mp3"},
+        {"12/", 1, "012 - Song.mp3"},
+        {"123/200", 1, "123 - Song.mp3"},
+        // The number's own white space stays as for a track without a total; the white space
+        // before the slash goes.
+        {" 3 / 9", 0, " 3 - Song.mp3"},
+        {" 3 / 9", 1, " 003 - Song.mp3"},
+        {"7 /", 0, "7 - Song.mp3"},
+        // No number before the slash, or a number 0: no track part, as for an empty track.
+        {"/15", 1, "Song.mp3"},
+        {"/", 0, "Song.mp3"},
+        {"0/15", 1, "Song.mp3"},
+        {"A/15", 0, "Song.mp3"},
+        // A track without a slash is unchanged.
+        {"5", 0, "5 - Song.mp3"},
+        {"5", 1, "005 - Song.mp3"},
+        {"5-15", 0, "5-15 - Song.mp3"},
+        // Only the first slash counts: everything after it is the total.
+        {"5/15/20", 1, "005 - Song.mp3"},
+    };
+    for (const TrackCase& c : cases) {
+        CTagFormat format;
+        format.m_lstTokens = {"<Track>", "<Title>"};
+        EXPECT_EQ(format.BuildFileName(Record("", "Song", c.track, ".mp3"), " - ", c.leadingZeros),
+                  c.name)
+            << "track \"" << c.track << "\", leading zeros " << c.leadingZeros;
     }
 }
 

@@ -80,6 +80,21 @@ TEST_F(CleanNamesTest, CorrectCaseRewritesFourFieldsWithOrWithoutASelection) {
     EXPECT_EQ(FilesOnDisk(), Strings{"a.wma"});
 }
 
+TEST_F(CleanNamesTest, CorrectCaseCasesTheLettersOfEveryScriptInTheFields) {
+    Run([&](CTagEditorDlg& dlg) {
+        dlg.m_editTitle.SetWindowText("hello \u00E9LODIE");
+        dlg.m_editArtist.SetWindowText("\u0396\u039F\u03A1\u039C\u03A0\u0386\u03A3");
+        dlg.m_editAlbum.SetWindowText("\u043F\u0440\u0438\u0432\u0435\u0442");
+        dlg.m_editComment.SetWindowText("\u0142\u00F3d\u017A_\u00E9lodie");
+        twtest::Click(dlg, IDC_CORRECT_CASE);
+        EXPECT_EQ(dlg.m_editTitle.GetWindowText(), "Hello \u00C9lodie");
+        EXPECT_EQ(dlg.m_editArtist.GetWindowText(), "\u0396\u03BF\u03C1\u03BC\u03C0\u03AC\u03C2");
+        EXPECT_EQ(dlg.m_editAlbum.GetWindowText(), "\u041F\u0440\u0438\u0432\u0435\u0442");
+        EXPECT_EQ(dlg.m_editComment.GetWindowText(), "\u0141\u00F3d\u017A \u00C9lodie");
+        EXPECT_TRUE(boxes.records.empty());
+    });
+}
+
 TEST_F(CleanNamesTest, CorrectCaseAfterAnOverLongFieldCorrectsTheTextsAsTheyThenStand) {
     Run([&](CTagEditorDlg& dlg) {
         // Shown in the controls but not yet taken into the members.
@@ -122,9 +137,15 @@ TEST_F(CleanNamesTest, RenamesEachSelectedFileAndUpdatesItsRow) {
         {"read_ONLY.wma", true, "Read Only.wma"},
         {"Already Clean.wma", true, "Already Clean.wma"}, // renamed onto itself: no error
         {"dUPLICATE.wma", false, "Duplicate.wma"},        // a change of letter case only
-        // Bytes outside A-Z and a-z stay as they are, also when they are not valid UTF-8.
-        {"\xC3\xA9lan_VITAL.wma", false, "\xC3\xA9lan Vital.wma"},
+        // Letters of every script change case; a multi-byte letter is part of its word.
+        {"\u00E9lan_VITAL.wma", false, "\u00C9lan Vital.wma"},
+        {"DJ Shadow - \u0141\u00D3D\u0179.mp3", false, "Dj Shadow - \u0141\u00F3d\u017A.mp3"},
+        {"\u041F\u0420\u0418\u0412\u0415\u0422_\u041C\u0418\u0420.MP3", false,
+         "\u041F\u0440\u0438\u0432\u0435\u0442 \u041C\u0438\u0440.mp3"},
+        // Bytes that are not valid UTF-8 stay exactly as they are, the letters around them cased.
         {"caf\xE9_SONG.wma", false, "Caf\xE9 Song.wma"},
+        {"\xFF\u0141\u00D3D\u0179_\xC3_\u00C9T\u00C9.WMA", false,
+         "\xFF\u0142\u00F3d\u017A \xC3 \u00C9t\u00E9.wma"},
     };
     for (const CleanCase& c : cases) {
         const std::string path = MakeFile(c.name);

@@ -67,6 +67,8 @@ public:
     int clearing = 0; // the selection changes made here are nobody's choice
     // Open or Enter while the name box names the folder shown: a move into that same folder.
     std::function<void()> enteredShownFolder;
+    // Asked first on Open or Enter: true when the owner has dealt with it and the dialog stays.
+    std::function<bool()> ownerKeepsOpen;
 
     // The name box names the folder the dialog shows ("." or its own path). Qt's dialog would
     // grey out Open then, and Enter would do nothing, instead of moving into it.
@@ -86,6 +88,8 @@ public:
 
 protected:
     void accept() override {
+        if (ownerKeepsOpen && ownerKeepsOpen())
+            return;
         if (NamesShownFolder()) {
             if (enteredShownFolder)
                 enteredShownFolder();
@@ -196,6 +200,11 @@ int FileDialog::DoModal() {
         detail::Guarded([this] { OnFolderChange(); });
     };
     dialog.enteredShownFolder = [this, folderChanged] { folderChanged(state_->folder); };
+    dialog.ownerKeepsOpen = [this] {
+        bool keep = false;
+        detail::Guarded([this, &keep] { keep = OnFileNameOK(); });
+        return keep;
+    };
     if (name)
         // After the dialog's own handler, which disables Open for the folder shown.
         state_->connections.push_back(QObject::connect(name, &QLineEdit::textChanged, &dialog,
@@ -254,6 +263,19 @@ std::string FileDialog::GetPathName() const {
 
 Window FileDialog::GetParent() const {
     return state_->dialog ? Window(detail::HandleOf(state_->dialog.data())) : Window();
+}
+
+bool FileDialog::ShowFolder(const std::string& path) {
+    if (!state_->dialog)
+        return false;
+    QFileDialog& dialog = *state_->dialog;
+    const QString name =
+        QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    const QFileInfo target(dialog.directory(), name);
+    if (name.isEmpty() || !target.isDir())
+        return false;
+    dialog.setDirectory(QDir::cleanPath(target.absoluteFilePath()));
+    return true;
 }
 
 void SetFileDialogDriver(std::function<void(Window standardDialog)> driver) {

@@ -53,6 +53,10 @@ public:
     std::string GetPathName() const;
     // The standard dialog window; a null window while the dialog is not open.
     Window GetParent() const;
+    // Shows the folder at path (bytes, as the file system names them; a relative path is taken
+    // from the folder shown). False, with nothing changed, when path names no folder or the
+    // dialog is not open.
+    bool ShowFolder(const std::string& path);
 
 protected:
     // Each time the selection in the dialog's file list changes, after the dialog has put the
@@ -61,6 +65,9 @@ protected:
     virtual void OnFileNameChange() {}
     // Each time the dialog shows another folder, the first one included.
     virtual void OnFolderChange() {}
+    // When Open is pressed (or Enter, which presses it), before the dialog acts on it: true keeps
+    // the dialog open and Open does nothing more.
+    virtual bool OnFileNameOK() { return false; }
 
 private:
     struct State;
