@@ -18,15 +18,14 @@
 namespace {
 
 constexpr char kRemoveFailureHeading[] = "Could not remove the tags of";
+constexpr char kNothingToUndoStatus[] = "Status: Nothing to undo.";
 
 } // namespace
 
 void CTagEditorDlg::ChangeTagsUndoably(const std::string& strPath, std::size_t order,
                                        const std::function<void()>& change) {
-    UndoEntry entry = UndoRecord::BeforeTags(strPath);
+    UndoEntry entry = UndoRecord::ChangeTags(strPath, change);
     entry.order = order;
-    change();
-    UndoRecord::After(entry);
     m_undo.Keep(std::move(entry));
 }
 
@@ -55,8 +54,13 @@ void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
 }
 
 void CTagEditorDlg::OnUndo() {
-    if (m_bScanning || m_bCommandRunning || !m_undo.CanUndo())
+    if (m_bScanning || m_bCommandRunning)
         return;
+    if (!m_undo.CanUndo()) {
+        // A second undo, or one before any command: said where the status line stands.
+        m_staticStatus.SetWindowText(kNothingToUndoStatus);
+        return;
+    }
     UndoLastCommand();
 }
 

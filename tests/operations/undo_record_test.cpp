@@ -18,10 +18,7 @@ namespace {
 using twtest::ScratchDir;
 
 UndoEntry TitleWritten(const std::string& path, const std::string& title) {
-    UndoEntry entry = UndoRecord::BeforeTags(path);
-    CMediaTagAccess().SetTitle(path, title);
-    UndoRecord::After(entry);
-    return entry;
+    return UndoRecord::ChangeTags(path, [&] { CMediaTagAccess().SetTitle(path, title); });
 }
 
 TEST(UndoRecord, KeepsOnlyChangedFilesAndBeginForgetsOnceANewOneIsKept) {
@@ -30,9 +27,7 @@ TEST(UndoRecord, KeepsOnlyChangedFilesAndBeginForgetsOnceANewOneIsKept) {
     const std::string b = dir.Copy("plain.wma", "b.wma");
     UndoRecord record;
     record.Begin();
-    UndoEntry untouched = UndoRecord::BeforeTags(a);
-    UndoRecord::After(untouched);
-    record.Keep(std::move(untouched));
+    record.Keep(UndoRecord::ChangeTags(a, [] {}));
     EXPECT_FALSE(record.CanUndo());
 
     record.Keep(TitleWritten(a, "One"));
@@ -87,14 +82,11 @@ TEST(UndoRecord, EntriesOfOneFileBecomeOneWithTheFirstSnapshot) {
     ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
     UndoRecord record;
     record.Begin();
-    UndoEntry first = UndoRecord::BeforeTags(file);
-    CMediaTagAccess().SetTitle(file, "One");
-    UndoRecord::After(first);
+    UndoEntry first = TitleWritten(file, "One");
     // The second job's capture sees the first one's write, and its own writes change the file
     // too (jobs that ran at once write their fields in turns).
-    UndoEntry second = UndoRecord::BeforeTags(link);
-    CMediaTagAccess().SetArtist(link, "Two");
-    UndoRecord::After(second);
+    UndoEntry second =
+        UndoRecord::ChangeTags(link, [&] { CMediaTagAccess().SetArtist(link, "Two"); });
     first.order = 0;
     second.order = 1;
     record.Keep(std::move(second));
@@ -114,10 +106,9 @@ TEST(UndoRecord, AFileWhoseTagsCannotBeKeptIsNamedAndItsRenameStillGoesBack) {
     ASSERT_EQ(id3::Write(mp3, {{id3::Field::Comment, std::string(1100000, 'x')}}), id3::Result::Ok);
     UndoRecord record;
     record.Begin();
-    UndoEntry entry = UndoRecord::BeforeTags(mp3);
+    UndoEntry entry = TitleWritten(mp3, "New");
     EXPECT_EQ(entry.capture.status, TagStatus::TooLarge);
-    ASSERT_EQ(id3::Write(mp3, {{id3::Field::Title, "New"}}), id3::Result::Ok);
-    UndoRecord::After(entry);
+    ASSERT_EQ(CMediaTagAccess().GetTitle(mp3), "New");
     record.Keep(std::move(entry));
     record.Keep(TitleWritten(wma, "New"));
     const auto written = twtest::ReadBytes(mp3);

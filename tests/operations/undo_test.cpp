@@ -140,10 +140,14 @@ TEST_F(UndoTest, WriteTagsIsUndoneExactlyAndOnlyOnce) {
         EXPECT_EQ(TagCells(dlg.m_listFiles), cells);
         EXPECT_TRUE(boxes.records.empty());
         EXPECT_FALSE(UndoEnabledInMenu(dlg));
-        // One level: a second Ctrl+Z changes nothing.
+        // One level: a second Ctrl+Z changes nothing and says so in the Status group.
         const std::string stamp = StatOf(paths[0]);
+        const std::string status = dlg.m_staticStatus.GetWindowText();
         CtrlZ(dlg);
         EXPECT_EQ(StatOf(paths[0]), stamp);
+        EXPECT_EQ(status.find("Nothing to undo."), std::string::npos);
+        EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Status: Nothing to undo.");
+        EXPECT_TRUE(boxes.records.empty());
     });
 }
 
