@@ -73,6 +73,21 @@ TEST(UndoRecord, ARenameGoesBackButNeverOverAnotherFile) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.wma"}));
 }
 
+// A rename to the name the file has, with the mode it has, changes nothing: no entry, even
+// when another program changed the file meanwhile (undo must not touch it).
+TEST(UndoRecord, ARenameThatChangedNothingKeepsNoEntry) {
+    ScratchDir dir;
+    const std::string a = dir.Copy("plain.wma", "a.wma");
+    UndoRecord record;
+    record.Begin();
+    UndoEntry entry = UndoRecord::BeforeRename(a);
+    fs::RenameRegularFile(a, a, fs::kAttrArchive);
+    CMediaTagAccess().SetTitle(a, "Another program's");
+    UndoRecord::After(entry, a);
+    record.Keep(std::move(entry));
+    EXPECT_FALSE(record.CanUndo());
+}
+
 // Two rows naming one file through a link, written by jobs that ran at once: the record holds
 // one entry for the file, so that Undo puts back the file as it was before both.
 TEST(UndoRecord, EntriesOfOneFileBecomeOneWithTheFirstSnapshot) {
