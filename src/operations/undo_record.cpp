@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -81,28 +82,46 @@ void MergeEntriesOfOneFile(std::vector<UndoEntry>& entries) {
             meet(i, w.after);
         }
     }
+    std::vector<std::vector<std::size_t>> members(n); // a leading entry -> its group, in order
+    for (std::size_t i = 0; i < n; ++i)
+        members[root(i)].push_back(i);
     std::vector<UndoEntry> merged;
-    std::vector<std::size_t> placeOf(n, 0); // a leading entry -> its place in merged
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t lead = root(i);
-        if (lead == i) {
-            placeOf[i] = merged.size();
-            merged.push_back(std::move(entries[i]));
+        if (members[i].empty())
             continue;
+        UndoEntry& kept = entries[i];
+        if (members[i].size() > 1) {
+            // The snapshot of the file as it was before the command: taken at a state no write
+            // of the command left, the first such; each entry's writes all count.
+            std::set<StampKey> left;
+            std::vector<WriteStep> writes;
+            for (std::size_t m : members[i])
+                for (const WriteStep& w : entries[m].writes) {
+                    left.insert(KeyOf(w.after));
+                    writes.push_back(w);
+                }
+            std::size_t first = i;
+            bool found = false;
+            for (std::size_t m : members[i]) {
+                const UndoEntry& e = entries[m];
+                const bool before = e.stampBefore && left.count(KeyOf(*e.stampBefore)) == 0;
+                if (before && (!found || e.captured < entries[first].captured)) {
+                    first = m;
+                    found = true;
+                }
+            }
+            if (first != i) {
+                kept.tags = std::move(entries[first].tags);
+                kept.capture = std::move(entries[first].capture);
+                kept.captured = entries[first].captured;
+                kept.stampBefore = entries[first].stampBefore;
+            } else if (!found) {
+                kept.stampBefore.reset();
+            }
+            kept.writes = std::move(writes);
+            FollowWrites(kept);
         }
-        UndoEntry& entry = entries[i];
-        UndoEntry& kept = merged[placeOf[lead]];
-        if (entry.captured < kept.captured) {
-            kept.tags = std::move(entry.tags);
-            kept.capture = std::move(entry.capture);
-            kept.captured = entry.captured;
-            kept.stampBefore = entry.stampBefore;
-        }
-        kept.writes.insert(kept.writes.end(), entry.writes.begin(), entry.writes.end());
-    }
-    for (UndoEntry& entry : merged) {
-        if (entry.hasTags && !entry.renamed)
-            FollowWrites(entry);
+        merged.push_back(std::move(kept));
     }
     entries = std::move(merged);
 }

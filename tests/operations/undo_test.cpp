@@ -347,6 +347,28 @@ TEST_F(UndoTest, AnMp3FileIsWrittenAndRestoredExactly) {
     });
 }
 
+// Rows that name one file (its own path, a symbolic link, a hard link) all show what Undo put
+// back, whichever of them the merged entry names.
+TEST_F(UndoTest, UndoRefreshesEveryRowOfTheFile) {
+    const std::string file = tree.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string title = CMediaTagAccess().GetTitle(file);
+    ASSERT_EQ(::link(file.c_str(), tree.PathOf("hard.wma").c_str()), 0);
+    tree.Link("soft.wma", file);
+    Run([&](CTagEditorDlg& dlg) {
+        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 3);
+        SelectAll(dlg);
+        dlg.m_editTitle.SetWindowText("New Title");
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_TRUE(boxes.records.empty()) << boxes.records.front().text;
+        EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColTitle),
+                  (Strings{"New Title", "New Title", "New Title"}));
+        CtrlZ(dlg);
+        EXPECT_TRUE(boxes.records.empty()) << boxes.records.front().text;
+        EXPECT_EQ(CMediaTagAccess().GetTitle(file), title);
+        EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColTitle), (Strings{title, title, title}));
+    });
+}
+
 // Another program that writes as careful writers do, under the lock of the file: it holds the
 // lock from the start; once the command has begun on the file (and, a moment later, read it), it
 // puts other bytes in the file in place; then it lets go of the lock, at once or when told.
