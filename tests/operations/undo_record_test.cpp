@@ -73,6 +73,25 @@ TEST(UndoRecord, ARenameGoesBackButNeverOverAnotherFile) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.wma"}));
 }
 
+// Every way a write goes (in place, or a new file renamed over the old one; ASF and MP3) notes
+// the state it left under its lock as the file then is: Undo finds the file as the command left
+// it and puts its tags back.
+TEST(UndoRecord, EachWritePathLeavesTheStampUndoFinds) {
+    for (const char* fixture :
+         {"plain.wma", "mutagen-tagged.wma", "v24-nopadding.mp3", "v24.mp3"}) {
+        SCOPED_TRACE(fixture);
+        ScratchDir dir;
+        const std::string path = dir.Copy(fixture, "a");
+        const std::string title = CMediaTagAccess().GetTitle(path);
+        const UndoEntry entry = TitleWritten(path, "A new title of some length");
+        EXPECT_EQ(entry.writes.size(), 1u);
+        EXPECT_FALSE(entry.interleaved);
+        ASSERT_EQ(CMediaTagAccess().GetTitle(path), "A new title of some length");
+        EXPECT_EQ(UndoRecord::Undo(entry), "");
+        EXPECT_EQ(CMediaTagAccess().GetTitle(path), title);
+    }
+}
+
 // A rename to the name the file has, with the mode it has, changes nothing: no entry, even
 // when another program changed the file meanwhile (undo must not touch it).
 TEST(UndoRecord, ARenameThatChangedNothingKeepsNoEntry) {
