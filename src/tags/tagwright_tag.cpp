@@ -524,10 +524,15 @@ public:
             if (::stat(child.c_str(), &entry) != 0) {
                 // A dangling link is neither a folder nor a file. A folder that can be listed
                 // but not entered (read without search permission) hides every entry: it is
-                // named once, as a folder that cannot be read.
-                if (errno == EACCES && entered) {
+                // named once, as a folder that cannot be read; a link whose target cannot be
+                // reached is named itself.
+                const int error = errno;
+                struct stat link;
+                if (error == EACCES && ::lstat(child.c_str(), &link) == 0) {
+                    Problem(child, error);
+                } else if (error == EACCES && entered) {
                     entered = false;
-                    Problem(folder, errno);
+                    Problem(folder, error);
                 }
                 continue;
             }

@@ -490,6 +490,8 @@ TEST(TagTool, ExportNamesWhatItCouldNotRead) {
     const std::string listable = music.Folder("listable");
     music.Copy("plain.wma", "listable/d.wma");
     music.Copy("plain.wma", "listable/e.wma");
+    // A link into a folder that cannot be entered: the link is named.
+    const std::string intoLocked = music.Link("into-locked.wma", locked + "/b.wma");
     ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     ASSERT_EQ(::chmod(listable.c_str(), 0444), 0);
@@ -498,9 +500,9 @@ TEST(TagTool, ExportNamesWhatItCouldNotRead) {
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.out.find("\"a.wma\""), std::string::npos); // the others are exported
     EXPECT_NE(o.out.find("\"c.wma\""), std::string::npos);
-    EXPECT_EQ(o.err, "tagwright-tag: 3 files or folders could not be read:\n  " + unreadable +
-                         ": Permission denied\n  " + listable + ": Permission denied\n  " + locked +
-                         ": Permission denied\n");
+    EXPECT_EQ(o.err, "tagwright-tag: 4 files or folders could not be read:\n  " + unreadable +
+                         ": Permission denied\n  " + intoLocked + ": Permission denied\n  " +
+                         listable + ": Permission denied\n  " + locked + ": Permission denied\n");
 }
 
 // The paths begin with the folder as it was given, joined without "/./" or "//".
