@@ -184,23 +184,27 @@ bool IsTemporaryName(std::string_view name) {
 bool RemoveLeftover(const std::string& path, std::chrono::seconds minAge) {
     if (!IsTemporaryName(std::string_view(path).substr(NameStart(path))))
         return false;
-    // Never through a link, never a FIFO or a device.
+    // Never through a link, never a FIFO or a device; a fresh one may be a live writer's that
+    // it has not locked yet.
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    struct timespec now;
+    if (minAge.count() > 0 && (::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+                               now.tv_sec - named.st_mtim.tv_sec < minAge.count()))
+        return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool removed = false;
     struct stat st;
-    struct timespec now;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
-        now.tv_sec - st.st_mtim.tv_sec >= minAge.count()) {
+    if (::fstat(fd, &st) == 0 && SameFile(st, named)) {
         // A writer holds the write lock of its new file from its creation (but for a moment)
         // until it is renamed or removed: a read lock is refused while it does, and keeps a
         // writer from taking it while this one looks.
         struct flock lock {};
         lock.l_type = F_RDLCK;
         lock.l_whence = SEEK_SET;
-        struct stat named;
         if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 && ::lstat(path.c_str(), &named) == 0 &&
             SameFile(named, st))
             removed = ::unlink(path.c_str()) == 0;
