@@ -442,22 +442,27 @@ protected:
     }
 };
 
-// Write Tags with only Title ticked, while another program holds the file's lock and changes its
-// Artist meanwhile. Held through the command's wait, the write fails (in use): the command
-// changed nothing, so there is nothing to undo. Let go during the wait, the command writes its
-// Title over the other program's change: Undo would take back that change with the file's old
+// Write Tags with only Title ticked (or Remove Tags), while another program holds the file's lock
+// and changes its Artist meanwhile. Held through the command's wait, the write fails (in use): the
+// command changed nothing, so there is nothing to undo. Let go during the wait, the command writes
+// its Title over the other program's change: Undo would take back that change with the file's old
 // tags, so it names the file and leaves it. Either way the other program's Artist stays.
 TEST_F(UndoTest, AnotherProgramsChangeDuringTheWriteIsNeverUndone) {
     const struct {
         const char* fixture;
         const char* name;
         bool heldThrough;
+        int command;
     } cases[] = {
-        {"mutagen-tagged.wma", "held.wma", true},
-        {"v24.mp3", "held.mp3", true},
-        {"mutagen-tagged.wma", "released.wma", false},
-        {"v24.mp3", "released.mp3", false},
+        {"mutagen-tagged.wma", "held.wma", true, IDC_WRITE_TAGS},
+        {"v24.mp3", "held.mp3", true, IDC_WRITE_TAGS},
+        {"mutagen-tagged.wma", "released.wma", false, IDC_WRITE_TAGS},
+        {"v24.mp3", "released.mp3", false, IDC_WRITE_TAGS},
+        // Remove Tags fails the same way; it keeps nothing to undo either.
+        {"mutagen-tagged.wma", "removed.wma", true, IDC_REMOVE_TAGS},
+        {"v24.mp3", "removed.mp3", true, IDC_REMOVE_TAGS},
     };
+    Answer(ui::IDYES);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         twtest::ScratchDir side;
@@ -481,7 +486,7 @@ TEST_F(UndoTest, AnotherProgramsChangeDuringTheWriteIsNeverUndone) {
                 LockingWriter writer(path, otherBytes, !c.heldThrough);
                 ASSERT_TRUE(writer.locked());
                 dlg.onJobStart = [&] { writer.Begin(); };
-                twtest::Click(dlg, IDC_WRITE_TAGS);
+                twtest::Click(dlg, c.command);
                 dlg.onJobStart = nullptr;
             }
             EXPECT_EQ(CMediaTagAccess().GetArtist(path), "Other Program");
