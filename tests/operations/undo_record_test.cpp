@@ -90,6 +90,10 @@ TEST(UndoRecord, EachWritePathLeavesTheStampUndoFinds) {
         EXPECT_EQ(UndoRecord::Undo(entry), "");
         EXPECT_EQ(CMediaTagAccess().GetTitle(path), title);
     }
+    // A write that fails (a signed header is never changed) notes nothing.
+    ScratchDir dir;
+    const std::string isSigned = dir.Copy("signed.wma", "signed.wma");
+    EXPECT_TRUE(TitleWritten(isSigned, "Refused").writes.empty());
 }
 
 // A rename to the name the file has, with the mode it has, changes nothing: no entry, even
