@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -337,6 +338,8 @@ private:
     void UndoLastCommand();
     // The row of each path the list shows (the first row, when two show one path).
     std::unordered_map<std::string, int> RowsByPath();
+    // Reads the tags of each file (device, inode) again into every row that names it.
+    void RefreshRowsOfFiles(const std::set<std::pair<dev_t, ino_t>>& files);
     // Runs change on one file and keeps its undo entry: the tags before (tags) or the name
     // before (a rename; change returns the new path, "" when the file kept its name and
     // nothing was done). ChangeTagsUndoably may run on a worker thread (it touches only

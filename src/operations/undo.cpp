@@ -2,6 +2,8 @@
 // window. The record itself is operations/undo_record.h.
 #include <algorithm>
 #include <cstddef>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,15 +20,14 @@
 namespace {
 
 constexpr char kRemoveFailureHeading[] = "Could not remove the tags of";
+constexpr char kNothingToUndoStatus[] = "Status: Nothing to undo.";
 
 } // namespace
 
 void CTagEditorDlg::ChangeTagsUndoably(const std::string& strPath, std::size_t order,
                                        const std::function<void()>& change) {
-    UndoEntry entry = UndoRecord::BeforeTags(strPath);
+    UndoEntry entry = UndoRecord::ChangeTags(strPath, change);
     entry.order = order;
-    change();
-    UndoRecord::After(entry);
     m_undo.Keep(std::move(entry));
 }
 
@@ -49,14 +50,40 @@ std::unordered_map<std::string, int> CTagEditorDlg::RowsByPath() {
     return rows;
 }
 
+void CTagEditorDlg::RefreshRowsOfFiles(const std::set<std::pair<dev_t, ino_t>>& files) {
+    if (files.empty())
+        return;
+    // Every row naming one of the files (by its own path, a link or a hard link), in ascending
+    // order; each file is read once.
+    std::map<std::pair<dev_t, ino_t>, FileJobResult> read;
+    for (int nItem = 0; nItem < m_listFiles.GetItemCount(); ++nItem) {
+        const std::string strPath = GetRowPath(nItem);
+        FileStamp stamp;
+        if (!StampFile(strPath, &stamp))
+            continue;
+        const auto file = std::make_pair(stamp.device, stamp.inode);
+        if (files.count(file) == 0)
+            continue;
+        auto [place, added] = read.try_emplace(file);
+        if (added)
+            ReadBackTags(strPath, &place->second);
+        SetRowTags(nItem, place->second.texts.data());
+    }
+}
+
 void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
     if (n.key == 'Z' && n.ctrl)
         OnUndo();
 }
 
 void CTagEditorDlg::OnUndo() {
-    if (m_bScanning || m_bCommandRunning || !m_undo.CanUndo())
+    if (m_bScanning || m_bCommandRunning)
         return;
+    if (!m_undo.CanUndo()) {
+        // A second undo, or one before any command: said where the status line stands.
+        m_staticStatus.SetWindowText(kNothingToUndoStatus);
+        return;
+    }
     UndoLastCommand();
 }
 
@@ -88,25 +115,26 @@ void CTagEditorDlg::UndoLastCommand() {
                 reasons[i] = UndoRecord::Undo(entries[i]);
             });
         }
-        // The rows follow, last change first like the renames, so that a row is found by the
-        // name it has at that point.
+        // The renamed rows follow, last change first like the renames, so that a row is found
+        // by the name it has at that point.
         std::unordered_map<std::string, int> rows = RowsByPath();
+        std::set<std::pair<dev_t, ino_t>> tagsBack; // the files whose tags went back
         for (std::size_t k = count; k-- > 0;) {
             if (!ran[k] || !reasons[k].empty())
                 continue;
             const UndoEntry& entry = entries[k];
+            FileStamp now;
+            if (entry.hasTags && StampFile(entry.pathBefore, &now))
+                tagsBack.emplace(now.device, now.inode);
             const auto found = rows.find(entry.pathAfter);
-            if (found == rows.end())
+            if (found == rows.end() || !entry.renamed || entry.pathAfter == entry.pathBefore)
                 continue;
             const int nItem = found->second;
-            if (entry.renamed && entry.pathAfter != entry.pathBefore) {
-                UpdateRenamedRow(nItem, entry.pathBefore);
-                rows.erase(found);
-                rows.emplace(entry.pathBefore, nItem);
-            }
-            if (entry.hasTags)
-                RefreshRowTags(nItem, entry.pathBefore);
+            UpdateRenamedRow(nItem, entry.pathBefore);
+            rows.erase(found);
+            rows.emplace(entry.pathBefore, nItem);
         }
+        RefreshRowsOfFiles(tagsBack);
         FillFieldsFromRow(m_nCurrentItem);
         UpdateData(false);
     }

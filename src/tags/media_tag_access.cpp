@@ -5,6 +5,7 @@
 
 #include "platform/asf/text.h"
 #include "tags/mpeg_tags.h"
+#include "tags/write_journal.h"
 
 namespace {
 
@@ -128,8 +129,10 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-asf::Result WriteAsfTexts(const std::string& path, const Values& values, int* systemError) {
+asf::Result WriteAsfTexts(const std::string& path, const Values& values, int* systemError,
+                          asf::FileIo* io) {
     asf::MetadataEditor editor;
+    editor.SetFileIo(io);
     asf::Result r = editor.Open(path, asf::Access::ReadWrite);
     if (systemError)
         *systemError = editor.SystemError();
@@ -153,14 +156,17 @@ asf::Result WriteAsfTexts(const std::string& path, const Values& values, int* sy
 }
 
 Outcome WriteTexts(const std::string& path, const Values& values) {
-    return ByContent(
+    JournaledOps ops;
+    const Outcome o = ByContent(
         path,
         [&] {
             int error = 0;
-            const asf::Result r = WriteAsfTexts(path, values, &error);
+            const asf::Result r = WriteAsfTexts(path, values, &error, &ops);
             return OutcomeOf(r, error);
         },
-        [&] { return mpeg_tags::WriteTexts(path, values); });
+        [&] { return mpeg_tags::WriteTexts(path, values, &ops); });
+    ops.Finish(o.result == asf::Result::Ok);
+    return o;
 }
 
 } // namespace

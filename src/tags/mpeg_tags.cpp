@@ -163,7 +163,8 @@ Outcome ReadRow(const std::string& path, TagRow* row) {
 }
 
 Outcome WriteTexts(const std::string& path,
-                   const std::vector<std::pair<std::string, std::string>>& values) {
+                   const std::vector<std::pair<std::string, std::string>>& values,
+                   safe_write::FileOps* ops) {
     id3::Changes changes;
     for (const auto& [name, value] : values) {
         if (name == kDuration || name == kBitrate)
@@ -176,6 +177,7 @@ Outcome WriteTexts(const std::string& path,
     id3::WriteOptions options;
     options.genreNames = kGenreTable;
     options.genreCount = kGenreCount;
+    options.ops = ops;
     int error = 0;
     const id3::Result r = id3::Write(path, changes, &error, options);
     return From(r, error);

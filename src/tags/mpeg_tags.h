@@ -52,8 +52,10 @@ Outcome ReadRow(const std::string& path, TagRow* row);
 
 // Several attributes in one write: all of them or none. Duration and Bitrate are ReadOnly, a
 // name without an ID3 field Unsupported; both write nothing.
+// ops: the file operations (nullptr: POSIX).
 Outcome WriteTexts(const std::string& path,
-                   const std::vector<std::pair<std::string, std::string>>& values);
+                   const std::vector<std::pair<std::string, std::string>>& values,
+                   safe_write::FileOps* ops = nullptr);
 
 // The fields the file has, as (attribute name, text) in kTagFields order; not the computed
 // Duration and Bitrate.

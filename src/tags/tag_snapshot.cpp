@@ -9,6 +9,7 @@
 #include "platform/id3/id3.h"
 #include "tags/media_tag_access.h"
 #include "tags/mpeg_tags.h"
+#include "tags/write_journal.h"
 
 using mpeg_tags::Outcome;
 using Mp3Region = std::shared_ptr<const id3::TagRegion>;
@@ -147,10 +148,12 @@ TagResult RestoreTags(const std::string& path, const TagSnapshot& snapshot,
 }
 
 TagResult RemoveTags(const std::string& path) {
+    JournaledOps ops;
     const Outcome o = mpeg_tags::ByContent(
         path,
         [&] {
             asf::MetadataEditor editor;
+            editor.SetFileIo(&ops);
             asf::Result r = editor.Open(path, asf::Access::ReadWrite);
             if (r != asf::Result::Ok)
                 return AsOutcome(r, editor.SystemError());
@@ -167,8 +170,11 @@ TagResult RemoveTags(const std::string& path) {
             for (int i = 0; i < id3::kFieldCount; ++i)
                 fields.push_back(static_cast<id3::Field>(i));
             int error = 0;
-            const id3::Result r = id3::Remove(path, fields, &error);
+            id3::WriteOptions options;
+            options.ops = &ops;
+            const id3::Result r = id3::Remove(path, fields, &error, options);
             return mpeg_tags::FromId3(r, error);
         });
+    ops.Finish(o.result == asf::Result::Ok);
     return Done(o);
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -516,13 +515,27 @@ public:
         if (readError != 0)
             Problem(folder, readError);
         const std::string prefix = folder == "/" ? folder : folder + "/";
+        bool entered = true;
         for (const std::string& name : names) {
             if (name == "." || name == "..")
                 continue;
             const std::string child = prefix + name;
             struct stat entry;
-            if (::stat(child.c_str(), &entry) != 0)
-                continue; // a dangling link: neither a folder nor a file
+            if (::stat(child.c_str(), &entry) != 0) {
+                // A dangling link is neither a folder nor a file. A folder that can be listed
+                // but not entered (read without search permission) hides every entry: it is
+                // named once, as a folder that cannot be read; a link whose target cannot be
+                // reached is named itself.
+                const int error = errno;
+                struct stat link;
+                if (error == EACCES && ::lstat(child.c_str(), &link) == 0) {
+                    Problem(child, error);
+                } else if (error == EACCES && entered) {
+                    entered = false;
+                    Problem(folder, error);
+                }
+                continue;
+            }
             if (S_ISDIR(entry.st_mode)) {
                 if (recurse_)
                     Walk(child);
@@ -563,16 +576,25 @@ bool NameBefore(const ExportRecord& a, const ExportRecord& b) {
     return a.cells[8] < b.cells[8];
 }
 
-int Export(std::string folder, bool recurse, bool json) {
-    // Rows carry full paths, as in the window: a relative folder is made absolute.
-    if (!folder.empty() && folder.front() != '/') {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-        if (!error)
-            folder = absolute.string();
+// The folder as given, without what would only add separators or "." to the paths joined to it:
+// trailing separators and trailing "." steps ("x/" and "x/." are "x", "./" is "."); the root
+// stays "/".
+std::string CleanFolder(std::string folder) {
+    for (;;) {
+        if (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        else if (folder.size() > 2 && folder.compare(folder.size() - 2, 2, "/.") == 0)
+            folder.resize(folder.size() - 2);
+        else if (folder == "/.")
+            folder = "/";
+        else
+            return folder;
     }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+}
+
+int Export(std::string folder, bool recurse, bool json) {
+    // The paths begin with the folder as given, joined cleanly ("./a.wma" for ".").
+    folder = CleanFolder(std::move(folder));
     std::vector<Problem> problems;
     std::vector<ExportRecord> records;
     std::vector<std::string> paths;

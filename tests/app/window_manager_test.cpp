@@ -202,4 +202,19 @@ TEST_F(WindowManagerTest, MinimiseAndRestoreLeaveNoDrift) {
     });
 }
 
+// Ctrl+Z typed on the keyboard (X key events, through the window system's route to the list)
+// with nothing to undo: the Status group says so.
+TEST_F(WindowManagerTest, CtrlZFromTheKeyboardWithNothingToUndoSaysSo) {
+    tree.Copy("plain.wma", "a.wma");
+    Run([&](CTagEditorDlg& dlg) {
+        twtest::ControlAs<QWidget>(dlg, IDC_FILE_LIST)->setFocus();
+        ASSERT_TRUE(twtest::WaitFor(
+            [&] { return twtest::ControlAs<QWidget>(dlg, IDC_FILE_LIST)->hasFocus(); }));
+        EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+z"}), 0);
+        EXPECT_TRUE(twtest::WaitFor([&] {
+            return dlg.m_staticStatus.GetWindowText() == "Status: Nothing to undo.";
+        })) << dlg.m_staticStatus.GetWindowText();
+    });
+}
+
 } // namespace

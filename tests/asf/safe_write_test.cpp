@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <thread>
 
 #include "platform/asf/metadata_editor.h"
+#include "platform/fs/safe_write.h"
 #include "support/asf_files.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
@@ -389,6 +391,53 @@ TEST(GrowingWrite, ReleasesTheReplacedFileAlsoInAForkedChild) {
     std::vector<std::string> names = dir.Names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"other.wma", "plain.wma"}));
+}
+
+// A growing write killed before its rename leaves its new file beside the old one, which is
+// untouched; the next write of the file removes it. While a live writer's new file is there, it
+// is locked and stays.
+TEST(GrowingWrite, TheNextWriteRemovesWhatAKilledOneLeft) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("plain.wma");
+    const Bytes before = twtest::ReadBytes(path);
+    const std::string leftover = safe_write::TemporaryNameFor(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HookIo io;
+        io.beforeRename = [] { ::kill(::getpid(), SIGKILL); };
+        WriteString(path, u"Title", u"Killed before its rename", &io);
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(twtest::ReadBytes(path), before);
+    std::vector<std::string> names = dir.Names();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names,
+              (std::vector<std::string>{leftover.substr(leftover.rfind('/') + 1), "plain.wma"}));
+
+    // The next growing write, paused before its rename: its own new file is held.
+    HookIo io;
+    bool removedWhileLive = true;
+    io.beforeRename = [&] {
+        removedWhileLive = safe_write::RemoveLeftover(leftover, std::chrono::seconds(0));
+    };
+    EXPECT_EQ(WriteString(path, u"Title", u"Grown", &io), Result::Ok);
+    EXPECT_FALSE(removedWhileLive);
+    EXPECT_EQ(Value(path, u"Title"), Stored(u"Grown"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"plain.wma"});
+
+    // An in-place write removes one too.
+    ASSERT_EQ(::symlink("plain.wma", leftover.c_str()), 0); // not a file: never removed
+    EXPECT_EQ(WriteString(path, u"Title", u"In place"), Result::Ok);
+    struct stat st {};
+    EXPECT_EQ(::lstat(leftover.c_str(), &st), 0);
+    ASSERT_EQ(::unlink(leftover.c_str()), 0);
+    dir.Write(leftover.substr(leftover.rfind('/') + 1), "left over");
+    EXPECT_EQ(WriteString(path, u"Title", u"In place again"), Result::Ok);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"plain.wma"});
 }
 
 TEST(GrowingWrite, NeverSplitsHardLinks) {

@@ -1,5 +1,6 @@
 #include "filelist/folder_scanner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/fs/fs.h"
+#include "platform/fs/safe_write.h"
 #include "platform/jobs/thread_pool.h"
 #include "support/scratch_dir.h"
 
@@ -383,6 +385,63 @@ TEST_F(LargeFolder, HoldsAtMostTheWindowAndStopsAtACancel) {
     ended = true;
     EXPECT_EQ(again.rows.size(), static_cast<std::size_t>(kFiles));
     EXPECT_EQ(readsAfterEnd.load(), 0);
+}
+
+// Sets a file's modification time a minute back, as an abandoned file's would be.
+void MakeOld(const std::string& path) {
+    struct timespec times[2];
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// The scan removes what a killed tag write left: a new file of the writers' name form that no
+// one holds and that is old enough that no writer is between making and locking it. A held one
+// (a live writer's), a fresh one, and every other name, link and folder stay.
+TEST(FolderScanner, TheScanRemovesTheLeftoversOfKilledWritesAndNothingElse) {
+    ScratchDir dir;
+    const std::string leftover = safe_write::TemporaryNameFor(dir.PathOf("a.wma"));
+    const std::string name = leftover.substr(leftover.rfind('/') + 1);
+    ASSERT_TRUE(safe_write::IsTemporaryName(name)) << name;
+    dir.Write(name, "abandoned copy");
+    MakeOld(leftover);
+    const std::string held = safe_write::TemporaryNameFor(dir.PathOf("b.wma"));
+    dir.Write(held.substr(held.rfind('/') + 1), "a live writer's");
+    MakeOld(held);
+    const int heldFd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(heldFd, F_OFD_SETLK, &lock), 0);
+    const std::string fresh = safe_write::TemporaryNameFor(dir.PathOf("c.wma"));
+    dir.Write(fresh.substr(fresh.rfind('/') + 1), "just made");
+    // Names like it that the writers never make, a link and a folder of its very form.
+    const std::vector<std::string> others = {name + ".bak",
+                                             "x" + name,
+                                             ".tagwright-0123456789ABCDEF.tmp",
+                                             ".tagwright-abc123",
+                                             ".tagwright-0123456789abcdef.tmp.wma",
+                                             ".tagwright-0123456789abcde.tmp"};
+    for (const std::string& other : others) {
+        dir.Write(other, "someone else's");
+        MakeOld(dir.PathOf(other));
+    }
+    dir.Write("target", "a link's target");
+    dir.Link(".tagwright-00000000000000aa.tmp", dir.PathOf("target"));
+    MakeOld(dir.PathOf(".tagwright-00000000000000aa.tmp"));
+    dir.Folder(".tagwright-00000000000000bb.tmp");
+    std::vector<std::string> kept = dir.Names();
+    kept.erase(std::find(kept.begin(), kept.end(), name));
+    std::sort(kept.begin(), kept.end());
+
+    CFolderScanner scanner(2);
+    scanner.m_strFolder = dir.Path();
+    scanner.CountMatchingFiles([] {});
+    std::vector<std::string> names = dir.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, kept);
+    ::close(heldFd);
 }
 
 } // namespace

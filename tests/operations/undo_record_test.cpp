@@ -18,10 +18,7 @@ namespace {
 using twtest::ScratchDir;
 
 UndoEntry TitleWritten(const std::string& path, const std::string& title) {
-    UndoEntry entry = UndoRecord::BeforeTags(path);
-    CMediaTagAccess().SetTitle(path, title);
-    UndoRecord::After(entry);
-    return entry;
+    return UndoRecord::ChangeTags(path, [&] { CMediaTagAccess().SetTitle(path, title); });
 }
 
 TEST(UndoRecord, KeepsOnlyChangedFilesAndBeginForgetsOnceANewOneIsKept) {
@@ -30,9 +27,7 @@ TEST(UndoRecord, KeepsOnlyChangedFilesAndBeginForgetsOnceANewOneIsKept) {
     const std::string b = dir.Copy("plain.wma", "b.wma");
     UndoRecord record;
     record.Begin();
-    UndoEntry untouched = UndoRecord::BeforeTags(a);
-    UndoRecord::After(untouched);
-    record.Keep(std::move(untouched));
+    record.Keep(UndoRecord::ChangeTags(a, [] {}));
     EXPECT_FALSE(record.CanUndo());
 
     record.Keep(TitleWritten(a, "One"));
@@ -78,6 +73,44 @@ TEST(UndoRecord, ARenameGoesBackButNeverOverAnotherFile) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.wma"}));
 }
 
+// Every way a write goes (in place, or a new file renamed over the old one; ASF and MP3) notes
+// the state it left under its lock as the file then is: Undo finds the file as the command left
+// it and puts its tags back.
+TEST(UndoRecord, EachWritePathLeavesTheStampUndoFinds) {
+    for (const char* fixture :
+         {"plain.wma", "mutagen-tagged.wma", "v24-nopadding.mp3", "v24.mp3"}) {
+        SCOPED_TRACE(fixture);
+        ScratchDir dir;
+        const std::string path = dir.Copy(fixture, "a");
+        const std::string title = CMediaTagAccess().GetTitle(path);
+        const UndoEntry entry = TitleWritten(path, "A new title of some length");
+        EXPECT_EQ(entry.writes.size(), 1u);
+        EXPECT_FALSE(entry.interleaved);
+        ASSERT_EQ(CMediaTagAccess().GetTitle(path), "A new title of some length");
+        EXPECT_EQ(UndoRecord::Undo(entry), "");
+        EXPECT_EQ(CMediaTagAccess().GetTitle(path), title);
+    }
+    // A write that fails (a signed header is never changed) notes nothing.
+    ScratchDir dir;
+    const std::string isSigned = dir.Copy("signed.wma", "signed.wma");
+    EXPECT_TRUE(TitleWritten(isSigned, "Refused").writes.empty());
+}
+
+// A rename to the name the file has, with the mode it has, changes nothing: no entry, even
+// when another program changed the file meanwhile (undo must not touch it).
+TEST(UndoRecord, ARenameThatChangedNothingKeepsNoEntry) {
+    ScratchDir dir;
+    const std::string a = dir.Copy("plain.wma", "a.wma");
+    UndoRecord record;
+    record.Begin();
+    UndoEntry entry = UndoRecord::BeforeRename(a);
+    fs::RenameRegularFile(a, a, fs::kAttrArchive);
+    CMediaTagAccess().SetTitle(a, "Another program's");
+    UndoRecord::After(entry, a);
+    record.Keep(std::move(entry));
+    EXPECT_FALSE(record.CanUndo());
+}
+
 // Two rows naming one file through a link, written by jobs that ran at once: the record holds
 // one entry for the file, so that Undo puts back the file as it was before both.
 TEST(UndoRecord, EntriesOfOneFileBecomeOneWithTheFirstSnapshot) {
@@ -87,14 +120,11 @@ TEST(UndoRecord, EntriesOfOneFileBecomeOneWithTheFirstSnapshot) {
     ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
     UndoRecord record;
     record.Begin();
-    UndoEntry first = UndoRecord::BeforeTags(file);
-    CMediaTagAccess().SetTitle(file, "One");
-    UndoRecord::After(first);
+    UndoEntry first = TitleWritten(file, "One");
     // The second job's capture sees the first one's write, and its own writes change the file
     // too (jobs that ran at once write their fields in turns).
-    UndoEntry second = UndoRecord::BeforeTags(link);
-    CMediaTagAccess().SetArtist(link, "Two");
-    UndoRecord::After(second);
+    UndoEntry second =
+        UndoRecord::ChangeTags(link, [&] { CMediaTagAccess().SetArtist(link, "Two"); });
     first.order = 0;
     second.order = 1;
     record.Keep(std::move(second));
@@ -114,10 +144,9 @@ TEST(UndoRecord, AFileWhoseTagsCannotBeKeptIsNamedAndItsRenameStillGoesBack) {
     ASSERT_EQ(id3::Write(mp3, {{id3::Field::Comment, std::string(1100000, 'x')}}), id3::Result::Ok);
     UndoRecord record;
     record.Begin();
-    UndoEntry entry = UndoRecord::BeforeTags(mp3);
+    UndoEntry entry = TitleWritten(mp3, "New");
     EXPECT_EQ(entry.capture.status, TagStatus::TooLarge);
-    ASSERT_EQ(id3::Write(mp3, {{id3::Field::Title, "New"}}), id3::Result::Ok);
-    UndoRecord::After(entry);
+    ASSERT_EQ(CMediaTagAccess().GetTitle(mp3), "New");
     record.Keep(std::move(entry));
     record.Keep(TitleWritten(wma, "New"));
     const auto written = twtest::ReadBytes(mp3);

@@ -2,16 +2,23 @@
 // the command-line tool (every attribute with its place, type and value) as the oracle: what a
 // command changed goes back exactly, a file something else changed since is named and left, a
 // name taken meanwhile is never replaced.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "operations/undo_record.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
 #include "resources/templates.h"
@@ -140,10 +147,14 @@ TEST_F(UndoTest, WriteTagsIsUndoneExactlyAndOnlyOnce) {
         EXPECT_EQ(TagCells(dlg.m_listFiles), cells);
         EXPECT_TRUE(boxes.records.empty());
         EXPECT_FALSE(UndoEnabledInMenu(dlg));
-        // One level: a second Ctrl+Z changes nothing.
+        // One level: a second Ctrl+Z changes nothing and says so in the Status group.
         const std::string stamp = StatOf(paths[0]);
+        const std::string status = dlg.m_staticStatus.GetWindowText();
         CtrlZ(dlg);
         EXPECT_EQ(StatOf(paths[0]), stamp);
+        EXPECT_EQ(status.find("Nothing to undo."), std::string::npos);
+        EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Status: Nothing to undo.");
+        EXPECT_TRUE(boxes.records.empty());
     });
 }
 
@@ -334,6 +345,174 @@ TEST_F(UndoTest, AnMp3FileIsWrittenAndRestoredExactly) {
         EXPECT_EQ(twtest::ReadBytes(mp3), original);
         EXPECT_TRUE(Texts().empty());
     });
+}
+
+// Rows that name one file (its own path, a symbolic link, a hard link) all show what Undo put
+// back, whichever of them the merged entry names.
+TEST_F(UndoTest, UndoRefreshesEveryRowOfTheFile) {
+    const std::string file = tree.Copy("mutagen-tagged.wma", "a.wma");
+    const std::string title = CMediaTagAccess().GetTitle(file);
+    ASSERT_EQ(::link(file.c_str(), tree.PathOf("hard.wma").c_str()), 0);
+    tree.Link("soft.wma", file);
+    Run([&](CTagEditorDlg& dlg) {
+        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 3);
+        SelectAll(dlg);
+        dlg.m_editTitle.SetWindowText("New Title");
+        twtest::Click(dlg, IDC_WRITE_TAGS);
+        ASSERT_TRUE(boxes.records.empty()) << boxes.records.front().text;
+        EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColTitle),
+                  (Strings{"New Title", "New Title", "New Title"}));
+        CtrlZ(dlg);
+        EXPECT_TRUE(boxes.records.empty()) << boxes.records.front().text;
+        EXPECT_EQ(CMediaTagAccess().GetTitle(file), title);
+        EXPECT_EQ(twtest::Column(dlg.m_listFiles, kColTitle), (Strings{title, title, title}));
+    });
+}
+
+// Another program that writes as careful writers do, under the lock of the file: it holds the
+// lock from the start; once the command has begun on the file (and, a moment later, read it), it
+// puts other bytes in the file in place; then it lets go of the lock, at once or when told.
+class LockingWriter {
+public:
+    LockingWriter(const std::string& path, twtest::Bytes bytes, bool releaseAfterChange)
+        : bytes_(std::move(bytes)), releaseAfterChange_(releaseAfterChange) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+        thread_ = std::thread([this] { Work(); });
+    }
+    ~LockingWriter() {
+        Release();
+        thread_.join();
+        ::close(fd_);
+    }
+    bool locked() const { return locked_; }
+    // The command has begun on the file.
+    void Begin() { Tell(begun_); }
+    void Release() { Tell(released_); }
+
+private:
+    void Tell(bool& what) {
+        {
+            const std::lock_guard lock(mutex_);
+            what = true;
+        }
+        changed_.notify_all();
+    }
+    void Work() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return begun_ || released_; });
+        if (begun_) {
+            // The command reads the file before it waits for the lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_EQ(::pwrite(fd_, bytes_.data(), bytes_.size(), 0),
+                      static_cast<ssize_t>(bytes_.size()));
+            ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(bytes_.size())), 0);
+        }
+        if (!releaseAfterChange_)
+            changed_.wait(lock, [this] { return released_; });
+        struct flock unlock {};
+        unlock.l_type = F_UNLCK;
+        unlock.l_whence = SEEK_SET;
+        ::fcntl(fd_, F_OFD_SETLK, &unlock);
+    }
+
+    twtest::Bytes bytes_;
+    bool releaseAfterChange_;
+    int fd_ = -1;
+    bool locked_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool begun_ = false, released_ = false;
+    std::thread thread_;
+};
+
+// The window that tells a test when a command begins on a file.
+class WatchedDlg : public CTagEditorDlg {
+public:
+    using CTagEditorDlg::CTagEditorDlg;
+    std::function<void()> onJobStart;
+
+protected:
+    void OnFileJobStart(const std::string&) override {
+        if (onJobStart)
+            onJobStart();
+    }
+};
+
+// Write Tags with only Title ticked (or Remove Tags), while another program holds the file's lock
+// and changes its Artist meanwhile. Held through the command's wait, the write fails (in use): the
+// command changed nothing, so there is nothing to undo. Let go during the wait, the command writes
+// its Title over the other program's change: Undo would take back that change with the file's old
+// tags, so it names the file and leaves it. Either way the other program's Artist stays.
+TEST_F(UndoTest, AnotherProgramsChangeDuringTheWriteIsNeverUndone) {
+    const struct {
+        const char* fixture;
+        const char* name;
+        bool heldThrough;
+        int command;
+    } cases[] = {
+        {"mutagen-tagged.wma", "held.wma", true, IDC_WRITE_TAGS},
+        {"v24.mp3", "held.mp3", true, IDC_WRITE_TAGS},
+        {"mutagen-tagged.wma", "released.wma", false, IDC_WRITE_TAGS},
+        {"v24.mp3", "released.mp3", false, IDC_WRITE_TAGS},
+        // Remove Tags fails the same way; it keeps nothing to undo either.
+        {"mutagen-tagged.wma", "removed.wma", true, IDC_REMOVE_TAGS},
+        {"v24.mp3", "removed.mp3", true, IDC_REMOVE_TAGS},
+    };
+    Answer(ui::IDYES);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        twtest::ScratchDir side;
+        const std::string path = tree.Copy(c.fixture, c.name);
+        const std::string other = side.Copy(c.fixture, c.name);
+        CMediaTagAccess().SetArtist(other, "Other Program");
+        const twtest::Bytes otherBytes = twtest::ReadBytes(other);
+        const std::string titleBefore = CMediaTagAccess().GetTitle(path);
+        boxes.records.clear();
+
+        WatchedDlg dlg(tree.Path());
+        twtest::RunModal(dlg, [&](ui::Dialog&) {
+            const int row = dlg.m_listFiles.FindItemExact(-1, c.name);
+            ASSERT_NE(row, -1);
+            twtest::ClickRow(dlg, IDC_FILE_LIST, row);
+            for (int id : {IDC_CHECK_ARTIST, IDC_CHECK_ALBUM, IDC_CHECK_YEAR, IDC_CHECK_GENRE,
+                           IDC_CHECK_COMMENT, IDC_CHECK_TRACK})
+                twtest::Click(dlg, id);
+            dlg.m_editTitle.SetWindowText("Our Title");
+            {
+                LockingWriter writer(path, otherBytes, !c.heldThrough);
+                ASSERT_TRUE(writer.locked());
+                dlg.onJobStart = [&] { writer.Begin(); };
+                twtest::Click(dlg, c.command);
+                dlg.onJobStart = nullptr;
+            }
+            EXPECT_EQ(CMediaTagAccess().GetArtist(path), "Other Program");
+            const twtest::Bytes written = twtest::ReadBytes(path);
+            if (c.heldThrough) {
+                ASSERT_EQ(Texts().size(), 1u);
+                EXPECT_NE(Texts()[0].find(path), std::string::npos) << Texts()[0];
+                EXPECT_EQ(CMediaTagAccess().GetTitle(path), titleBefore);
+                EXPECT_EQ(written, otherBytes);
+            } else {
+                ASSERT_TRUE(Texts().empty()) << Texts()[0];
+                EXPECT_EQ(CMediaTagAccess().GetTitle(path), "Our Title");
+            }
+            boxes.records.clear();
+            CtrlZ(dlg);
+            EXPECT_EQ(twtest::ReadBytes(path), written);
+            if (c.heldThrough) {
+                EXPECT_TRUE(Texts().empty());
+                EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Status: Nothing to undo.");
+            } else {
+                EXPECT_EQ(Texts(), (Strings{"Could not undo the changes to 1 file:\n\n" + path +
+                                            ": " + kUndoInterleavedReason + "\n"}));
+            }
+            dlg.EndDialog(ui::IDCANCEL);
+        });
+    }
 }
 
 } // namespace

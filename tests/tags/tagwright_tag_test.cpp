@@ -485,14 +485,49 @@ TEST(TagTool, ExportNamesWhatItCouldNotRead) {
     const std::string locked = music.Folder("locked");
     music.Copy("plain.wma", "locked/b.wma");
     const std::string unreadable = music.Copy("plain.wma", "c.wma");
+    // A folder that can be listed but not entered: its files are named by the listing, yet
+    // none can be looked at.
+    const std::string listable = music.Folder("listable");
+    music.Copy("plain.wma", "listable/d.wma");
+    music.Copy("plain.wma", "listable/e.wma");
+    // A link into a folder that cannot be entered: the link is named.
+    const std::string intoLocked = music.Link("into-locked.wma", locked + "/b.wma");
     ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(listable.c_str(), 0444), 0);
     o = Tool(work, {"export", "--recurse", music.Path()}, asUser);
+    ::chmod(listable.c_str(), 0755); // so that the scratch folder can be removed
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.out.find("\"a.wma\""), std::string::npos); // the others are exported
     EXPECT_NE(o.out.find("\"c.wma\""), std::string::npos);
-    EXPECT_EQ(o.err, "tagwright-tag: 2 files or folders could not be read:\n  " + unreadable +
-                         ": Permission denied\n  " + locked + ": Permission denied\n");
+    EXPECT_EQ(o.err, "tagwright-tag: 4 files or folders could not be read:\n  " + unreadable +
+                         ": Permission denied\n  " + intoLocked + ": Permission denied\n  " +
+                         listable + ": Permission denied\n  " + locked + ": Permission denied\n");
+}
+
+// The paths begin with the folder as it was given, joined without "/./" or "//".
+TEST(TagTool, ExportJoinsTheFolderAsGiven) {
+    ScratchDir music;
+    music.Copy("plain.wma", "a.wma");
+    music.Copy("plain.wma", "sub/b.wma");
+    const struct {
+        const char* folder;
+        std::string path; // of the first file exported
+    } cases[] = {
+        {".", "./a.wma"},       {"./", "./a.wma"},      {"sub/", "sub/b.wma"},
+        {"sub/.", "sub/b.wma"}, {"sub//", "sub/b.wma"}, {"", music.PathOf("a.wma")},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = *c.folder ? c.folder : music.Path() + "/";
+        SCOPED_TRACE(folder);
+        int status = -1;
+        const std::string out =
+            twtest::Run("cd " + ShellQuote(music.Path()) + " && " + ShellQuote(TW_TAG_TOOL) +
+                            " export --json " + ShellQuote(folder) + " 2>&1",
+                        &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("\"FilePath\": \"" + c.path + "\""), std::string::npos) << out;
+    }
 }
 
 TEST(TagTool, ListAndInfoAsJsonKeepTheTypes) {

@@ -164,8 +164,12 @@ Status File::Open(const std::string& path, Mode mode, FileOps& ops) {
         if (same) {
             fd_ = f;
             mode_ = mode;
-            if (mode == Mode::Write)
+            if (mode == Mode::Write) {
                 path_ = path; // for the checks before a write
+                // Under the lock no live writer is making a new file for this one: what a killed
+                // one left goes.
+                RemoveLeftoverOf(path);
+            }
             return {};
         }
         ::close(f); // replaced while being opened: open what the path names now

@@ -1,13 +1,16 @@
 // The replacing writer: a new file beside the old one, renamed over it.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/fs/safe_write.h"
@@ -35,19 +38,26 @@ std::string RenameTarget(const std::string& path) {
     return target;
 }
 
-// A new empty file in the folder of target, removed again unless Keep is called.
+// A new empty file in the folder of target under the name TemporaryNameFor gives, removed again
+// unless Keep is called. The caller holds the lock of target, so no live writer of this module
+// uses that name: a file found there is the leftover of one that was killed, removed when no one
+// holds it.
 class TempFile {
 public:
-    explicit TempFile(const std::string& target) {
-        const std::size_t slash = target.rfind('/');
-        name_ = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-        name_ += "/.tagwright-XXXXXX";
-        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    explicit TempFile(const std::string& target) : name_(TemporaryNameFor(target)) {
+        fd_ = Create();
+        if (fd_ < 0 && errno == EEXIST) {
+            if (RemoveLeftover(name_, std::chrono::seconds(0)))
+                fd_ = Create();
+            else
+                errno = EEXIST; // something that is not ours, or held
+        }
     }
     ~TempFile() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            // Unnamed before it is unlocked: a name left behind is always an abandoned file.
             ::unlink(name_.c_str());
+            ::close(fd_);
         }
     }
     TempFile(const TempFile&) = delete;
@@ -59,9 +69,34 @@ public:
     int Keep() { return std::exchange(fd_, -1); }
 
 private:
+    int Create() const {
+        return ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+
     std::string name_;
     int fd_ = -1;
 };
+
+constexpr char kTemporaryPrefix[] = ".tagwright-";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr std::size_t kTemporaryHashDigits = 16;
+constexpr std::size_t kPrefixLength = sizeof kTemporaryPrefix - 1;
+constexpr std::size_t kSuffixLength = sizeof kTemporarySuffix - 1;
+
+// FNV-1a, 64 bits: the same for a name in every run and on every machine.
+std::uint64_t NameHash(std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3u;
+    }
+    return h;
+}
+
+std::string::size_type NameStart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
 
 // Copies the bytes [from, end) of `in` to `out` at `to` onwards; holes stay holes (a hole at
 // the end is made by setting the size). A file that ends early has changed (FileChanged).
@@ -124,6 +159,69 @@ bool PatchesInside(const Replacement& r, std::uint64_t oldSize) {
 }
 
 } // namespace
+
+std::string TemporaryNameFor(const std::string& target) {
+    static const char kHex[] = "0123456789abcdef";
+    const std::size_t start = NameStart(target);
+    std::uint64_t h = NameHash(std::string_view(target).substr(start));
+    std::string digits(kTemporaryHashDigits, '0');
+    for (std::size_t i = kTemporaryHashDigits; i-- > 0; h >>= 4)
+        digits[i] = kHex[h & 0xF];
+    const std::string folder = start == 0 ? std::string("./") : target.substr(0, start);
+    return folder + kTemporaryPrefix + digits + kTemporarySuffix;
+}
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kPrefixLength + kTemporaryHashDigits + kSuffixLength ||
+        name.substr(0, kPrefixLength) != kTemporaryPrefix ||
+        name.substr(kPrefixLength + kTemporaryHashDigits) != kTemporarySuffix)
+        return false;
+    const std::string_view digits = name.substr(kPrefixLength, kTemporaryHashDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool RemoveLeftover(const std::string& path, std::chrono::seconds minAge) {
+    if (!IsTemporaryName(std::string_view(path).substr(NameStart(path))))
+        return false;
+    // Never through a link, never a FIFO or a device; a fresh one may be a live writer's that
+    // it has not locked yet.
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    struct timespec now;
+    if (minAge.count() > 0 && (::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+                               now.tv_sec - named.st_mtim.tv_sec < minAge.count()))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && SameFile(st, named)) {
+        // A writer holds the write lock of its new file from its creation (but for a moment)
+        // until it is renamed or removed: a read lock is refused while it does, and keeps a
+        // writer from taking it while this one looks.
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            SameFile(named, st))
+            removed = ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+namespace detail {
+
+void RemoveLeftoverOf(const std::string& path) {
+    const std::string target = RenameTarget(path);
+    if (!target.empty())
+        RemoveLeftover(TemporaryNameFor(target), std::chrono::seconds(0));
+}
+
+} // namespace detail
 
 Status File::Replace(const Replacement& r, FileOps& ops) {
     struct stat now;

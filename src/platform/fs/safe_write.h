@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace safe_write {
@@ -79,6 +80,22 @@ FileOps& PosixOps();
 
 // pread until size bytes or the end of the file: the bytes read, -1 with errno on error.
 ssize_t ReadFull(int fd, std::uint8_t* data, std::size_t size, off_t offset);
+
+// The new file Replace makes for target (the file it replaces, not a link to it): in target's
+// folder, named ".tagwright-" + 16 lower-case hex digits (a hash of target's name) + ".tmp".
+std::string TemporaryNameFor(const std::string& target);
+// Whether a file name (without folder) has that form.
+bool IsTemporaryName(std::string_view name);
+
+// How long a writer may take between making its new file and locking it, at the most.
+inline constexpr std::chrono::seconds kLeftoverAge{10};
+
+// Removes path when it is the leftover of a writer that is gone (killed before its rename): a
+// name of TemporaryNameFor's form, a regular file (not a link), last modified at least minAge
+// ago, and not locked by anyone. Anything else stays. True when it was removed. Every Write open
+// removes the leftover of the file it opens (it holds that file's lock, so no live writer can
+// be making one); a scan of a folder passes kLeftoverAge.
+bool RemoveLeftover(const std::string& path, std::chrono::seconds minAge);
 
 enum class Mode { Read, Write };
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/fs/safe_write.h"
 
@@ -43,5 +44,9 @@ Status KeepOwnerAndAttributes(int from, int to, const struct stat& was);
 // Why `fd`, with status `st`, cannot be replaced by a new file: HardLinked, AttributesNotKept
 // (immutable or append-only), WriteFailed (flags unreadable), or None.
 Status CheckReplaceable(int fd, const struct stat& st);
+
+// Removes the leftover new file of an earlier replacing write of path (see RemoveLeftover), for
+// a caller that holds path's lock.
+void RemoveLeftoverOf(const std::string& path);
 
 } // namespace safe_write::detail
