@@ -1,6 +1,8 @@
 // libFuzzer entry for the MP3 layer: arbitrary bytes as an .mp3 file (a scratch copy), read,
 // then written twice (a growing change and one that fits in place). A write that succeeds must
-// leave the bytes between the ID3v2 tag and an ID3v1 tag as they were, and the file readable.
+// leave the bytes between the ID3v2 tag and an ID3v1 tag as they were, the file readable, and
+// every frame of the tag that it did not edit byte for byte as it was, in order (seen by the
+// tests' own frame walker); a write that fails must leave the file as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "fuzz_scratch.h"
 #include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
+#include "support/id3_frames.h"
 
 namespace {
 
@@ -53,6 +56,25 @@ std::vector<std::uint8_t> Between(const std::vector<std::uint8_t>& f) {
                       : std::vector<std::uint8_t>();
 }
 
+// A write that succeeded on a tag that walks keeps its version and every frame it did not edit.
+void CheckFramesKept(const std::vector<std::uint8_t>& before,
+                     const std::vector<std::uint8_t>& after, const id3::Changes& change) {
+    const twtest::Id3Walk old = twtest::WalkId3(before);
+    if (!old.ok)
+        return; // no tag at the start, or one the walker cannot follow
+    const twtest::Id3Walk now = twtest::WalkId3(after);
+    if (!now.ok)
+        Fail("a write left a tag whose frames do not walk");
+    if (now.version != old.version)
+        Fail("a write changed the tag's version");
+    std::vector<id3::Field> fields;
+    for (const auto& [field, value] : change)
+        fields.push_back(field);
+    const auto edited = twtest::FramesOf(fields);
+    if (twtest::KeptFrames(old, edited) != twtest::KeptFrames(now, edited))
+        Fail("a write changed, moved or dropped a frame it did not edit");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -85,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         id3::Fields again;
         if (id3::Read(path, &again, nullptr) != id3::Result::Ok)
             Fail("a written file does not read");
+        CheckFramesKept(before, after, change);
         if (again[change[0].first] != change[0].second)
             Fail("a written field does not read back");
     }

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <set>
 
 #include "platform/id3/id3.h"
 #include "support/files.h"
@@ -74,42 +73,6 @@ void ExpectExtendedHeaderMatches(const Id3Walk& w, const Bytes& file) {
     }
 }
 
-// Frame selections: the frames a change may rewrite.
-using Selection = std::function<bool(const Id3Walk&, const Id3Frame&)>;
-
-// The frame IDs of a field in each version (Comment: the COMM frames without a description).
-std::set<std::string> FieldIds(Field f) {
-    switch (f) {
-    case Field::Title:
-        return {"TIT2", "TT2"};
-    case Field::Artist:
-        return {"TPE1", "TP1"};
-    case Field::Album:
-        return {"TALB", "TAL"};
-    case Field::Year:
-        return {"TDRC", "TYER", "TYE"};
-    case Field::Comment:
-        return {"COMM", "COM"};
-    case Field::Track:
-        return {"TRCK", "TRK"};
-    case Field::Genre:
-        return {"TCON", "TCO"};
-    }
-    return {};
-}
-
-Selection FramesOf(std::vector<Field> fields) {
-    return [fields](const Id3Walk& w, const Id3Frame& f) {
-        for (Field field : fields) {
-            if (FieldIds(field).count(f.id) == 0)
-                continue;
-            if (field != Field::Comment || twtest::IsPlainComment(w, f))
-                return true;
-        }
-        return false;
-    };
-}
-
 // mutagen's frame keys of the fields (Comment: those without a description).
 bool MutagenKeyOf(const std::string& key, const std::vector<Field>& fields) {
     static const std::pair<Field, const char*> keys[] = {
@@ -164,7 +127,7 @@ struct Kept {
         if (after.footer) {
             EXPECT_EQ(after.framesEnd + 10, after.end) << "a tag with a footer has no padding";
         }
-        const Selection edited = FramesOf(fields);
+        const auto edited = twtest::FramesOf(fields);
         EXPECT_TRUE(twtest::KeptFrames(after, edited) == twtest::KeptFrames(walk, edited))
             << "a frame not edited changed; before:\n"
             << twtest::DescribeFrames(walk) << "after:\n"
@@ -299,7 +262,7 @@ TEST_P(Cases, RemoveKeepsEveryOtherFrame) {
     if (kept.walk.present) {
         kept.ExpectKeptIn(path);
         for (const Id3Frame& f : after.frames)
-            EXPECT_FALSE(FramesOf(all)(after, f)) << f.id << " left";
+            EXPECT_FALSE(twtest::FramesOf(all)(after, f)) << f.id << " left";
     } else {
         EXPECT_TRUE(twtest::ReadBytes(path) == kept.file) << "a file without a tag gets none";
     }
