@@ -92,6 +92,8 @@ asf::Result AsResult(id3::Result r) {
         return asf::Result::AttributesNotKept;
     case id3::Result::TooLarge:
         return asf::Result::TooLarge;
+    case id3::Result::YearNotStorable:
+        return asf::Result::Unsupported; // with its own text (id3::ResultText)
     }
     return asf::Result::WriteFailed;
 }
