@@ -191,9 +191,12 @@ LayoutResult FindLayout(const ReadAt& read, std::uint64_t fileSize, Layout* layo
             if (next <= end && next + 4 > end) {
                 confirmed = true; // the audio ends with this frame
             } else if (next + 4 <= end) {
+                // The frame and the next header in one piece, so that a window refilled here
+                // still holds what the search reads next.
                 FrameHeader b;
-                const std::uint8_t* q = window.At(next, 4);
-                confirmed = q != nullptr && ParseFrameHeader(q, &b) && SameStream(a, b);
+                const std::size_t length = static_cast<std::size_t>(a.frameLength);
+                const std::uint8_t* q = window.At(pos, length + 4);
+                confirmed = q != nullptr && ParseFrameHeader(q + length, &b) && SameStream(a, b);
             }
             if (confirmed) {
                 layout->audioStart = pos;
