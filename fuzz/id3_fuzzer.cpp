@@ -40,19 +40,15 @@ const std::string& ScratchPath() {
 using fuzz_scratch::ReadFile;
 using fuzz_scratch::WriteFile;
 
-// The bytes between an ID3v2 tag at the start and an ID3v1 tag at the end. An ID3v2.4 tag whose
-// footer flag (0x10) is set ends with a 10-byte footer after its frames.
+// The bytes between an ID3v2 tag at the start (its header, frames, padding and footer) and an
+// ID3v1 tag at the end.
 std::vector<std::uint8_t> Between(const std::vector<std::uint8_t>& f) {
-    std::size_t from = 0, to = f.size();
-    if (f.size() >= 10 && std::memcmp(f.data(), "ID3", 3) == 0) {
-        from =
-            10 + ((f[6] & 0x7F) << 21 | (f[7] & 0x7F) << 14 | (f[8] & 0x7F) << 7 | (f[9] & 0x7F));
-        if (f[3] == 4 && (f[5] & 0x10) != 0)
-            from += 10;
-    }
+    const twtest::Id3Walk tag = twtest::WalkId3(f);
+    std::size_t from = tag.present ? tag.end : 0, to = f.size();
     if (to >= 128 && std::memcmp(f.data() + to - 128, "TAG", 3) == 0)
         to -= 128;
-    return from <= to ? std::vector<std::uint8_t>(f.begin() + from, f.begin() + to)
+    return from <= to ? std::vector<std::uint8_t>(f.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  f.begin() + static_cast<std::ptrdiff_t>(to))
                       : std::vector<std::uint8_t>();
 }
 

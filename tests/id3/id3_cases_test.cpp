@@ -56,20 +56,32 @@ std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
     return ~crc;
 }
 
-// An ID3v2.3 extended header that tells the truth: its padding size, and its CRC of the frames.
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// An extended header that tells the truth: in ID3v2.3 its padding size and its CRC of the
+// frames, in ID3v2.4 its CRC of the frames and padding.
 void ExpectExtendedHeaderMatches(const Id3Walk& w, const Bytes& file) {
-    if (w.version != 3 || w.extended.size() < 10)
-        return;
-    const auto be = [](const std::uint8_t* p) {
-        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-               p[3];
-    };
     const std::size_t frameArea = w.end - (w.footer ? 10 : 0);
-    EXPECT_EQ(be(w.extended.data() + 6), frameArea - w.framesEnd) << "padding size";
-    if ((w.extended[4] & 0x80) != 0 && w.extended.size() >= 14) {
-        EXPECT_EQ(be(w.extended.data() + 10),
-                  Crc32(file.data() + w.framesStart, w.framesEnd - w.framesStart))
-            << "CRC of the frames";
+    const Bytes& x = w.extended;
+    if (w.version == 3 && x.size() >= 10) {
+        EXPECT_EQ(Be32(x.data() + 6), frameArea - w.framesEnd) << "padding size";
+        if ((x[4] & 0x80) != 0 && x.size() >= 14) {
+            EXPECT_EQ(Be32(x.data() + 10),
+                      Crc32(file.data() + w.framesStart, w.framesEnd - w.framesStart))
+                << "CRC of the frames";
+        }
+    }
+    if (w.version == 4 && x.size() >= 6 && (x[5] & 0x20) != 0) {
+        std::size_t at = 6 + ((x[5] & 0x40) != 0 ? 1 : 0); // an update flag's empty data
+        ASSERT_GE(x.size(), at + 6);
+        ASSERT_EQ(x[at], 5);
+        std::uint64_t crc = 0;
+        for (int i = 1; i <= 5; ++i)
+            crc = crc << 7 | x[at + static_cast<std::size_t>(i)];
+        EXPECT_EQ(crc, Crc32(file.data() + w.framesStart, frameArea - w.framesStart))
+            << "CRC of the frames and padding";
     }
 }
 
@@ -180,6 +192,9 @@ const Case kCases[] = {
     {"info-128", {"Info 128", "", "", "", "", "", ""}},
     {"info-192", {"Info 192", "", "", "", "", "", ""}},
     {"xing-zero-frames", {}},
+    {"v24-frame-flags", {"Flags", "Art\u00ff\u00e0", "DLI Album", "", "", "", ""}},
+    {"v24-ext-crc", {"Ext 2.4", "Ext Artist", "", "", "", "", ""}},
+    {"v23-compressed", {kSkip, kSkip, "Plain Album", "", "", "", ""}},
     {"v24-v1", {"With V1", "Artist", "V1 Album", "1999", "V1 comment", "5", "17"}},
 };
 
@@ -322,7 +337,7 @@ TEST(Year, NotFourDigitsIsRefusedForID3v23AndID3v22) {
             const std::string path = twtest::CopyCase(dir, name);
             const Bytes before = twtest::ReadBytes(path);
             const Result r = id3::Write(path, {{Field::Title, "Other"}, {Field::Year, year}});
-            EXPECT_NE(r, Result::Ok) << name << " " << year;
+            EXPECT_EQ(r, Result::YearNotStorable) << name << " " << year;
             EXPECT_NE(std::string(id3::ResultText(r)).find("year of four digits only"),
                       std::string::npos)
                 << name << " " << year << ": " << id3::ResultText(r);
@@ -334,7 +349,7 @@ TEST(Year, NotFourDigitsIsRefusedForID3v23AndID3v22) {
     const Kept kept(path, {Field::Year});
     ASSERT_EQ(id3::Write(path, {{Field::Year, "1995"}}), Result::Ok);
     kept.ExpectKeptIn(path);
-    EXPECT_EQ(twtest::MutagenFrames(path)["frame.TYER"].find("'1995'") != std::string::npos, true);
+    EXPECT_NE(twtest::MutagenFrames(path)["frame.TYER"].find("['1995']"), std::string::npos);
 }
 
 // The Comment is the COMM without a description; described ones (gapless data) are other
@@ -449,6 +464,48 @@ TEST(Layout, ATagWithoutAudioReadsAndWritesAlike) {
         EXPECT_EQ(id3::Write(path, {{Field::Title, "x"}}), result) << name;
         EXPECT_TRUE(twtest::ReadBytes(path) == before) << name;
     }
+}
+
+// A tag whose frames cannot be walked to the end is not written; what comes before the fault
+// reads.
+TEST(Refusals, ATagThatDoesNotWalkIsNotWritten) {
+    ScratchDir dir;
+    for (const char* name : {"v23-padding-junk", "v23-bad-id"}) {
+        const std::string path = twtest::CopyCase(dir, name);
+        const Bytes before = twtest::ReadBytes(path);
+        EXPECT_EQ(id3::Write(path, {{Field::Title, "x"}}), Result::Malformed) << name;
+        EXPECT_EQ(id3::Remove(path, {Field::Artist}), Result::Malformed) << name;
+        EXPECT_TRUE(twtest::ReadBytes(path) == before) << name;
+        id3::Fields fields;
+        ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok) << name;
+        EXPECT_EQ(fields.artist, "Artist") << name;
+    }
+}
+
+// A whole ID3v2.3 tag unsynchronised reads as its frames say; a write either stores it right
+// (every other frame as mutagen read it before) or is refused with the file unchanged.
+TEST(Unsynchronisation, AnID3v23TagReadsAndIsWrittenRightOrNotAtAll) {
+    ScratchDir dir;
+    const std::string path = twtest::CopyCase(dir, "v23-unsync");
+    id3::Fields fields;
+    ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
+    EXPECT_EQ(fields.title, "Unsync");
+    EXPECT_EQ(fields.artist, "\u00ff\u00e0");
+    EXPECT_EQ(fields.album, "Album \u00ff");
+    const Bytes before = twtest::ReadBytes(path);
+    const auto others = MutagenOthers(path, {Field::Title});
+    const Result r = id3::Write(path, {{Field::Title, "New Unsync"}});
+    if (r == Result::Unsupported) {
+        EXPECT_TRUE(twtest::ReadBytes(path) == before);
+        return;
+    }
+    ASSERT_EQ(r, Result::Ok) << id3::ResultText(r);
+    EXPECT_EQ(MutagenOthers(path, {Field::Title}), others);
+    EXPECT_NE(twtest::MutagenFrames(path)["frame.TIT2"].find("['New Unsync']"), std::string::npos);
+    EXPECT_TRUE(AfterTag(twtest::ReadBytes(path)) == AfterTag(before));
+    ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
+    EXPECT_EQ(fields.title, "New Unsync");
+    EXPECT_EQ(fields.artist, "\u00ff\u00e0");
 }
 
 // A character beyond U+FFFF becomes one "?" in an ID3v1 tag.

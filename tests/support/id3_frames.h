@@ -26,7 +26,7 @@ struct Id3Frame {
 };
 
 struct Id3Walk {
-    bool present = false; // the file starts with an ID3v2 tag header
+    bool present = false; // the file starts with an ID3v2 tag header (version 2 to 4)
     bool ok = false;      // ... and every frame up to the padding or the tag's end walked
     std::string why;      // what stopped the walk
     int version = 0;      // 2, 3 or 4
@@ -69,12 +69,12 @@ inline Id3Walk WalkId3(const std::uint8_t* data, std::size_t size) {
     };
     if (size < 10 || std::memcmp(data, "ID3", 3) != 0)
         return stop("no ID3v2 tag at the start");
-    w.present = true;
     w.version = data[3];
     w.flags = data[5];
     std::uint32_t tagSize = 0;
-    if (w.version < 2 || w.version > 4 || !id3walk::Syncsafe(data + 6, &tagSize))
+    if (w.version < 2 || w.version > 4 || data[4] == 0xFF || !id3walk::Syncsafe(data + 6, &tagSize))
         return stop("not an ID3v2.2, 2.3 or 2.4 header");
+    w.present = true;
     const std::size_t frameArea = 10 + static_cast<std::size_t>(tagSize);
     w.footer = w.version == 4 && (w.flags & 0x10) != 0;
     w.end = frameArea + (w.footer ? 10 : 0);
