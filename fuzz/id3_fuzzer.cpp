@@ -2,7 +2,8 @@
 // then written twice (a growing change and one that fits in place). A write that succeeds must
 // leave the bytes between the ID3v2 tag and an ID3v1 tag as they were, the file readable, and
 // every frame of the tag that it did not edit byte for byte as it was, in order (seen by the
-// tests' own frame walker); a write that fails must leave the file as it was.
+// tests' own frame walker), and change the file in place only with one pwrite within one
+// aligned 4 KiB block; a write that fails must leave the file as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +28,41 @@ namespace {
     std::abort();
 }
 
-// Scratch files need no fsync; skipping it keeps the fuzzer fast.
+// Scratch files need no fsync; skipping it keeps the fuzzer fast. The writes and renames are
+// counted, for the rule of in-place writes.
 class ScratchOps : public safe_write::FileOps {
 public:
     int Sync(int) override { return 0; }
+    ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        ++writes;
+        first = static_cast<std::uint64_t>(offset);
+        last = first + size;
+        return FileOps::PWrite(fd, data, size, offset);
+    }
+    int Rename(const char* from, const char* to) override {
+        ++renames;
+        return FileOps::Rename(from, to);
+    }
+    int writes = 0, renames = 0;
+    std::uint64_t first = 0, last = 0; // the last write's span
 };
+
+// A write that changed the file in place did so with one pwrite within one aligned 4 KiB block
+// (anything larger goes through a new file renamed over the old one).
+void CheckInPlaceRule(const ScratchOps& ops, const std::vector<std::uint8_t>& before,
+                      const std::vector<std::uint8_t>& after) {
+    if (ops.renames > 0)
+        return;
+    if (before == after) {
+        if (ops.writes != 0)
+            Fail("a write that changed nothing wrote");
+        return;
+    }
+    if (ops.writes != 1)
+        Fail("an in-place write was not one pwrite");
+    if (ops.first / 4096 != (ops.last - 1) / 4096)
+        Fail("an in-place write crossed an aligned 4 KiB block");
+}
 
 const std::string& ScratchPath() {
     return fuzz_scratch::Path("tw-id3-fuzz-", "input.mp3");
@@ -87,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {{id3::Field::Comment, "c"}, {id3::Field::Year, ""}}};
     for (const id3::Changes& change : changes) {
         const std::vector<std::uint8_t> before = ReadFile(path);
+        ops.writes = ops.renames = 0;
         const id3::Result r = id3::Write(path, change, nullptr, options);
         const std::vector<std::uint8_t> after = ReadFile(path);
         if (r != id3::Result::Ok) {
@@ -104,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (id3::Read(path, &again, nullptr) != id3::Result::Ok)
             Fail("a written file does not read");
         CheckFramesKept(before, after, change);
+        CheckInPlaceRule(ops, before, after);
         if (again[change[0].first] != change[0].second)
             Fail("a written field does not read back");
     }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 
+#include "kill_titles.h"
+#include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
 #include "support/files.h"
 #include "support/id3_cases.h"
@@ -82,6 +84,46 @@ void ExpectExtendedHeaderMatches(const Id3Walk& w, const Bytes& file) {
             crc = crc << 7 | x[at + static_cast<std::size_t>(i)];
         EXPECT_EQ(crc, Crc32(file.data() + w.framesStart, frameArea - w.framesStart))
             << "CRC of the frames and padding";
+    }
+}
+
+// Records a write's file operations, for the rule of in-place writes: either the file is
+// replaced (a new file renamed over it) or one pwrite changes it, within one aligned 4 KiB block.
+class RecordingOps : public safe_write::FileOps {
+public:
+    ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        writes.push_back({static_cast<std::uint64_t>(offset), size});
+        return FileOps::PWrite(fd, data, size, offset);
+    }
+    int Rename(const char* from, const char* to) override {
+        ++renames;
+        return FileOps::Rename(from, to);
+    }
+    struct Span {
+        std::uint64_t offset;
+        std::size_t size;
+    };
+    std::vector<Span> writes;
+    int renames = 0;
+};
+
+void ExpectOneBlockOrReplaced(const RecordingOps& ops, const Bytes& before, const Bytes& after) {
+    if (ops.renames > 0)
+        return;
+    if (before == after) {
+        EXPECT_TRUE(ops.writes.empty()) << "nothing changed, yet it wrote";
+        return;
+    }
+    ASSERT_EQ(ops.writes.size(), 1u) << "an in-place write is one pwrite";
+    const RecordingOps::Span w = ops.writes[0];
+    EXPECT_EQ(w.offset / 4096, (w.offset + w.size - 1) / 4096)
+        << "an in-place write of " << w.size << " bytes at " << w.offset
+        << " crosses a 4 KiB block";
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i]) {
+            ASSERT_TRUE(i >= w.offset && i < w.offset + w.size) << "byte " << i << " changed";
+        }
     }
 }
 
@@ -235,8 +277,12 @@ TEST_P(Cases, TitleWriteKeepsEveryOtherFrame) {
     ScratchDir dir;
     const std::string path = twtest::CopyCase(dir, GetParam().name);
     const Kept kept(path, {Field::Title});
-    ASSERT_EQ(id3::Write(path, {{Field::Title, "A New Title"}}), Result::Ok);
+    RecordingOps ops;
+    id3::WriteOptions options;
+    options.ops = &ops;
+    ASSERT_EQ(id3::Write(path, {{Field::Title, "A New Title"}}, nullptr, options), Result::Ok);
     kept.ExpectKeptIn(path);
+    ExpectOneBlockOrReplaced(ops, kept.file, twtest::ReadBytes(path));
     id3::Fields fields;
     ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
     EXPECT_EQ(fields.title, "A New Title");
@@ -260,7 +306,11 @@ TEST_P(Cases, WriteOfTheShownValuesWritesNothing) {
     id3::Changes same;
     for (Field f : kAllFields)
         same.emplace_back(f, fields[f]);
-    ASSERT_EQ(id3::Write(path, same), Result::Ok);
+    RecordingOps ops;
+    id3::WriteOptions options;
+    options.ops = &ops;
+    ASSERT_EQ(id3::Write(path, same, nullptr, options), Result::Ok);
+    EXPECT_TRUE(ops.writes.empty() && ops.renames == 0) << "nothing to do, yet it wrote";
     EXPECT_TRUE(twtest::ReadBytes(path) == before);
     EXPECT_EQ(twtest::Stat(path).st_mtim.tv_sec, old[1].tv_sec);
 }
@@ -272,7 +322,11 @@ TEST_P(Cases, RemoveKeepsEveryOtherFrame) {
     const std::string path = twtest::CopyCase(dir, GetParam().name);
     const std::vector<Field> all(std::begin(kAllFields), std::end(kAllFields));
     const Kept kept(path, all);
-    ASSERT_EQ(id3::Remove(path, all), Result::Ok);
+    RecordingOps ops;
+    id3::WriteOptions options;
+    options.ops = &ops;
+    ASSERT_EQ(id3::Remove(path, all, nullptr, options), Result::Ok);
+    ExpectOneBlockOrReplaced(ops, kept.file, twtest::ReadBytes(path));
     const Id3Walk after = twtest::WalkId3(twtest::ReadBytes(path));
     if (kept.walk.present) {
         kept.ExpectKeptIn(path);
@@ -288,7 +342,11 @@ TEST_P(Cases, EmptyCommentKeepsEveryOtherFrame) {
     ScratchDir dir;
     const std::string path = twtest::CopyCase(dir, GetParam().name);
     const Kept kept(path, {Field::Comment});
-    ASSERT_EQ(id3::Write(path, {{Field::Comment, ""}}), Result::Ok);
+    RecordingOps ops;
+    id3::WriteOptions options;
+    options.ops = &ops;
+    ASSERT_EQ(id3::Write(path, {{Field::Comment, ""}}, nullptr, options), Result::Ok);
+    ExpectOneBlockOrReplaced(ops, kept.file, twtest::ReadBytes(path));
     if (!kept.walk.present) {
         EXPECT_TRUE(twtest::ReadBytes(path) == kept.file)
             << "no comment to remove: nothing written";
@@ -520,6 +578,41 @@ TEST(ID3v1, ACharacterBeyondTheBmpIsOneQuestionMark) {
     id3::Fields fields;
     ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
     EXPECT_EQ(fields.title, "Smile \U0001F600 end");
+}
+
+// With a large picture before or after the title, each write of the kill loop's sequence (in
+// place, growing, shrinking) changes one aligned 4 KiB block with one pwrite or replaces the
+// file; so does putting a captured region back.
+TEST(InPlaceWrites, ChangeOneAlignedBlockOrReplaceTheFile) {
+    ScratchDir dir;
+    for (const bool titleLast : {false, true}) {
+        const std::string path =
+            twtest::PictureFile(dir.PathOf("picture.mp3"), std::size_t{1} << 20, titleLast);
+        id3::TagRegion region;
+        ASSERT_EQ(id3::CaptureTagRegion(path, &region), Result::TooLarge) << "over 1 MiB";
+        for (int i = 0; i < killtest::kSteps; ++i) {
+            const Bytes before = twtest::ReadBytes(path);
+            RecordingOps ops;
+            id3::WriteOptions options;
+            options.ops = &ops;
+            ASSERT_EQ(id3::Write(path, {{Field::Title, killtest::Title(i)}}, nullptr, options),
+                      Result::Ok);
+            ExpectOneBlockOrReplaced(ops, before, twtest::ReadBytes(path));
+            if (HasFailure())
+                FAIL() << "title " << i << (titleLast ? ", after the picture" : "");
+        }
+    }
+    // A region put back: the same rule.
+    const std::string small = twtest::CopyCase(dir, "v24-v1");
+    id3::TagRegion region;
+    ASSERT_EQ(id3::CaptureTagRegion(small, &region), Result::Ok);
+    ASSERT_EQ(id3::Write(small, {{Field::Title, "With V2"}}), Result::Ok);
+    const Bytes written = twtest::ReadBytes(small);
+    RecordingOps ops;
+    ASSERT_EQ(id3::RestoreTagRegion(
+                  small, region, [](const struct stat&) { return true; }, nullptr, &ops),
+              Result::Ok);
+    ExpectOneBlockOrReplaced(ops, written, twtest::ReadBytes(small));
 }
 
 // A region captured before a write puts every byte back, for a tag of any layout.
