@@ -507,6 +507,11 @@ TEST(AudioInfo, InfoGivesTheStreamsBitRate) {
         EXPECT_EQ(a.info.frames, 116u);
         EXPECT_FALSE(a.info.vbr);
     }
+    // An Info frame at a bit rate of its own (as some encoders write it): the audio's counts.
+    const Bytes stream = Stream(50);
+    const Audio a = Info(XingFrame("Info", 0x03, 50, 1044 + 50 * 418, kMpeg1L3, k320k) + stream);
+    EXPECT_EQ(a.info.bitrate, 128000u);
+    EXPECT_EQ(a.info.duration100ns, Duration(50, 1152, 44100));
 }
 
 // A Xing header (a variable bit rate): bytes x 8 / length, the Xing frame not counted.
