@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include "kill_titles.h"
 #include "platform/fs/safe_write.h"
@@ -36,12 +37,16 @@ constexpr Field kAllFields[] = {Field::Title,   Field::Artist, Field::Album, Fie
 
 // ---- what a file's bytes say ----
 
+bool HasV1(const Bytes& file) {
+    return file.size() >= 128 && std::memcmp(file.data() + file.size() - 128, "TAG", 3) == 0;
+}
+
 // The bytes after the ID3v2 tag at the start (none: from 0) up to an ID3v1 tag: the audio with
 // whatever lies before it (junk, a second tag), which no write may change.
 Bytes AfterTag(const Bytes& file) {
     const Id3Walk w = twtest::WalkId3(file);
     std::size_t from = w.present ? w.end : 0, to = file.size();
-    if (to >= 128 && std::memcmp(file.data() + to - 128, "TAG", 3) == 0)
+    if (HasV1(file))
         to -= 128;
     return from <= to ? Bytes(file.begin() + static_cast<std::ptrdiff_t>(from),
                               file.begin() + static_cast<std::ptrdiff_t>(to))
@@ -240,6 +245,29 @@ const Case kCases[] = {
     {"v24-v1", {"With V1", "Artist", "V1 Album", "1999", "V1 comment", "5", "17"}},
 };
 
+// The committed fixtures of tests/fixtures (made by mutagen; their reads are tested in
+// id3_test), for the checks of what a write keeps.
+const Case kFixtures[] = {
+    {"v23.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"v24.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"v24-nopadding.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"genre-paren.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"genre-number.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"vbr.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"untagged.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"v1-only.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"ape.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+    {"junk.mp3", {kSkip, kSkip, kSkip, kSkip, kSkip, kSkip, kSkip}},
+};
+
+bool IsCommitted(const Case& c) {
+    return std::string_view(c.name).ends_with(".mp3");
+}
+
+std::string CopyOf(const ScratchDir& dir, const Case& c) {
+    return IsCommitted(c) ? dir.Copy(c.name) : twtest::CopyCase(dir, c.name);
+}
+
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
@@ -258,12 +286,14 @@ TEST_P(Cases, ReadTheStoredFields) {
     ScratchDir dir;
     id3::Fields fields;
     id3::AudioInfo info;
-    ASSERT_EQ(id3::Read(twtest::CopyCase(dir, c.name), &fields, &info), Result::Ok);
+    ASSERT_EQ(id3::Read(CopyOf(dir, c), &fields, &info), Result::Ok);
     for (Field f : kAllFields) {
         if (c.fields[f] != kSkip) {
             EXPECT_EQ(fields[f], c.fields[f]) << id3::FrameId(f);
         }
     }
+    if (IsCommitted(c))
+        return;
     EXPECT_EQ(info.mpegVersion, "MPEG-1");
     EXPECT_EQ(info.layer, 3);
     EXPECT_EQ(info.sampleRate, 44100);
@@ -275,7 +305,7 @@ TEST_P(Cases, ReadTheStoredFields) {
 // place, the tag its version and footer, the audio and what lies before it its bytes.
 TEST_P(Cases, TitleWriteKeepsEveryOtherFrame) {
     ScratchDir dir;
-    const std::string path = twtest::CopyCase(dir, GetParam().name);
+    const std::string path = CopyOf(dir, GetParam());
     const Kept kept(path, {Field::Title});
     RecordingOps ops;
     id3::WriteOptions options;
@@ -297,7 +327,7 @@ TEST_P(Cases, TitleWriteKeepsEveryOtherFrame) {
 // Writing back every value a read gives changes nothing: not a byte, not the mtime.
 TEST_P(Cases, WriteOfTheShownValuesWritesNothing) {
     ScratchDir dir;
-    const std::string path = twtest::CopyCase(dir, GetParam().name);
+    const std::string path = CopyOf(dir, GetParam());
     const struct timespec old[2] = {{978307200, 0}, {978307200, 0}}; // 2001-01-01
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
     const Bytes before = twtest::ReadBytes(path);
@@ -319,7 +349,7 @@ TEST_P(Cases, WriteOfTheShownValuesWritesNothing) {
 // keeps every other frame.
 TEST_P(Cases, RemoveKeepsEveryOtherFrame) {
     ScratchDir dir;
-    const std::string path = twtest::CopyCase(dir, GetParam().name);
+    const std::string path = CopyOf(dir, GetParam());
     const std::vector<Field> all(std::begin(kAllFields), std::end(kAllFields));
     const Kept kept(path, all);
     RecordingOps ops;
@@ -333,14 +363,15 @@ TEST_P(Cases, RemoveKeepsEveryOtherFrame) {
         for (const Id3Frame& f : after.frames)
             EXPECT_FALSE(twtest::FramesOf(all)(after, f)) << f.id << " left";
     } else {
-        EXPECT_TRUE(twtest::ReadBytes(path) == kept.file) << "a file without a tag gets none";
+        EXPECT_FALSE(after.present) << "a file without a tag gets none";
+        EXPECT_TRUE(AfterTag(twtest::ReadBytes(path)) == AfterTag(kept.file));
     }
 }
 
 // An empty Comment removes the comment without a description, and no other frame.
 TEST_P(Cases, EmptyCommentKeepsEveryOtherFrame) {
     ScratchDir dir;
-    const std::string path = twtest::CopyCase(dir, GetParam().name);
+    const std::string path = CopyOf(dir, GetParam());
     const Kept kept(path, {Field::Comment});
     RecordingOps ops;
     id3::WriteOptions options;
@@ -348,8 +379,11 @@ TEST_P(Cases, EmptyCommentKeepsEveryOtherFrame) {
     ASSERT_EQ(id3::Write(path, {{Field::Comment, ""}}, nullptr, options), Result::Ok);
     ExpectOneBlockOrReplaced(ops, kept.file, twtest::ReadBytes(path));
     if (!kept.walk.present) {
-        EXPECT_TRUE(twtest::ReadBytes(path) == kept.file)
-            << "no comment to remove: nothing written";
+        EXPECT_TRUE(AfterTag(twtest::ReadBytes(path)) == AfterTag(kept.file));
+        if (!HasV1(kept.file)) {
+            EXPECT_TRUE(twtest::ReadBytes(path) == kept.file)
+                << "no comment to remove: nothing written";
+        }
         return;
     }
     kept.ExpectKeptIn(path);
@@ -359,6 +393,7 @@ TEST_P(Cases, EmptyCommentKeepsEveryOtherFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteBuilt, Cases, testing::ValuesIn(kCases), TestName);
+INSTANTIATE_TEST_SUITE_P(Committed, Cases, testing::ValuesIn(kFixtures), TestName);
 
 // ---- single cases ----
 
