@@ -423,7 +423,7 @@ TEST(Versions, AnID3v22TagStaysID3v22AndGetsUtf16WithABom) {
 }
 
 // A year that is not four digits does not fit TYER/TYE: the write is refused, nothing written.
-TEST(Year, NotFourDigitsIsRefusedForID3v23AndID3v22) {
+TEST(Year, NotFourDigitsIsRefusedForID3v23AndID3v22AndNeverShortened) {
     ScratchDir dir;
     for (const char* name : {"v23-year95", "v22", "v23-ext"}) {
         for (const char* year : {"Spring 1999", "12345", "99"}) {
@@ -436,6 +436,25 @@ TEST(Year, NotFourDigitsIsRefusedForID3v23AndID3v22) {
                 << name << " " << year << ": " << id3::ResultText(r);
             EXPECT_TRUE(twtest::ReadBytes(path) == before) << name << " " << year;
         }
+    }
+    // ID3v2.4's TDRC: stored as given, or refused with nothing written; never shortened.
+    for (const char* year : {"Spring 1999", "12345"}) {
+        const std::string path = twtest::CopyCase(dir, "v24-multi");
+        const Bytes before = twtest::ReadBytes(path);
+        if (id3::Write(path, {{Field::Year, year}}) != Result::Ok) {
+            EXPECT_TRUE(twtest::ReadBytes(path) == before) << year;
+            continue;
+        }
+        id3::Fields fields;
+        ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
+        EXPECT_EQ(fields.year, year);
+        // As stored (mutagen reads only timestamps from TDRC): ISO-8859-1, the whole text.
+        const Id3Walk w = twtest::WalkId3(twtest::ReadBytes(path));
+        std::string stored;
+        for (const Id3Frame& f : w.frames)
+            if (f.id == "TDRC")
+                stored.assign(f.bytes.begin() + 10, f.bytes.end());
+        EXPECT_EQ(stored.substr(0, stored.find_last_not_of('\0') + 1), std::string(1, '\0') + year);
     }
     // Four digits are stored as given.
     const std::string path = twtest::CopyCase(dir, "v23-year95");
