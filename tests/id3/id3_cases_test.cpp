@@ -12,8 +12,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <set>
 
+#include "kill_titles.h"
+#include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
 #include "support/files.h"
 #include "support/id3_cases.h"
@@ -57,57 +58,73 @@ std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
     return ~crc;
 }
 
-// An ID3v2.3 extended header that tells the truth: its padding size, and its CRC of the frames.
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// An extended header that tells the truth: in ID3v2.3 its padding size and its CRC of the
+// frames, in ID3v2.4 its CRC of the frames and padding.
 void ExpectExtendedHeaderMatches(const Id3Walk& w, const Bytes& file) {
-    if (w.version != 3 || w.extended.size() < 10)
-        return;
-    const auto be = [](const std::uint8_t* p) {
-        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-               p[3];
-    };
     const std::size_t frameArea = w.end - (w.footer ? 10 : 0);
-    EXPECT_EQ(be(w.extended.data() + 6), frameArea - w.framesEnd) << "padding size";
-    if ((w.extended[4] & 0x80) != 0 && w.extended.size() >= 14) {
-        EXPECT_EQ(be(w.extended.data() + 10),
-                  Crc32(file.data() + w.framesStart, w.framesEnd - w.framesStart))
-            << "CRC of the frames";
-    }
-}
-
-// Frame selections: the frames a change may rewrite.
-using Selection = std::function<bool(const Id3Walk&, const Id3Frame&)>;
-
-// The frame IDs of a field in each version (Comment: the COMM frames without a description).
-std::set<std::string> FieldIds(Field f) {
-    switch (f) {
-    case Field::Title:
-        return {"TIT2", "TT2"};
-    case Field::Artist:
-        return {"TPE1", "TP1"};
-    case Field::Album:
-        return {"TALB", "TAL"};
-    case Field::Year:
-        return {"TDRC", "TYER", "TYE"};
-    case Field::Comment:
-        return {"COMM", "COM"};
-    case Field::Track:
-        return {"TRCK", "TRK"};
-    case Field::Genre:
-        return {"TCON", "TCO"};
-    }
-    return {};
-}
-
-Selection FramesOf(std::vector<Field> fields) {
-    return [fields](const Id3Walk& w, const Id3Frame& f) {
-        for (Field field : fields) {
-            if (FieldIds(field).count(f.id) == 0)
-                continue;
-            if (field != Field::Comment || twtest::IsPlainComment(w, f))
-                return true;
+    const Bytes& x = w.extended;
+    if (w.version == 3 && x.size() >= 10) {
+        EXPECT_EQ(Be32(x.data() + 6), frameArea - w.framesEnd) << "padding size";
+        if ((x[4] & 0x80) != 0 && x.size() >= 14) {
+            EXPECT_EQ(Be32(x.data() + 10),
+                      Crc32(file.data() + w.framesStart, w.framesEnd - w.framesStart))
+                << "CRC of the frames";
         }
-        return false;
+    }
+    if (w.version == 4 && x.size() >= 6 && (x[5] & 0x20) != 0) {
+        std::size_t at = 6 + ((x[5] & 0x40) != 0 ? 1 : 0); // an update flag's empty data
+        ASSERT_GE(x.size(), at + 6);
+        ASSERT_EQ(x[at], 5);
+        std::uint64_t crc = 0;
+        for (int i = 1; i <= 5; ++i)
+            crc = crc << 7 | x[at + static_cast<std::size_t>(i)];
+        EXPECT_EQ(crc, Crc32(file.data() + w.framesStart, frameArea - w.framesStart))
+            << "CRC of the frames and padding";
+    }
+}
+
+// Records a write's file operations, for the rule of in-place writes: either the file is
+// replaced (a new file renamed over it) or one pwrite changes it, within one aligned 4 KiB block.
+class RecordingOps : public safe_write::FileOps {
+public:
+    ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        writes.push_back({static_cast<std::uint64_t>(offset), size});
+        return FileOps::PWrite(fd, data, size, offset);
+    }
+    int Rename(const char* from, const char* to) override {
+        ++renames;
+        return FileOps::Rename(from, to);
+    }
+    struct Span {
+        std::uint64_t offset;
+        std::size_t size;
     };
+    std::vector<Span> writes;
+    int renames = 0;
+};
+
+void ExpectOneBlockOrReplaced(const RecordingOps& ops, const Bytes& before, const Bytes& after) {
+    if (ops.renames > 0)
+        return;
+    if (before == after) {
+        EXPECT_TRUE(ops.writes.empty()) << "nothing changed, yet it wrote";
+        return;
+    }
+    ASSERT_EQ(ops.writes.size(), 1u) << "an in-place write is one pwrite";
+    const RecordingOps::Span w = ops.writes[0];
+    EXPECT_EQ(w.offset / 4096, (w.offset + w.size - 1) / 4096)
+        << "an in-place write of " << w.size << " bytes at " << w.offset
+        << " crosses a 4 KiB block";
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i]) {
+            ASSERT_TRUE(i >= w.offset && i < w.offset + w.size) << "byte " << i << " changed";
+        }
+    }
 }
 
 // mutagen's frame keys of the fields (Comment: those without a description).
@@ -164,7 +181,7 @@ struct Kept {
         if (after.footer) {
             EXPECT_EQ(after.framesEnd + 10, after.end) << "a tag with a footer has no padding";
         }
-        const Selection edited = FramesOf(fields);
+        const auto edited = twtest::FramesOf(fields);
         EXPECT_TRUE(twtest::KeptFrames(after, edited) == twtest::KeptFrames(walk, edited))
             << "a frame not edited changed; before:\n"
             << twtest::DescribeFrames(walk) << "after:\n"
@@ -217,6 +234,9 @@ const Case kCases[] = {
     {"info-128", {"Info 128", "", "", "", "", "", ""}},
     {"info-192", {"Info 192", "", "", "", "", "", ""}},
     {"xing-zero-frames", {}},
+    {"v24-frame-flags", {"Flags", "Art\u00ff\u00e0", "DLI Album", "", "", "", ""}},
+    {"v24-ext-crc", {"Ext 2.4", "Ext Artist", "", "", "", "", ""}},
+    {"v23-compressed", {kSkip, kSkip, "Plain Album", "", "", "", ""}},
     {"v24-v1", {"With V1", "Artist", "V1 Album", "1999", "V1 comment", "5", "17"}},
 };
 
@@ -257,8 +277,12 @@ TEST_P(Cases, TitleWriteKeepsEveryOtherFrame) {
     ScratchDir dir;
     const std::string path = twtest::CopyCase(dir, GetParam().name);
     const Kept kept(path, {Field::Title});
-    ASSERT_EQ(id3::Write(path, {{Field::Title, "A New Title"}}), Result::Ok);
+    RecordingOps ops;
+    id3::WriteOptions options;
+    options.ops = &ops;
+    ASSERT_EQ(id3::Write(path, {{Field::Title, "A New Title"}}, nullptr, options), Result::Ok);
     kept.ExpectKeptIn(path);
+    ExpectOneBlockOrReplaced(ops, kept.file, twtest::ReadBytes(path));
     id3::Fields fields;
     ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
     EXPECT_EQ(fields.title, "A New Title");
@@ -282,7 +306,11 @@ TEST_P(Cases, WriteOfTheShownValuesWritesNothing) {
     id3::Changes same;
     for (Field f : kAllFields)
         same.emplace_back(f, fields[f]);
-    ASSERT_EQ(id3::Write(path, same), Result::Ok);
+    RecordingOps ops;
+    id3::WriteOptions options;
+    options.ops = &ops;
+    ASSERT_EQ(id3::Write(path, same, nullptr, options), Result::Ok);
+    EXPECT_TRUE(ops.writes.empty() && ops.renames == 0) << "nothing to do, yet it wrote";
     EXPECT_TRUE(twtest::ReadBytes(path) == before);
     EXPECT_EQ(twtest::Stat(path).st_mtim.tv_sec, old[1].tv_sec);
 }
@@ -294,12 +322,16 @@ TEST_P(Cases, RemoveKeepsEveryOtherFrame) {
     const std::string path = twtest::CopyCase(dir, GetParam().name);
     const std::vector<Field> all(std::begin(kAllFields), std::end(kAllFields));
     const Kept kept(path, all);
-    ASSERT_EQ(id3::Remove(path, all), Result::Ok);
+    RecordingOps ops;
+    id3::WriteOptions options;
+    options.ops = &ops;
+    ASSERT_EQ(id3::Remove(path, all, nullptr, options), Result::Ok);
+    ExpectOneBlockOrReplaced(ops, kept.file, twtest::ReadBytes(path));
     const Id3Walk after = twtest::WalkId3(twtest::ReadBytes(path));
     if (kept.walk.present) {
         kept.ExpectKeptIn(path);
         for (const Id3Frame& f : after.frames)
-            EXPECT_FALSE(FramesOf(all)(after, f)) << f.id << " left";
+            EXPECT_FALSE(twtest::FramesOf(all)(after, f)) << f.id << " left";
     } else {
         EXPECT_TRUE(twtest::ReadBytes(path) == kept.file) << "a file without a tag gets none";
     }
@@ -310,7 +342,11 @@ TEST_P(Cases, EmptyCommentKeepsEveryOtherFrame) {
     ScratchDir dir;
     const std::string path = twtest::CopyCase(dir, GetParam().name);
     const Kept kept(path, {Field::Comment});
-    ASSERT_EQ(id3::Write(path, {{Field::Comment, ""}}), Result::Ok);
+    RecordingOps ops;
+    id3::WriteOptions options;
+    options.ops = &ops;
+    ASSERT_EQ(id3::Write(path, {{Field::Comment, ""}}, nullptr, options), Result::Ok);
+    ExpectOneBlockOrReplaced(ops, kept.file, twtest::ReadBytes(path));
     if (!kept.walk.present) {
         EXPECT_TRUE(twtest::ReadBytes(path) == kept.file)
             << "no comment to remove: nothing written";
@@ -359,7 +395,7 @@ TEST(Year, NotFourDigitsIsRefusedForID3v23AndID3v22) {
             const std::string path = twtest::CopyCase(dir, name);
             const Bytes before = twtest::ReadBytes(path);
             const Result r = id3::Write(path, {{Field::Title, "Other"}, {Field::Year, year}});
-            EXPECT_NE(r, Result::Ok) << name << " " << year;
+            EXPECT_EQ(r, Result::YearNotStorable) << name << " " << year;
             EXPECT_NE(std::string(id3::ResultText(r)).find("year of four digits only"),
                       std::string::npos)
                 << name << " " << year << ": " << id3::ResultText(r);
@@ -371,7 +407,7 @@ TEST(Year, NotFourDigitsIsRefusedForID3v23AndID3v22) {
     const Kept kept(path, {Field::Year});
     ASSERT_EQ(id3::Write(path, {{Field::Year, "1995"}}), Result::Ok);
     kept.ExpectKeptIn(path);
-    EXPECT_EQ(twtest::MutagenFrames(path)["frame.TYER"].find("'1995'") != std::string::npos, true);
+    EXPECT_NE(twtest::MutagenFrames(path)["frame.TYER"].find("['1995']"), std::string::npos);
 }
 
 // The Comment is the COMM without a description; described ones (gapless data) are other
@@ -488,6 +524,48 @@ TEST(Layout, ATagWithoutAudioReadsAndWritesAlike) {
     }
 }
 
+// A tag whose frames cannot be walked to the end is not written; what comes before the fault
+// reads.
+TEST(Refusals, ATagThatDoesNotWalkIsNotWritten) {
+    ScratchDir dir;
+    for (const char* name : {"v23-padding-junk", "v23-bad-id"}) {
+        const std::string path = twtest::CopyCase(dir, name);
+        const Bytes before = twtest::ReadBytes(path);
+        EXPECT_EQ(id3::Write(path, {{Field::Title, "x"}}), Result::Malformed) << name;
+        EXPECT_EQ(id3::Remove(path, {Field::Artist}), Result::Malformed) << name;
+        EXPECT_TRUE(twtest::ReadBytes(path) == before) << name;
+        id3::Fields fields;
+        ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok) << name;
+        EXPECT_EQ(fields.artist, "Artist") << name;
+    }
+}
+
+// A whole ID3v2.3 tag unsynchronised reads as its frames say; a write either stores it right
+// (every other frame as mutagen read it before) or is refused with the file unchanged.
+TEST(Unsynchronisation, AnID3v23TagReadsAndIsWrittenRightOrNotAtAll) {
+    ScratchDir dir;
+    const std::string path = twtest::CopyCase(dir, "v23-unsync");
+    id3::Fields fields;
+    ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
+    EXPECT_EQ(fields.title, "Unsync");
+    EXPECT_EQ(fields.artist, "\u00ff\u00e0");
+    EXPECT_EQ(fields.album, "Album \u00ff");
+    const Bytes before = twtest::ReadBytes(path);
+    const auto others = MutagenOthers(path, {Field::Title});
+    const Result r = id3::Write(path, {{Field::Title, "New Unsync"}});
+    if (r == Result::Unsupported) {
+        EXPECT_TRUE(twtest::ReadBytes(path) == before);
+        return;
+    }
+    ASSERT_EQ(r, Result::Ok) << id3::ResultText(r);
+    EXPECT_EQ(MutagenOthers(path, {Field::Title}), others);
+    EXPECT_NE(twtest::MutagenFrames(path)["frame.TIT2"].find("['New Unsync']"), std::string::npos);
+    EXPECT_TRUE(AfterTag(twtest::ReadBytes(path)) == AfterTag(before));
+    ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
+    EXPECT_EQ(fields.title, "New Unsync");
+    EXPECT_EQ(fields.artist, "\u00ff\u00e0");
+}
+
 // A character beyond U+FFFF becomes one "?" in an ID3v1 tag.
 TEST(ID3v1, ACharacterBeyondTheBmpIsOneQuestionMark) {
     ScratchDir dir;
@@ -500,6 +578,41 @@ TEST(ID3v1, ACharacterBeyondTheBmpIsOneQuestionMark) {
     id3::Fields fields;
     ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
     EXPECT_EQ(fields.title, "Smile \U0001F600 end");
+}
+
+// With a large picture before or after the title, each write of the kill loop's sequence (in
+// place, growing, shrinking) changes one aligned 4 KiB block with one pwrite or replaces the
+// file; so does putting a captured region back.
+TEST(InPlaceWrites, ChangeOneAlignedBlockOrReplaceTheFile) {
+    ScratchDir dir;
+    for (const bool titleLast : {false, true}) {
+        const std::string path =
+            twtest::PictureFile(dir.PathOf("picture.mp3"), std::size_t{1} << 20, titleLast);
+        id3::TagRegion region;
+        ASSERT_EQ(id3::CaptureTagRegion(path, &region), Result::TooLarge) << "over 1 MiB";
+        for (int i = 0; i < killtest::kSteps; ++i) {
+            const Bytes before = twtest::ReadBytes(path);
+            RecordingOps ops;
+            id3::WriteOptions options;
+            options.ops = &ops;
+            ASSERT_EQ(id3::Write(path, {{Field::Title, killtest::Title(i)}}, nullptr, options),
+                      Result::Ok);
+            ExpectOneBlockOrReplaced(ops, before, twtest::ReadBytes(path));
+            if (HasFailure())
+                FAIL() << "title " << i << (titleLast ? ", after the picture" : "");
+        }
+    }
+    // A region put back: the same rule.
+    const std::string small = twtest::CopyCase(dir, "v24-v1");
+    id3::TagRegion region;
+    ASSERT_EQ(id3::CaptureTagRegion(small, &region), Result::Ok);
+    ASSERT_EQ(id3::Write(small, {{Field::Title, "With V2"}}), Result::Ok);
+    const Bytes written = twtest::ReadBytes(small);
+    RecordingOps ops;
+    ASSERT_EQ(id3::RestoreTagRegion(
+                  small, region, [](const struct stat&) { return true; }, nullptr, &ops),
+              Result::Ok);
+    ExpectOneBlockOrReplaced(ops, written, twtest::ReadBytes(small));
 }
 
 // A region captured before a write puts every byte back, for a tag of any layout.

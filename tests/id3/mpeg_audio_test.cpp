@@ -284,11 +284,17 @@ std::vector<LayoutCase> LayoutCases() {
     const Bytes truncated(stream.begin(), stream.end() - 200);
     const Bytes zeros(777, 0);
     const Bytes farJunk = Noise(70 * 1024, 9);
+    Bytes footed = Id3v2(500, Title("Song"), 4, id3::detail::kFooter);
+    footed += Bytes{'3', 'D', 'I', 4, 0, id3::detail::kFooter};
+    footed += Bytes(footed.begin() + 6, footed.begin() + 10);
     const Bytes freeFormat = Bytes{0xFF, 0xFB, 0x00, 0x40} + Bytes(600, 0x55);
 
     return {
         {"Plain", stream, LayoutResult::Ok, 0, 0, s, false},
         {"TagAndV1", tag + stream + v1, LayoutResult::Ok, t, t, t + s, true},
+        // An ID3v2.4 tag's footer counts to the tag.
+        {"TagWithFooter", footed + stream, LayoutResult::Ok, n(footed), n(footed), n(footed) + s,
+         false},
         {"ZerosBeyondTheTagsSize", tag + zeros + stream, LayoutResult::Ok, t, t + 777, t + 777 + s,
          false},
         {"SecondTag", tag + falseChain + stream, LayoutResult::Ok, t, t + n(falseChain),
@@ -501,6 +507,11 @@ TEST(AudioInfo, InfoGivesTheStreamsBitRate) {
         EXPECT_EQ(a.info.frames, 116u);
         EXPECT_FALSE(a.info.vbr);
     }
+    // An Info frame at a bit rate of its own (as some encoders write it): the audio's counts.
+    const Bytes stream = Stream(50);
+    const Audio a = Info(XingFrame("Info", 0x03, 50, 1044 + 50 * 418, kMpeg1L3, k320k) + stream);
+    EXPECT_EQ(a.info.bitrate, 128000u);
+    EXPECT_EQ(a.info.duration100ns, Duration(50, 1152, 44100));
 }
 
 // A Xing header (a variable bit rate): bytes x 8 / length, the Xing frame not counted.
@@ -708,3 +719,43 @@ TEST(RealFiles, AgreeWithFfprobe) {
 }
 
 } // namespace
+
+// The tag at offset 0 as its header gives it, and the first frame right after it.
+void TagHeaderCheck(const Bytes& file, const Layout& layout) {
+    id3::detail::TagHeader h;
+    const bool tagged = id3::detail::ParseTagHeader(file.data(), file.size(), &h);
+    EXPECT_EQ(layout.tagEnd, tagged ? h.total : 0);
+    EXPECT_EQ(layout.audioStart, layout.tagEnd);
+}
+
+// The repository's MP3 fixtures (ffmpeg's audio, mutagen's tags): the layout their tags give
+// and the length ffprobe gives.
+TEST(RealFiles, Fixtures) {
+    struct Case {
+        const char* name;
+        std::uint64_t trailing; // bytes after the audio
+        bool hasV1;
+    };
+    const Case cases[] = {
+        {"untagged.mp3", 0, false},        {"v23.mp3", 0, false},  {"v24.mp3", 0, false},
+        {"v24-nopadding.mp3", 0, false},   {"vbr.mp3", 0, false},  {"v1-only.mp3", 128, true},
+        {"ape.mp3", 128 + 112, true},      {"junk.mp3", 0, false}, {"genre-paren.mp3", 0, false},
+        {"truncated-frame.mp3", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = twtest::Fixture(c.name);
+        const Bytes file = twtest::ReadBytes(path);
+        const Audio a = Info(file);
+        TagHeaderCheck(file, a.layout);
+        EXPECT_EQ(a.layout.audioEnd, file.size() - c.trailing);
+        EXPECT_EQ(a.layout.hasV1, c.hasV1);
+        const Probe p = FfProbe(path);
+        // ffprobe plays the trailing tags of these constant-rate files as audio.
+        const double trailingSeconds = static_cast<double>(c.trailing) * 8 / a.info.bitrate;
+        EXPECT_NEAR(static_cast<double>(a.info.duration100ns) / kUnits,
+                    p.duration - trailingSeconds, 0.027);
+    }
+    const Bytes wav = twtest::ReadBytes(twtest::Fixture("not-mpeg.mp3"));
+    EXPECT_EQ(Find(wav).result, LayoutResult::NotMpeg);
+}

@@ -1,7 +1,8 @@
 // An ID3v2 frame walker of the tests' own, independent of the tool's parser: the layout of the
 // tag at the start of a file (version, extended header, frames as raw bytes, padding, footer),
 // so that a test can check that a write kept every frame it did not edit byte for byte.
-// Header-only, free of Qt and GoogleTest (the fuzz targets use it too).
+// Header-only, free of Qt and GoogleTest (the fuzz targets use it too); of the tool it knows only
+// the names of the fields (platform/id3/id3.h).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/id3/id3.h"
 
 namespace twtest {
 
@@ -22,7 +26,7 @@ struct Id3Frame {
 };
 
 struct Id3Walk {
-    bool present = false; // the file starts with an ID3v2 tag header
+    bool present = false; // the file starts with an ID3v2 tag header (version 2 to 4)
     bool ok = false;      // ... and every frame up to the padding or the tag's end walked
     std::string why;      // what stopped the walk
     int version = 0;      // 2, 3 or 4
@@ -65,12 +69,12 @@ inline Id3Walk WalkId3(const std::uint8_t* data, std::size_t size) {
     };
     if (size < 10 || std::memcmp(data, "ID3", 3) != 0)
         return stop("no ID3v2 tag at the start");
-    w.present = true;
     w.version = data[3];
     w.flags = data[5];
     std::uint32_t tagSize = 0;
-    if (w.version < 2 || w.version > 4 || !id3walk::Syncsafe(data + 6, &tagSize))
+    if (w.version < 2 || w.version > 4 || data[4] == 0xFF || !id3walk::Syncsafe(data + 6, &tagSize))
         return stop("not an ID3v2.2, 2.3 or 2.4 header");
+    w.present = true;
     const std::size_t frameArea = 10 + static_cast<std::size_t>(tagSize);
     w.footer = w.version == 4 && (w.flags & 0x10) != 0;
     w.end = frameArea + (w.footer ? 10 : 0);
@@ -176,6 +180,33 @@ inline bool IsPlainComment(const Id3Walk& w, const Id3Frame& f) {
     const bool bom =
         b.size() >= 8 && ((b[4] == 0xFF && b[5] == 0xFE) || (b[4] == 0xFE && b[5] == 0xFF));
     return bom && b[6] == 0 && b[7] == 0;
+}
+
+// Whether a frame belongs to a field, in any version: its frame IDs (Year TDRC, TYER or TYE),
+// for Comment the COMM frames without a description (or whose body cannot be read).
+inline bool IsFrameOf(id3::Field field, const Id3Walk& w, const Id3Frame& f) {
+    static const std::pair<id3::Field, const char*> ids[] = {
+        {id3::Field::Title, "TIT2"},   {id3::Field::Title, "TT2"},   {id3::Field::Artist, "TPE1"},
+        {id3::Field::Artist, "TP1"},   {id3::Field::Album, "TALB"},  {id3::Field::Album, "TAL"},
+        {id3::Field::Year, "TDRC"},    {id3::Field::Year, "TYER"},   {id3::Field::Year, "TYE"},
+        {id3::Field::Comment, "COMM"}, {id3::Field::Comment, "COM"}, {id3::Field::Track, "TRCK"},
+        {id3::Field::Track, "TRK"},    {id3::Field::Genre, "TCON"},  {id3::Field::Genre, "TCO"}};
+    for (const auto& [which, id] : ids) {
+        if (which == field && f.id == id)
+            return field != id3::Field::Comment || IsPlainComment(w, f);
+    }
+    return false;
+}
+
+// Whether a frame belongs to one of the fields.
+inline std::function<bool(const Id3Walk&, const Id3Frame&)>
+FramesOf(std::vector<id3::Field> fields) {
+    return [fields](const Id3Walk& w, const Id3Frame& f) {
+        for (id3::Field field : fields)
+            if (IsFrameOf(field, w, f))
+                return true;
+        return false;
+    };
 }
 
 // The frames that `edited` does not select, as stored, in order.

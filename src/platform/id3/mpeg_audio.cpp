@@ -191,9 +191,12 @@ LayoutResult FindLayout(const ReadAt& read, std::uint64_t fileSize, Layout* layo
             if (next <= end && next + 4 > end) {
                 confirmed = true; // the audio ends with this frame
             } else if (next + 4 <= end) {
+                // The frame and the next header in one piece, so that a window refilled here
+                // still holds what the search reads next.
                 FrameHeader b;
-                const std::uint8_t* q = window.At(next, 4);
-                confirmed = q != nullptr && ParseFrameHeader(q, &b) && SameStream(a, b);
+                const std::size_t length = static_cast<std::size_t>(a.frameLength);
+                const std::uint8_t* q = window.At(pos, length + 4);
+                confirmed = q != nullptr && ParseFrameHeader(q + length, &b) && SameStream(a, b);
             }
             if (confirmed) {
                 layout->audioStart = pos;
@@ -270,29 +273,26 @@ bool ReadAudioInfo(const ReadAt& read, const Layout& layout, AudioInfo* info) {
     info->vbr = false;
 
     const std::uint64_t audioBytes = layout.audioEnd - layout.audioStart;
+    // The first frame and the header after it, in one read.
     const std::size_t frameLength = static_cast<std::size_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(h.frameLength), audioBytes));
-    std::vector<std::uint8_t> frame(frameLength);
-    const long long got = frameLength > 0 ? read(frame.data(), frameLength, layout.audioStart) : 0;
+    std::vector<std::uint8_t> frame(
+        static_cast<std::size_t>(std::min<std::uint64_t>(frameLength + 4, audioBytes)));
+    const long long got = frame.empty() ? 0 : read(frame.data(), frame.size(), layout.audioStart);
     if (got < 0)
         return false;
-    const VbrHeader v = ParseVbrHeader(frame.data(), static_cast<std::size_t>(got), h);
+    const auto have = static_cast<std::size_t>(got);
+    const VbrHeader v = ParseVbrHeader(frame.data(), std::min(have, frameLength), h);
 
     // The first frame of audio: the one after a Xing/Info/VBRI frame, which holds none.
     FrameHeader real = h;
     std::uint64_t bytes = audioBytes;
     if (v.found) {
         bytes = audioBytes - frameLength;
-        std::uint8_t next[4];
         FrameHeader n;
-        const std::uint64_t at = layout.audioStart + frameLength;
-        if (at + 4 <= layout.audioEnd) {
-            const long long r = read(next, 4, at);
-            if (r < 0)
-                return false;
-            if (r == 4 && ParseFrameHeader(next, &n) && SameStream(n, h))
-                real = n;
-        }
+        if (have >= frameLength + 4 && ParseFrameHeader(frame.data() + frameLength, &n) &&
+            SameStream(n, h))
+            real = n;
     }
     const std::uint64_t realRate = static_cast<std::uint64_t>(real.bitrateKbps) * 1000;
     if (v.found && v.frames > 0) {
