@@ -547,4 +547,26 @@ TEST(Refusals, NonZeroPaddingAndANoOpWriteNothing) {
     EXPECT_EQ(twtest::Stat(same).st_ino, was.st_ino);
 }
 
+// MPEG frames inside another format's file (MP3 in a WAV, a Musepack stream that looks like
+// Layer I) are not an MP3 to tag: a tag put in front would damage the file.
+TEST(Refusals, MpegFramesInsideAnotherFormatAreNotAnMp3) {
+    ScratchDir dir;
+    const Bytes audio = Mp3({}, false);
+    for (const Bytes& head :
+         {Cat({B("RIFF"), Bytes{0x10, 0x40, 0, 0}, B("WAVEfmt "), Bytes(24, 1)}),
+          Cat({B("MP+"), Bytes{0x07}, Bytes(40, 2)}),
+          Cat({Bytes{0, 0, 0, 0x20}, B("ftypM4A "), Bytes(20, 3)})}) {
+        const std::string path = dir.PathOf("inside.mp3");
+        twtest::WriteBytes(path, Cat({head, audio}));
+        id3::Fields fields;
+        EXPECT_EQ(id3::Read(path, &fields, nullptr), id3::Result::NotMpeg);
+        EXPECT_EQ(id3::Write(path, {{Field::Title, "T"}}), id3::Result::NotMpeg);
+        EXPECT_EQ(twtest::ReadBytes(path), Cat({head, audio}));
+    }
+    // The same frames after junk of no known format are found.
+    const std::string junk = dir.PathOf("junk.mp3");
+    twtest::WriteBytes(junk, Cat({B("junk before the audio"), audio}));
+    EXPECT_EQ(id3::Write(junk, {{Field::Title, "T"}}), id3::Result::Ok);
+}
+
 } // namespace

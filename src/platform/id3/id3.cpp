@@ -80,6 +80,8 @@ public:
     }
 
     long long operator()(std::uint8_t* data, std::size_t size, std::uint64_t offset) const {
+        if (size == 0)
+            return 0;
         if (offset + size <= head_.size()) {
             std::memcpy(data, head_.data() + offset, size);
             return static_cast<long long>(size);
@@ -115,6 +117,25 @@ struct Inspected {
     std::array<std::uint8_t, kV1Size> v1{};
 };
 
+// Whether the bytes where the audio should begin (the file's start, or the end of its ID3v2
+// tag) are the signature of another format: MPEG frames found inside a WAV, AIFF, FLAC, Ogg,
+// MP4, Musepack, Monkey's Audio, WavPack or ASF file are not an MP3 to tag (a tag put in front
+// would damage the file).
+bool OtherFormat(const Reader& reader, std::uint64_t at) {
+    std::uint8_t b[8] = {};
+    if (reader(b, sizeof b, at) != static_cast<long long>(sizeof b))
+        return false;
+    static const char* const kSignatures[] = {"RIFF", "FORM", "fLaC", "OggS",
+                                              "MPCK", "MAC ", "wvpk"};
+    for (const char* s : kSignatures) {
+        if (std::memcmp(b, s, 4) == 0)
+            return true;
+    }
+    static const std::uint8_t kAsf[] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
+    return std::memcmp(b, "MP+", 3) == 0 || std::memcmp(b + 4, "ftyp", 4) == 0 ||
+           std::memcmp(b, kAsf, sizeof kAsf) == 0;
+}
+
 // Finds the layout, parses the ID3v2 tag and reads an ID3v1 tag. A file with a tag but no
 // audio is NotMpeg when its tag walks, Malformed when not.
 Result Inspect(const Reader& reader, std::uint64_t fileSize, Inspected* out, int* error) {
@@ -128,6 +149,8 @@ Result Inspect(const Reader& reader, std::uint64_t fileSize, Inspected* out, int
         return Result::NotMpeg;
     if (found == detail::LayoutResult::NoAudio)
         return out->tag.present && !out->tag.walked ? Result::Malformed : Result::NotMpeg;
+    if (out->layout.audioStart > out->layout.tagEnd && OtherFormat(reader, out->layout.tagEnd))
+        return Result::NotMpeg;
     if (out->layout.hasV1 && !reader.Exact(out->v1.data(), kV1Size, fileSize - kV1Size)) {
         *error = errno;
         return Result::OpenFailed;

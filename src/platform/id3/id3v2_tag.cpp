@@ -42,6 +42,8 @@ bool IdChar(std::uint8_t c) {
 // the reader fails (errno set).
 bool Get(const V2Tag& tag, const ReadAt& read, std::uint64_t at, std::size_t n, std::uint8_t* out) {
     errno = 0;
+    if (n == 0)
+        return true;
     if (tag.unsynchronised) {
         if (at < kTagHeaderSize || at - kTagHeaderSize + n > tag.resynced.size())
             return false;
