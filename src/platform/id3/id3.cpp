@@ -20,8 +20,9 @@ using detail::kV1Size;
 namespace {
 
 // What a read takes at once from the start of the file: the tag's frame headers and the
-// fields' bodies of nearly every file, and the first audio frames after a small tag.
-constexpr std::size_t kHeadRead = 65536;
+// fields' bodies of nearly every file, and the first audio frames after a small tag (the
+// layout search reads 64 KiB and 4 KiB more from where it starts, here served from this).
+constexpr std::size_t kHeadRead = 65536 + 4096;
 // An in-place write changes bytes of one aligned block of this size only: a block is written
 // whole or not at all, so a kill leaves the old file or the new one.
 constexpr std::uint64_t kBlock = 4096;
