@@ -282,17 +282,18 @@ bool OneBlockPatch(const Reader& reader, const std::vector<Change>& changes,
     return true;
 }
 
-// Where a new tag of the old one's size may differ from it: the new bytes and the frames kept
-// at another place, and zero bytes where the old tag had none. Empty (lo == hi) when nothing.
-void CandidateSpan(const detail::V2Tag& old, const detail::NewTag& tag, std::uint64_t* lo,
-                   std::uint64_t* hi) {
-    *lo = UINT64_MAX;
-    *hi = 0;
+// Where a new tag of the old one's size may differ from it, in order: the new bytes, the
+// frames kept at another place, and zero bytes where the old tag had none.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> CandidateRanges(const detail::V2Tag& old,
+                                                                     const detail::NewTag& tag) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
     const auto add = [&](std::uint64_t a, std::uint64_t b) {
-        if (a < b) {
-            *lo = std::min(*lo, a);
-            *hi = std::max(*hi, b);
-        }
+        if (a >= b)
+            return;
+        if (!ranges.empty() && ranges.back().second == a)
+            ranges.back().second = b;
+        else
+            ranges.emplace_back(a, b);
     };
     const std::uint64_t zeroFrom = old.FileOffset(old.framesEnd);
     const std::uint64_t zeroTo = old.FileOffset(old.bodyEnd);
@@ -306,8 +307,43 @@ void CandidateSpan(const detail::V2Tag& old, const detail::NewTag& tag, std::uin
             add(std::max(p.at, zeroTo), end);
         }
     }
-    if (*lo > *hi)
-        *lo = *hi = 0;
+    return ranges;
+}
+
+// Whether the changes lie in more than one aligned block.
+bool Spread(const std::vector<Change>& changes) {
+    if (changes.empty())
+        return false;
+    const std::uint64_t first = changes.front().offset;
+    const std::uint64_t last = changes.back().offset + changes.back().bytes.size() - 1;
+    return first / kBlock != last / kBlock;
+}
+
+// The stretches where a new tag of the old one's size differs from it, compared range by
+// range; false (with *spread) as soon as they lie in more than one block or a range is too
+// long to compare, false with errno set when a read fails.
+bool TagChanges(const Reader& reader, const detail::V2Tag& old, const detail::NewTag& tag,
+                std::vector<Change>* changes, bool* spread) {
+    *spread = false;
+    const detail::ReadAt read = reader.At();
+    for (const auto& [a, b] : CandidateRanges(old, tag)) {
+        if (b - a > kMaxCompare) {
+            *spread = true;
+            return false;
+        }
+        std::vector<std::uint8_t> now(static_cast<std::size_t>(b - a)), next;
+        if (!reader.Exact(now.data(), now.size(), a) ||
+            !detail::Materialise(tag, read, a, b, &next))
+            return false;
+        Change c;
+        if (Narrowed(a, next, now, &c))
+            changes->push_back(std::move(c));
+        if (Spread(*changes)) {
+            *spread = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 Result FromBuild(detail::BuildResult r, int* error) {
@@ -416,20 +452,13 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
         if (!tag.present || newTag.total != tag.total) {
             replace = true;
         } else {
-            std::uint64_t lo = 0, hi = 0;
-            CandidateSpan(tag, newTag, &lo, &hi);
-            if (hi - lo > kMaxCompare) {
-                replace = true;
-            } else if (lo < hi) {
-                std::vector<std::uint8_t> now(static_cast<std::size_t>(hi - lo)), next;
-                if (!reader.Exact(now.data(), now.size(), lo) ||
-                    !detail::Materialise(newTag, read, lo, hi, &next)) {
+            bool spread = false;
+            if (!TagChanges(reader, tag, newTag, &patches, &spread)) {
+                if (!spread) {
                     *systemError = errno;
                     return Result::OpenFailed;
                 }
-                Change c;
-                if (Narrowed(lo, next, now, &c))
-                    patches.push_back(std::move(c));
+                replace = true;
             }
         }
     }
