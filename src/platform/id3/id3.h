@@ -111,9 +111,10 @@ struct AudioInfo {
 // as players find it (past junk and a second ID3v2 tag, within a bounded search). Not MPEG
 // audio: NotMpeg; an ID3v2 tag header but no audio: NotMpeg when its frames walk, Malformed
 // when not; an ID3v2 tag whose frames do not all walk gives what could be read, and Ok. The
-// first 64 KiB are read at once; frame headers beyond them are read one by one, and only the
-// fields' frame bodies are read (a large picture is skipped). On failure *fields and *info are
-// empty.
+// first 68 KiB are read at once; frame headers beyond them are read one by one, and only the
+// fields' frame bodies are read (a large picture is skipped). MPEG frames found inside another
+// format's file (a WAV, FLAC, Ogg, MP4, Musepack, ... file) are NotMpeg. On failure *fields and
+// *info are empty.
 Result Read(const std::string& path, Fields* fields, AudioInfo* info, int* systemError = nullptr);
 
 // How a write maps a genre name to an ID3v1 genre byte, and the file operations it makes.
