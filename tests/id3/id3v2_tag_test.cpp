@@ -205,8 +205,13 @@ TEST(ParseV2, WalksEveryLayout) {
          {},
          false},
         {"non-zero padding tail", Tag(4, {tit2, B("TP")}, 0), {"TIT2"}, false},
-        {"not syncsafe",
-         Tag(4, {Cat({B("TIT2"), Bytes{0, 0, 0, 0x81, 0, 0}, Bytes(0x81, 'x')})}, 0),
+        {"v2.4 sizes big-endian, as some taggers write them",
+         Tag(4, {Cat({B("TIT2"), Bytes{0, 0, 0, 0x81, 0, 0}, Latin(std::string(0x80, 'x'))}), tit2},
+             4),
+         {"TIT2", "TIT2"},
+         true},
+        {"v2.4 sizes neither syncsafe nor big-endian",
+         Tag(4, {Cat({B("TIT2"), Bytes{0, 0, 0, 0x81, 0, 0}, Bytes(0x80, 'x')})}, 0),
          {},
          false},
     };
@@ -398,6 +403,19 @@ TEST(BuildV2, SizesFootersGrowthAndUnsynchronisation) {
               kept);
     Bytes ext = Tag(3, {Frame(3, "TIT2", Latin("Old"))}, 8, 0xC0, Cat({BigEndian(6), Bytes(6, 0)}));
     Built(ext, {{Field::Title, "New"}}, id3::detail::BuildResult::Unsupported);
+
+    // ID3v2.4 with big-endian frame sizes: a new frame is sized alike, the others kept.
+    const Bytes plainSizes =
+        Tag(4,
+            {Cat({B("TALB"), BigEndian(0x91), Bytes{0, 0}, Latin(std::string(0x90, 'y'))}),
+             Frame(4, "TIT2", Latin("Old"))},
+            8);
+    built = Built(plainSizes, {{Field::Title, std::string(0x90, 't')}});
+    tag = Parse(built);
+    ASSERT_TRUE(tag.walked);
+    EXPECT_TRUE(tag.sizesBigEndian);
+    EXPECT_EQ(id3::detail::V2Fields(tag).title, std::string(0x90, 't'));
+    EXPECT_EQ(id3::detail::V2Fields(tag).album, std::string(0x90, 'y'));
 
     // ID3v2.4 with the unsynchronisation flag: each new frame carries its own flag.
     built = Built(Tag(4, {Frame(4, "TIT2", Latin("Old"), 0x0002)}, 16, 0x80),

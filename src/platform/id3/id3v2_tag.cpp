@@ -143,6 +143,70 @@ int FieldOf(const std::string& id, int major) {
     return -1;
 }
 
+// Walks the frames from framesStart to end, reading the bodies of the fields' frames: false
+// when the reader fails (errno set); t->walked when every frame walked to padding or the end.
+bool WalkFrames(const ReadAt& read, std::uint64_t end, bool cut, V2Tag* tag) {
+    V2Tag& t = *tag;
+    const std::size_t idSize = t.major == 2 ? 3 : 4;
+    const std::size_t headSize = t.major == 2 ? 6 : 10;
+    std::uint64_t pos = t.framesStart;
+    t.framesEnd = pos;
+    std::uint8_t h[10];
+    std::vector<std::uint8_t> body;
+    while (pos + headSize <= end) {
+        if (!Get(t, read, pos, headSize, h))
+            return errno == 0;
+        if (h[0] == 0)
+            break; // padding
+        for (std::size_t i = 0; i < idSize; ++i) {
+            if (!IdChar(h[i]))
+                return true;
+        }
+        std::uint64_t size = 0;
+        if (t.major == 2) {
+            size = BigEndian(h + 3, 3);
+        } else if (t.major == 3) {
+            size = BigEndian(h + 4, 4);
+        } else if (t.sizesBigEndian) {
+            size = BigEndian(h + 4, 4);
+        } else {
+            if ((h[4] | h[5] | h[6] | h[7]) & 0x80)
+                return true;
+            size = Syncsafe(h + 4);
+        }
+        if (size > end - pos - headSize)
+            return true;
+        V2Frame f;
+        f.id.assign(reinterpret_cast<const char*>(h), idSize);
+        f.at = pos;
+        f.headerSize = headSize;
+        f.size = static_cast<std::uint32_t>(size);
+        f.flags = t.major == 2 ? 0 : static_cast<std::uint16_t>((h[8] << 8) | h[9]);
+        f.field = FieldOf(f.id, t.major);
+        if (f.field >= 0) {
+            body.resize(f.size);
+            if (!Get(t, read, pos + headSize, f.size, body.data()))
+                return errno == 0;
+            if (DecodableBody(t, f, &body))
+                Decode(body, &f);
+        }
+        t.frames.push_back(std::move(f));
+        pos += headSize + size;
+        t.framesEnd = pos;
+    }
+    // What follows the frames is padding when it starts with a zero byte; a frame header cut
+    // off by the end of the tag is not.
+    if (pos < end) {
+        std::uint8_t first = 0;
+        if (!Get(t, read, pos, 1, &first))
+            return errno == 0;
+        if (first != 0)
+            return true;
+    }
+    t.walked = !cut;
+    return true;
+}
+
 } // namespace
 
 std::uint64_t V2Tag::FileOffset(std::uint64_t at) const {
@@ -219,61 +283,19 @@ bool ParseV2(const ReadAt& read, std::uint64_t fileSize, V2Tag* tag) {
             return true;
         t.framesStart = kTagHeaderSize + extended;
     }
-    const std::size_t idSize = t.major == 2 ? 3 : 4;
-    const std::size_t headSize = t.major == 2 ? 6 : 10;
-    std::uint64_t pos = t.framesStart;
-    t.framesEnd = pos;
-    std::uint8_t h[10];
-    std::vector<std::uint8_t> body;
-    while (pos + headSize <= end) {
-        if (!Get(t, read, pos, headSize, h))
-            return errno == 0;
-        if (h[0] == 0)
-            break; // padding
-        for (std::size_t i = 0; i < idSize; ++i) {
-            if (!IdChar(h[i]))
-                return true;
-        }
-        std::uint64_t size = 0;
-        if (t.major == 2) {
-            size = BigEndian(h + 3, 3);
-        } else if (t.major == 3) {
-            size = BigEndian(h + 4, 4);
-        } else {
-            if ((h[4] | h[5] | h[6] | h[7]) & 0x80)
-                return true;
-            size = Syncsafe(h + 4);
-        }
-        if (size > end - pos - headSize)
-            return true;
-        V2Frame f;
-        f.id.assign(reinterpret_cast<const char*>(h), idSize);
-        f.at = pos;
-        f.headerSize = headSize;
-        f.size = static_cast<std::uint32_t>(size);
-        f.flags = t.major == 2 ? 0 : static_cast<std::uint16_t>((h[8] << 8) | h[9]);
-        f.field = FieldOf(f.id, t.major);
-        if (f.field >= 0) {
-            body.resize(f.size);
-            if (!Get(t, read, pos + headSize, f.size, body.data()))
-                return errno == 0;
-            if (DecodableBody(t, f, &body))
-                Decode(body, &f);
-        }
-        t.frames.push_back(std::move(f));
-        pos += headSize + size;
-        t.framesEnd = pos;
+    if (!WalkFrames(read, end, cut, &t))
+        return false;
+    if (!t.walked && !cut && t.major == 4) {
+        // Some taggers write ID3v2.4 frame sizes as plain big-endian numbers: the tag is taken
+        // so when it walks that way only.
+        V2Tag plain = t;
+        plain.frames.clear();
+        plain.sizesBigEndian = true;
+        if (!WalkFrames(read, end, cut, &plain))
+            return false;
+        if (plain.walked)
+            t = std::move(plain);
     }
-    // What follows the frames is padding when it starts with a zero byte; a frame header cut
-    // off by the end of the tag is not.
-    if (pos < end) {
-        std::uint8_t first = 0;
-        if (!Get(t, read, pos, 1, &first))
-            return errno == 0;
-        if (first != 0)
-            return true;
-    }
-    t.walked = !cut;
     return true;
 }
 
@@ -370,7 +392,7 @@ BuildResult RenderFrame(const V2Tag& old, int major, Field field, const std::str
         if (body.size() > kMaxTagSize)
             return BuildResult::TooLarge;
         std::uint8_t size[4];
-        if (major == 3)
+        if (major == 3 || old.sizesBigEndian)
             PutBigEndian(size, static_cast<std::uint32_t>(body.size()));
         else
             PutSyncsafe(size, static_cast<std::uint32_t>(body.size()));

@@ -52,6 +52,9 @@ struct V2Tag {
     std::uint64_t framesStart = 0; // after the header and the extended header
     std::uint64_t framesEnd = 0;   // after the last frame
     std::uint64_t bodyEnd = 0;     // after the padding (where a footer begins)
+    // ID3v2.4 frame sizes stored as plain big-endian numbers (not syncsafe), as some taggers
+    // write them: taken when only that walks; new frames are sized alike.
+    bool sizesBigEndian = false;
     std::vector<V2Frame> frames;
     // Every frame walked, from the extended header to padding (or the end), each with a valid
     // identifier and a size that fits; a tag beyond the file's end is not.
