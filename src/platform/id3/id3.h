@@ -46,8 +46,9 @@ enum class Result {
     FileChanged,       // the file was changed or replaced by another program meanwhile; unchanged
     WriteFailed,       // the write failed; the file is as it was
     Damaged,           // a write failed part way and the old bytes could not be put back
-    HardLinked,        // the tag must grow and the file has other hard links; unchanged
-    OwnerNotKept,      // the tag must grow and a new file could not get the owner; unchanged
+    HardLinked,        // a new file must replace the old (see above) and the file has other
+                       // hard links; unchanged
+    OwnerNotKept,      // ... and the new file could not get the owner; unchanged
     AttributesNotKept, // ... could not get the extended attributes, ACL or flags; unchanged
     TooLarge,          // the new tag would exceed what ID3v2 can hold (256 MiB); unchanged
                        // (CaptureTagRegion: the tag is larger than kMaxKeptRegion)
