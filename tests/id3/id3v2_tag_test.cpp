@@ -95,12 +95,12 @@ id3::detail::V2Tag Parse(const Bytes& file) {
 
 // The new tag's bytes for the changes.
 Bytes Built(const Bytes& file, const std::vector<id3::detail::FieldChange>& changes,
-            id3::detail::BuildResult expected = id3::detail::BuildResult::Ok) {
+            id3::Result expected = id3::Result::Ok) {
     const id3::detail::V2Tag old = Parse(file);
     id3::detail::NewTag tag;
     EXPECT_EQ(id3::detail::BuildV2(old, changes, 4096, Over(file), &tag), expected);
     Bytes out;
-    if (expected == id3::detail::BuildResult::Ok) {
+    if (expected == id3::Result::Ok) {
         EXPECT_TRUE(id3::detail::Materialise(tag, Over(file), 0, tag.total, &out));
     }
     return out;
@@ -363,7 +363,7 @@ TEST(BuildV2, RecomputesTheExtendedHeaders) {
 
     // A CRC flag without its data is refused.
     Built(Tag(4, {Frame(4, "TIT2", Latin("Old"))}, 40, 0x40, Cat({Syncsafe(6), Bytes{1, 0x20}})),
-          {{Field::Title, "New"}}, id3::detail::BuildResult::Malformed);
+          {{Field::Title, "New"}}, id3::Result::Malformed);
 }
 
 TEST(BuildV2, SizesFootersGrowthAndUnsynchronisation) {
@@ -402,7 +402,7 @@ TEST(BuildV2, SizesFootersGrowthAndUnsynchronisation) {
                     built.begin() + static_cast<std::ptrdiff_t>(from + kept.size())),
               kept);
     Bytes ext = Tag(3, {Frame(3, "TIT2", Latin("Old"))}, 8, 0xC0, Cat({BigEndian(6), Bytes(6, 0)}));
-    Built(ext, {{Field::Title, "New"}}, id3::detail::BuildResult::Unsupported);
+    Built(ext, {{Field::Title, "New"}}, id3::Result::Unsupported);
 
     // ID3v2.4 with big-endian frame sizes: a new frame is sized alike, the others kept.
     const Bytes plainSizes =

@@ -346,23 +346,6 @@ bool TagChanges(const Reader& reader, const detail::V2Tag& old, const detail::Ne
     return true;
 }
 
-Result FromBuild(detail::BuildResult r, int* error) {
-    switch (r) {
-    case detail::BuildResult::Ok:
-        return Result::Ok;
-    case detail::BuildResult::Malformed:
-        return Result::Malformed;
-    case detail::BuildResult::Unsupported:
-        return Result::Unsupported;
-    case detail::BuildResult::TooLarge:
-        return Result::TooLarge;
-    case detail::BuildResult::ReadFailed:
-        *error = errno;
-        return Result::OpenFailed;
-    }
-    return Result::WriteFailed;
-}
-
 // Writes the changes. A removal (Remove: every value empty) takes away only what is there.
 Result Apply(const std::string& path, const Changes& given, const WriteOptions& options,
              bool removal, int* systemError) {
@@ -446,9 +429,12 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
     detail::NewTag newTag;
     bool replace = false;
     if (!v2Changes.empty()) {
-        r = FromBuild(detail::BuildV2(tag, v2Changes, kGrowthPadding, read, &newTag), systemError);
-        if (r != Result::Ok)
+        r = detail::BuildV2(tag, v2Changes, kGrowthPadding, read, &newTag);
+        if (r != Result::Ok) {
+            if (r == Result::OpenFailed)
+                *systemError = errno;
             return r;
+        }
         if (!tag.present || newTag.total != tag.total) {
             replace = true;
         } else {

@@ -359,8 +359,8 @@ namespace {
 
 // A fresh frame of a field in the tag's version: text in ISO-8859-1 when it is ASCII, else in
 // UTF-8 (ID3v2.4) or UTF-16 with a byte order mark; a comment with an empty description.
-BuildResult RenderFrame(const V2Tag& old, int major, Field field, const std::string& value,
-                        const std::string& language, std::vector<std::uint8_t>* frame) {
+Result RenderFrame(const V2Tag& old, int major, Field field, const std::string& value,
+                   const std::string& language, std::vector<std::uint8_t>* frame) {
     const Encoding encoding = IsAscii(value) ? Encoding::Latin1
                               : major == 4   ? Encoding::Utf8
                                              : Encoding::Utf16;
@@ -384,13 +384,13 @@ BuildResult RenderFrame(const V2Tag& old, int major, Field field, const std::str
     frame->assign(id.begin(), id.end());
     if (major == 2) {
         if (body.size() > 0xFFFFFF)
-            return BuildResult::TooLarge;
+            return Result::TooLarge;
         frame->push_back(static_cast<std::uint8_t>(body.size() >> 16));
         frame->push_back(static_cast<std::uint8_t>(body.size() >> 8));
         frame->push_back(static_cast<std::uint8_t>(body.size()));
     } else {
         if (body.size() > kMaxTagSize)
-            return BuildResult::TooLarge;
+            return Result::TooLarge;
         std::uint8_t size[4];
         if (major == 3 || old.sizesBigEndian)
             PutBigEndian(size, static_cast<std::uint32_t>(body.size()));
@@ -403,7 +403,7 @@ BuildResult RenderFrame(const V2Tag& old, int major, Field field, const std::str
     frame->insert(frame->end(), body.begin(), body.end());
     if (old.unsynchronised)
         *frame = Unsynchronise(*frame);
-    return BuildResult::Ok;
+    return Result::Ok;
 }
 
 void AddBytes(NewTag* tag, std::uint64_t* at, std::vector<std::uint8_t> bytes) {
@@ -440,42 +440,42 @@ void AddKept(NewTag* tag, std::uint64_t* at, std::uint64_t from, std::uint64_t s
 
 // Recomputes the extended header's padding size (ID3v2.3) and CRC over the new frames
 // (ID3v2.3) or the frames and padding (ID3v2.4).
-BuildResult UpdateExtendedHeader(int major, std::uint64_t framesStart, std::uint64_t framesEnd,
-                                 std::uint64_t bodyEnd, const ReadAt& read, NewTag* tag,
-                                 Piece* extended) {
+Result UpdateExtendedHeader(int major, std::uint64_t framesStart, std::uint64_t framesEnd,
+                            std::uint64_t bodyEnd, const ReadAt& read, NewTag* tag,
+                            Piece* extended) {
     std::vector<std::uint8_t>& e = extended->bytes;
     std::size_t crcAt = 0;
     std::uint64_t crcEnd = 0;
     if (major == 3) {
         if (e.size() < 10)
-            return BuildResult::Malformed;
+            return Result::Malformed;
         PutBigEndian(e.data() + 6, static_cast<std::uint32_t>(bodyEnd - framesEnd));
         if (!(e[4] & 0x80))
-            return BuildResult::Ok;
+            return Result::Ok;
         if (e.size() < 14)
-            return BuildResult::Malformed;
+            return Result::Malformed;
         crcAt = 10;
         crcEnd = framesEnd;
     } else {
         if (e.size() < 6 || e[4] != 1)
-            return BuildResult::Malformed;
+            return Result::Malformed;
         const std::uint8_t flags = e[5];
         if (!(flags & 0x20))
-            return BuildResult::Ok;
+            return Result::Ok;
         std::size_t pos = 6;
         if (flags & 0x40) {
             if (pos >= e.size() || e[pos] != 0)
-                return BuildResult::Malformed;
+                return Result::Malformed;
             ++pos;
         }
         if (pos + 6 > e.size() || e[pos] != 5)
-            return BuildResult::Malformed;
+            return Result::Malformed;
         crcAt = pos + 1;
         crcEnd = bodyEnd;
     }
     std::vector<std::uint8_t> covered;
     if (!Materialise(*tag, read, framesStart, crcEnd, &covered))
-        return BuildResult::ReadFailed;
+        return Result::OpenFailed;
     const std::uint32_t crc = Crc32(covered.data(), covered.size());
     if (major == 3) {
         PutBigEndian(e.data() + crcAt, crc);
@@ -484,18 +484,18 @@ BuildResult UpdateExtendedHeader(int major, std::uint64_t framesStart, std::uint
         e[crcAt] = static_cast<std::uint8_t>((crc >> 28) & 0x0F);
         PutSyncsafe(e.data() + crcAt + 1, crc & 0x0FFFFFFF);
     }
-    return BuildResult::Ok;
+    return Result::Ok;
 }
 
 } // namespace
 
-BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
-                    std::size_t growthPadding, const ReadAt& read, NewTag* tag) {
+Result BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes, std::size_t growthPadding,
+               const ReadAt& read, NewTag* tag) {
     *tag = NewTag();
     const int major = old.present ? old.major : 4;
     tag->major = major;
     if (old.unsynchronised && old.framesStart != kTagHeaderSize)
-        return BuildResult::Unsupported;
+        return Result::Unsupported;
 
     // Each old frame kept (empty) or replaced (its new bytes) or removed.
     enum class Fate { Kept, Replaced, Removed };
@@ -517,8 +517,8 @@ BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
             language = old.frames[frames[0]].language;
         std::vector<std::uint8_t> bytes;
         if (!value.empty()) {
-            const BuildResult r = RenderFrame(old, major, field, value, language, &bytes);
-            if (r != BuildResult::Ok)
+            const Result r = RenderFrame(old, major, field, value, language, &bytes);
+            if (r != Result::Ok)
                 return r;
         }
         added[static_cast<int>(field)].clear();
@@ -543,7 +543,7 @@ BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
             static_cast<std::size_t>(old.framesStart - kTagHeaderSize));
         if (read(extended.data(), extended.size(), kTagHeaderSize) !=
             static_cast<long long>(extended.size()))
-            return BuildResult::ReadFailed;
+            return Result::OpenFailed;
         extendedPiece = tag->pieces.size();
         AddBytes(tag, &at, std::move(extended));
     }
@@ -569,7 +569,7 @@ BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
     else if (old.present && used <= old.size)
         size = old.size;
     if (size > kMaxTagSize)
-        return BuildResult::TooLarge;
+        return Result::TooLarge;
     if (size > used) {
         Piece p;
         p.kind = Piece::Kind::Zeros;
@@ -593,12 +593,12 @@ BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
     }
     tag->total = at;
     if (extendedPiece != 0) {
-        const BuildResult r = UpdateExtendedHeader(major, framesStart, framesEnd, bodyEnd, read,
-                                                   tag, &tag->pieces[extendedPiece]);
-        if (r != BuildResult::Ok)
+        const Result r = UpdateExtendedHeader(major, framesStart, framesEnd, bodyEnd, read, tag,
+                                              &tag->pieces[extendedPiece]);
+        if (r != Result::Ok)
             return r;
     }
-    return BuildResult::Ok;
+    return Result::Ok;
 }
 
 bool Materialise(const NewTag& tag, const ReadAt& read, std::uint64_t from, std::uint64_t to,
