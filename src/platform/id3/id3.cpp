@@ -382,10 +382,9 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
                                        [&](const auto& c) { return c.first == field; });
         if (last == given.rend())
             continue;
-        const bool changes_field = removal
-                                       ? HasFrames(tag, field) || !v1[field].empty()
-                                       : !SameAsShown(field, last->second, shown[field], options);
-        if (changes_field)
+        const bool differs = removal ? HasFrames(tag, field) || !v1[field].empty()
+                                     : !SameAsShown(field, last->second, shown[field], options);
+        if (differs)
             changes.emplace_back(field, last->second);
     }
     if (changes.empty())
