@@ -95,12 +95,12 @@ id3::detail::V2Tag Parse(const Bytes& file) {
 
 // The new tag's bytes for the changes.
 Bytes Built(const Bytes& file, const std::vector<id3::detail::FieldChange>& changes,
-            id3::detail::BuildResult expected = id3::detail::BuildResult::Ok) {
+            id3::Result expected = id3::Result::Ok) {
     const id3::detail::V2Tag old = Parse(file);
     id3::detail::NewTag tag;
     EXPECT_EQ(id3::detail::BuildV2(old, changes, 4096, Over(file), &tag), expected);
     Bytes out;
-    if (expected == id3::detail::BuildResult::Ok) {
+    if (expected == id3::Result::Ok) {
         EXPECT_TRUE(id3::detail::Materialise(tag, Over(file), 0, tag.total, &out));
     }
     return out;
@@ -205,8 +205,13 @@ TEST(ParseV2, WalksEveryLayout) {
          {},
          false},
         {"non-zero padding tail", Tag(4, {tit2, B("TP")}, 0), {"TIT2"}, false},
-        {"not syncsafe",
-         Tag(4, {Cat({B("TIT2"), Bytes{0, 0, 0, 0x81, 0, 0}, Bytes(0x81, 'x')})}, 0),
+        {"v2.4 sizes big-endian, as some taggers write them",
+         Tag(4, {Cat({B("TIT2"), Bytes{0, 0, 0, 0x81, 0, 0}, Latin(std::string(0x80, 'x'))}), tit2},
+             4),
+         {"TIT2", "TIT2"},
+         true},
+        {"v2.4 sizes neither syncsafe nor big-endian",
+         Tag(4, {Cat({B("TIT2"), Bytes{0, 0, 0, 0x81, 0, 0}, Bytes(0x80, 'x')})}, 0),
          {},
          false},
     };
@@ -358,7 +363,7 @@ TEST(BuildV2, RecomputesTheExtendedHeaders) {
 
     // A CRC flag without its data is refused.
     Built(Tag(4, {Frame(4, "TIT2", Latin("Old"))}, 40, 0x40, Cat({Syncsafe(6), Bytes{1, 0x20}})),
-          {{Field::Title, "New"}}, id3::detail::BuildResult::Malformed);
+          {{Field::Title, "New"}}, id3::Result::Malformed);
 }
 
 TEST(BuildV2, SizesFootersGrowthAndUnsynchronisation) {
@@ -397,7 +402,20 @@ TEST(BuildV2, SizesFootersGrowthAndUnsynchronisation) {
                     built.begin() + static_cast<std::ptrdiff_t>(from + kept.size())),
               kept);
     Bytes ext = Tag(3, {Frame(3, "TIT2", Latin("Old"))}, 8, 0xC0, Cat({BigEndian(6), Bytes(6, 0)}));
-    Built(ext, {{Field::Title, "New"}}, id3::detail::BuildResult::Unsupported);
+    Built(ext, {{Field::Title, "New"}}, id3::Result::Unsupported);
+
+    // ID3v2.4 with big-endian frame sizes: a new frame is sized alike, the others kept.
+    const Bytes plainSizes =
+        Tag(4,
+            {Cat({B("TALB"), BigEndian(0x91), Bytes{0, 0}, Latin(std::string(0x90, 'y'))}),
+             Frame(4, "TIT2", Latin("Old"))},
+            8);
+    built = Built(plainSizes, {{Field::Title, std::string(0x90, 't')}});
+    tag = Parse(built);
+    ASSERT_TRUE(tag.walked);
+    EXPECT_TRUE(tag.sizesBigEndian);
+    EXPECT_EQ(id3::detail::V2Fields(tag).title, std::string(0x90, 't'));
+    EXPECT_EQ(id3::detail::V2Fields(tag).album, std::string(0x90, 'y'));
 
     // ID3v2.4 with the unsynchronisation flag: each new frame carries its own flag.
     built = Built(Tag(4, {Frame(4, "TIT2", Latin("Old"), 0x0002)}, 16, 0x80),
@@ -446,6 +464,11 @@ TEST(InPlaceWrites, ChangeOneAlignedBlockOnlyElseTheFileIsReplaced) {
          true},
         {"a frame after the picture, second block",
          Mp3(Tag(3, {picture, Frame(3, "TALB", Latin("Old"))}, 64), false),
+         {{Field::Album, "Neu"}},
+         true},
+        {"a frame after a 2 MiB picture",
+         Mp3(Tag(3, {Frame(3, "APIC", Bytes(2 << 20, 0x55)), Frame(3, "TALB", Latin("Old"))}, 64),
+             false),
          {{Field::Album, "Neu"}},
          true},
         {"frames that move across blocks",
@@ -545,6 +568,28 @@ TEST(Refusals, NonZeroPaddingAndANoOpWriteNothing) {
     EXPECT_EQ(twtest::ReadBytes(same), before);
     EXPECT_EQ(twtest::Stat(same).st_mtim.tv_nsec, was.st_mtim.tv_nsec);
     EXPECT_EQ(twtest::Stat(same).st_ino, was.st_ino);
+}
+
+// MPEG frames inside another format's file (MP3 in a WAV, a Musepack stream that looks like
+// Layer I) are not an MP3 to tag: a tag put in front would damage the file.
+TEST(Refusals, MpegFramesInsideAnotherFormatAreNotAnMp3) {
+    ScratchDir dir;
+    const Bytes audio = Mp3({}, false);
+    for (const Bytes& head :
+         {Cat({B("RIFF"), Bytes{0x10, 0x40, 0, 0}, B("WAVEfmt "), Bytes(24, 1)}),
+          Cat({B("MP+"), Bytes{0x07}, Bytes(40, 2)}),
+          Cat({Bytes{0, 0, 0, 0x20}, B("ftypM4A "), Bytes(20, 3)})}) {
+        const std::string path = dir.PathOf("inside.mp3");
+        twtest::WriteBytes(path, Cat({head, audio}));
+        id3::Fields fields;
+        EXPECT_EQ(id3::Read(path, &fields, nullptr), id3::Result::NotMpeg);
+        EXPECT_EQ(id3::Write(path, {{Field::Title, "T"}}), id3::Result::NotMpeg);
+        EXPECT_EQ(twtest::ReadBytes(path), Cat({head, audio}));
+    }
+    // The same frames after junk of no known format are found.
+    const std::string junk = dir.PathOf("junk.mp3");
+    twtest::WriteBytes(junk, Cat({B("junk before the audio"), audio}));
+    EXPECT_EQ(id3::Write(junk, {{Field::Title, "T"}}), id3::Result::Ok);
 }
 
 } // namespace

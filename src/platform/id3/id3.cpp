@@ -20,8 +20,9 @@ using detail::kV1Size;
 namespace {
 
 // What a read takes at once from the start of the file: the tag's frame headers and the
-// fields' bodies of nearly every file, and the first audio frames after a small tag.
-constexpr std::size_t kHeadRead = 65536;
+// fields' bodies of nearly every file, and the first audio frames after a small tag (the
+// layout search reads 64 KiB and 4 KiB more from where it starts, here served from this).
+constexpr std::size_t kHeadRead = 65536 + 4096;
 // An in-place write changes bytes of one aligned block of this size only: a block is written
 // whole or not at all, so a kill leaves the old file or the new one.
 constexpr std::uint64_t kBlock = 4096;
@@ -80,6 +81,8 @@ public:
     }
 
     long long operator()(std::uint8_t* data, std::size_t size, std::uint64_t offset) const {
+        if (size == 0)
+            return 0;
         if (offset + size <= head_.size()) {
             std::memcpy(data, head_.data() + offset, size);
             return static_cast<long long>(size);
@@ -115,6 +118,25 @@ struct Inspected {
     std::array<std::uint8_t, kV1Size> v1{};
 };
 
+// Whether the bytes where the audio should begin (the file's start, or the end of its ID3v2
+// tag) are the signature of another format: MPEG frames found inside a WAV, AIFF, FLAC, Ogg,
+// MP4, Musepack, Monkey's Audio, WavPack or ASF file are not an MP3 to tag (a tag put in front
+// would damage the file).
+bool OtherFormat(const Reader& reader, std::uint64_t at) {
+    std::uint8_t b[8] = {};
+    if (reader(b, sizeof b, at) != static_cast<long long>(sizeof b))
+        return false;
+    static const char* const kSignatures[] = {"RIFF", "FORM", "fLaC", "OggS",
+                                              "MPCK", "MAC ", "wvpk"};
+    for (const char* s : kSignatures) {
+        if (std::memcmp(b, s, 4) == 0)
+            return true;
+    }
+    static const std::uint8_t kAsf[] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
+    return std::memcmp(b, "MP+", 3) == 0 || std::memcmp(b + 4, "ftyp", 4) == 0 ||
+           std::memcmp(b, kAsf, sizeof kAsf) == 0;
+}
+
 // Finds the layout, parses the ID3v2 tag and reads an ID3v1 tag. A file with a tag but no
 // audio is NotMpeg when its tag walks, Malformed when not.
 Result Inspect(const Reader& reader, std::uint64_t fileSize, Inspected* out, int* error) {
@@ -128,6 +150,8 @@ Result Inspect(const Reader& reader, std::uint64_t fileSize, Inspected* out, int
         return Result::NotMpeg;
     if (found == detail::LayoutResult::NoAudio)
         return out->tag.present && !out->tag.walked ? Result::Malformed : Result::NotMpeg;
+    if (out->layout.audioStart > out->layout.tagEnd && OtherFormat(reader, out->layout.tagEnd))
+        return Result::NotMpeg;
     if (out->layout.hasV1 && !reader.Exact(out->v1.data(), kV1Size, fileSize - kV1Size)) {
         *error = errno;
         return Result::OpenFailed;
@@ -258,17 +282,18 @@ bool OneBlockPatch(const Reader& reader, const std::vector<Change>& changes,
     return true;
 }
 
-// Where a new tag of the old one's size may differ from it: the new bytes and the frames kept
-// at another place, and zero bytes where the old tag had none. Empty (lo == hi) when nothing.
-void CandidateSpan(const detail::V2Tag& old, const detail::NewTag& tag, std::uint64_t* lo,
-                   std::uint64_t* hi) {
-    *lo = UINT64_MAX;
-    *hi = 0;
+// Where a new tag of the old one's size may differ from it, in order: the new bytes, the
+// frames kept at another place, and zero bytes where the old tag had none.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> CandidateRanges(const detail::V2Tag& old,
+                                                                     const detail::NewTag& tag) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
     const auto add = [&](std::uint64_t a, std::uint64_t b) {
-        if (a < b) {
-            *lo = std::min(*lo, a);
-            *hi = std::max(*hi, b);
-        }
+        if (a >= b)
+            return;
+        if (!ranges.empty() && ranges.back().second == a)
+            ranges.back().second = b;
+        else
+            ranges.emplace_back(a, b);
     };
     const std::uint64_t zeroFrom = old.FileOffset(old.framesEnd);
     const std::uint64_t zeroTo = old.FileOffset(old.bodyEnd);
@@ -282,25 +307,43 @@ void CandidateSpan(const detail::V2Tag& old, const detail::NewTag& tag, std::uin
             add(std::max(p.at, zeroTo), end);
         }
     }
-    if (*lo > *hi)
-        *lo = *hi = 0;
+    return ranges;
 }
 
-Result FromBuild(detail::BuildResult r, int* error) {
-    switch (r) {
-    case detail::BuildResult::Ok:
-        return Result::Ok;
-    case detail::BuildResult::Malformed:
-        return Result::Malformed;
-    case detail::BuildResult::Unsupported:
-        return Result::Unsupported;
-    case detail::BuildResult::TooLarge:
-        return Result::TooLarge;
-    case detail::BuildResult::ReadFailed:
-        *error = errno;
-        return Result::OpenFailed;
+// Whether the changes lie in more than one aligned block.
+bool Spread(const std::vector<Change>& changes) {
+    if (changes.empty())
+        return false;
+    const std::uint64_t first = changes.front().offset;
+    const std::uint64_t last = changes.back().offset + changes.back().bytes.size() - 1;
+    return first / kBlock != last / kBlock;
+}
+
+// The stretches where a new tag of the old one's size differs from it, compared range by
+// range; false (with *spread) as soon as they lie in more than one block or a range is too
+// long to compare, false with errno set when a read fails.
+bool TagChanges(const Reader& reader, const detail::V2Tag& old, const detail::NewTag& tag,
+                std::vector<Change>* changes, bool* spread) {
+    *spread = false;
+    const detail::ReadAt read = reader.At();
+    for (const auto& [a, b] : CandidateRanges(old, tag)) {
+        if (b - a > kMaxCompare) {
+            *spread = true;
+            return false;
+        }
+        std::vector<std::uint8_t> now(static_cast<std::size_t>(b - a)), next;
+        if (!reader.Exact(now.data(), now.size(), a) ||
+            !detail::Materialise(tag, read, a, b, &next))
+            return false;
+        Change c;
+        if (Narrowed(a, next, now, &c))
+            changes->push_back(std::move(c));
+        if (Spread(*changes)) {
+            *spread = true;
+            return false;
+        }
     }
-    return Result::WriteFailed;
+    return true;
 }
 
 // Writes the changes. A removal (Remove: every value empty) takes away only what is there.
@@ -339,10 +382,9 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
                                        [&](const auto& c) { return c.first == field; });
         if (last == given.rend())
             continue;
-        const bool changes_field = removal
-                                       ? HasFrames(tag, field) || !v1[field].empty()
-                                       : !SameAsShown(field, last->second, shown[field], options);
-        if (changes_field)
+        const bool differs = removal ? HasFrames(tag, field) || !v1[field].empty()
+                                     : !SameAsShown(field, last->second, shown[field], options);
+        if (differs)
             changes.emplace_back(field, last->second);
     }
     if (changes.empty())
@@ -386,26 +428,22 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
     detail::NewTag newTag;
     bool replace = false;
     if (!v2Changes.empty()) {
-        r = FromBuild(detail::BuildV2(tag, v2Changes, kGrowthPadding, read, &newTag), systemError);
-        if (r != Result::Ok)
+        r = detail::BuildV2(tag, v2Changes, kGrowthPadding, read, &newTag);
+        if (r != Result::Ok) {
+            if (r == Result::OpenFailed)
+                *systemError = errno;
             return r;
+        }
         if (!tag.present || newTag.total != tag.total) {
             replace = true;
         } else {
-            std::uint64_t lo = 0, hi = 0;
-            CandidateSpan(tag, newTag, &lo, &hi);
-            if (hi - lo > kMaxCompare) {
-                replace = true;
-            } else if (lo < hi) {
-                std::vector<std::uint8_t> now(static_cast<std::size_t>(hi - lo)), next;
-                if (!reader.Exact(now.data(), now.size(), lo) ||
-                    !detail::Materialise(newTag, read, lo, hi, &next)) {
+            bool spread = false;
+            if (!TagChanges(reader, tag, newTag, &patches, &spread)) {
+                if (!spread) {
                     *systemError = errno;
                     return Result::OpenFailed;
                 }
-                Change c;
-                if (Narrowed(lo, next, now, &c))
-                    patches.push_back(std::move(c));
+                replace = true;
             }
         }
     }

@@ -46,8 +46,9 @@ enum class Result {
     FileChanged,       // the file was changed or replaced by another program meanwhile; unchanged
     WriteFailed,       // the write failed; the file is as it was
     Damaged,           // a write failed part way and the old bytes could not be put back
-    HardLinked,        // the tag must grow and the file has other hard links; unchanged
-    OwnerNotKept,      // the tag must grow and a new file could not get the owner; unchanged
+    HardLinked,        // a new file must replace the old (see above) and the file has other
+                       // hard links; unchanged
+    OwnerNotKept,      // ... and the new file could not get the owner; unchanged
     AttributesNotKept, // ... could not get the extended attributes, ACL or flags; unchanged
     TooLarge,          // the new tag would exceed what ID3v2 can hold (256 MiB); unchanged
                        // (CaptureTagRegion: the tag is larger than kMaxKeptRegion)
@@ -111,9 +112,10 @@ struct AudioInfo {
 // as players find it (past junk and a second ID3v2 tag, within a bounded search). Not MPEG
 // audio: NotMpeg; an ID3v2 tag header but no audio: NotMpeg when its frames walk, Malformed
 // when not; an ID3v2 tag whose frames do not all walk gives what could be read, and Ok. The
-// first 64 KiB are read at once; frame headers beyond them are read one by one, and only the
-// fields' frame bodies are read (a large picture is skipped). On failure *fields and *info are
-// empty.
+// first 68 KiB are read at once; frame headers beyond them are read one by one, and only the
+// fields' frame bodies are read (a large picture is skipped). MPEG frames found inside another
+// format's file (a WAV, FLAC, Ogg, MP4, Musepack, ... file) are NotMpeg. On failure *fields and
+// *info are empty.
 Result Read(const std::string& path, Fields* fields, AudioInfo* info, int* systemError = nullptr);
 
 // How a write maps a genre name to an ID3v1 genre byte, and the file operations it makes.

@@ -42,6 +42,8 @@ bool IdChar(std::uint8_t c) {
 // the reader fails (errno set).
 bool Get(const V2Tag& tag, const ReadAt& read, std::uint64_t at, std::size_t n, std::uint8_t* out) {
     errno = 0;
+    if (n == 0)
+        return true;
     if (tag.unsynchronised) {
         if (at < kTagHeaderSize || at - kTagHeaderSize + n > tag.resynced.size())
             return false;
@@ -141,6 +143,70 @@ int FieldOf(const std::string& id, int major) {
     return -1;
 }
 
+// Walks the frames from framesStart to end, reading the bodies of the fields' frames: false
+// when the reader fails (errno set); t->walked when every frame walked to padding or the end.
+bool WalkFrames(const ReadAt& read, std::uint64_t end, bool cut, V2Tag* tag) {
+    V2Tag& t = *tag;
+    const std::size_t idSize = t.major == 2 ? 3 : 4;
+    const std::size_t headSize = t.major == 2 ? 6 : 10;
+    std::uint64_t pos = t.framesStart;
+    t.framesEnd = pos;
+    std::uint8_t h[10];
+    std::vector<std::uint8_t> body;
+    while (pos + headSize <= end) {
+        if (!Get(t, read, pos, headSize, h))
+            return errno == 0;
+        if (h[0] == 0)
+            break; // padding
+        for (std::size_t i = 0; i < idSize; ++i) {
+            if (!IdChar(h[i]))
+                return true;
+        }
+        std::uint64_t size = 0;
+        if (t.major == 2) {
+            size = BigEndian(h + 3, 3);
+        } else if (t.major == 3) {
+            size = BigEndian(h + 4, 4);
+        } else if (t.sizesBigEndian) {
+            size = BigEndian(h + 4, 4);
+        } else {
+            if ((h[4] | h[5] | h[6] | h[7]) & 0x80)
+                return true;
+            size = Syncsafe(h + 4);
+        }
+        if (size > end - pos - headSize)
+            return true;
+        V2Frame f;
+        f.id.assign(reinterpret_cast<const char*>(h), idSize);
+        f.at = pos;
+        f.headerSize = headSize;
+        f.size = static_cast<std::uint32_t>(size);
+        f.flags = t.major == 2 ? 0 : static_cast<std::uint16_t>((h[8] << 8) | h[9]);
+        f.field = FieldOf(f.id, t.major);
+        if (f.field >= 0) {
+            body.resize(f.size);
+            if (!Get(t, read, pos + headSize, f.size, body.data()))
+                return errno == 0;
+            if (DecodableBody(t, f, &body))
+                Decode(body, &f);
+        }
+        t.frames.push_back(std::move(f));
+        pos += headSize + size;
+        t.framesEnd = pos;
+    }
+    // What follows the frames is padding when it starts with a zero byte; a frame header cut
+    // off by the end of the tag is not.
+    if (pos < end) {
+        std::uint8_t first = 0;
+        if (!Get(t, read, pos, 1, &first))
+            return errno == 0;
+        if (first != 0)
+            return true;
+    }
+    t.walked = !cut;
+    return true;
+}
+
 } // namespace
 
 std::uint64_t V2Tag::FileOffset(std::uint64_t at) const {
@@ -217,61 +283,19 @@ bool ParseV2(const ReadAt& read, std::uint64_t fileSize, V2Tag* tag) {
             return true;
         t.framesStart = kTagHeaderSize + extended;
     }
-    const std::size_t idSize = t.major == 2 ? 3 : 4;
-    const std::size_t headSize = t.major == 2 ? 6 : 10;
-    std::uint64_t pos = t.framesStart;
-    t.framesEnd = pos;
-    std::uint8_t h[10];
-    std::vector<std::uint8_t> body;
-    while (pos + headSize <= end) {
-        if (!Get(t, read, pos, headSize, h))
-            return errno == 0;
-        if (h[0] == 0)
-            break; // padding
-        for (std::size_t i = 0; i < idSize; ++i) {
-            if (!IdChar(h[i]))
-                return true;
-        }
-        std::uint64_t size = 0;
-        if (t.major == 2) {
-            size = BigEndian(h + 3, 3);
-        } else if (t.major == 3) {
-            size = BigEndian(h + 4, 4);
-        } else {
-            if ((h[4] | h[5] | h[6] | h[7]) & 0x80)
-                return true;
-            size = Syncsafe(h + 4);
-        }
-        if (size > end - pos - headSize)
-            return true;
-        V2Frame f;
-        f.id.assign(reinterpret_cast<const char*>(h), idSize);
-        f.at = pos;
-        f.headerSize = headSize;
-        f.size = static_cast<std::uint32_t>(size);
-        f.flags = t.major == 2 ? 0 : static_cast<std::uint16_t>((h[8] << 8) | h[9]);
-        f.field = FieldOf(f.id, t.major);
-        if (f.field >= 0) {
-            body.resize(f.size);
-            if (!Get(t, read, pos + headSize, f.size, body.data()))
-                return errno == 0;
-            if (DecodableBody(t, f, &body))
-                Decode(body, &f);
-        }
-        t.frames.push_back(std::move(f));
-        pos += headSize + size;
-        t.framesEnd = pos;
+    if (!WalkFrames(read, end, cut, &t))
+        return false;
+    if (!t.walked && !cut && t.major == 4) {
+        // Some taggers write ID3v2.4 frame sizes as plain big-endian numbers: the tag is taken
+        // so when it walks that way only.
+        V2Tag plain = t;
+        plain.frames.clear();
+        plain.sizesBigEndian = true;
+        if (!WalkFrames(read, end, cut, &plain))
+            return false;
+        if (plain.walked)
+            t = std::move(plain);
     }
-    // What follows the frames is padding when it starts with a zero byte; a frame header cut
-    // off by the end of the tag is not.
-    if (pos < end) {
-        std::uint8_t first = 0;
-        if (!Get(t, read, pos, 1, &first))
-            return errno == 0;
-        if (first != 0)
-            return true;
-    }
-    t.walked = !cut;
     return true;
 }
 
@@ -335,8 +359,8 @@ namespace {
 
 // A fresh frame of a field in the tag's version: text in ISO-8859-1 when it is ASCII, else in
 // UTF-8 (ID3v2.4) or UTF-16 with a byte order mark; a comment with an empty description.
-BuildResult RenderFrame(const V2Tag& old, int major, Field field, const std::string& value,
-                        const std::string& language, std::vector<std::uint8_t>* frame) {
+Result RenderFrame(const V2Tag& old, int major, Field field, const std::string& value,
+                   const std::string& language, std::vector<std::uint8_t>* frame) {
     const Encoding encoding = IsAscii(value) ? Encoding::Latin1
                               : major == 4   ? Encoding::Utf8
                                              : Encoding::Utf16;
@@ -360,15 +384,15 @@ BuildResult RenderFrame(const V2Tag& old, int major, Field field, const std::str
     frame->assign(id.begin(), id.end());
     if (major == 2) {
         if (body.size() > 0xFFFFFF)
-            return BuildResult::TooLarge;
+            return Result::TooLarge;
         frame->push_back(static_cast<std::uint8_t>(body.size() >> 16));
         frame->push_back(static_cast<std::uint8_t>(body.size() >> 8));
         frame->push_back(static_cast<std::uint8_t>(body.size()));
     } else {
         if (body.size() > kMaxTagSize)
-            return BuildResult::TooLarge;
+            return Result::TooLarge;
         std::uint8_t size[4];
-        if (major == 3)
+        if (major == 3 || old.sizesBigEndian)
             PutBigEndian(size, static_cast<std::uint32_t>(body.size()));
         else
             PutSyncsafe(size, static_cast<std::uint32_t>(body.size()));
@@ -379,7 +403,7 @@ BuildResult RenderFrame(const V2Tag& old, int major, Field field, const std::str
     frame->insert(frame->end(), body.begin(), body.end());
     if (old.unsynchronised)
         *frame = Unsynchronise(*frame);
-    return BuildResult::Ok;
+    return Result::Ok;
 }
 
 void AddBytes(NewTag* tag, std::uint64_t* at, std::vector<std::uint8_t> bytes) {
@@ -416,42 +440,42 @@ void AddKept(NewTag* tag, std::uint64_t* at, std::uint64_t from, std::uint64_t s
 
 // Recomputes the extended header's padding size (ID3v2.3) and CRC over the new frames
 // (ID3v2.3) or the frames and padding (ID3v2.4).
-BuildResult UpdateExtendedHeader(int major, std::uint64_t framesStart, std::uint64_t framesEnd,
-                                 std::uint64_t bodyEnd, const ReadAt& read, NewTag* tag,
-                                 Piece* extended) {
+Result UpdateExtendedHeader(int major, std::uint64_t framesStart, std::uint64_t framesEnd,
+                            std::uint64_t bodyEnd, const ReadAt& read, NewTag* tag,
+                            Piece* extended) {
     std::vector<std::uint8_t>& e = extended->bytes;
     std::size_t crcAt = 0;
     std::uint64_t crcEnd = 0;
     if (major == 3) {
         if (e.size() < 10)
-            return BuildResult::Malformed;
+            return Result::Malformed;
         PutBigEndian(e.data() + 6, static_cast<std::uint32_t>(bodyEnd - framesEnd));
         if (!(e[4] & 0x80))
-            return BuildResult::Ok;
+            return Result::Ok;
         if (e.size() < 14)
-            return BuildResult::Malformed;
+            return Result::Malformed;
         crcAt = 10;
         crcEnd = framesEnd;
     } else {
         if (e.size() < 6 || e[4] != 1)
-            return BuildResult::Malformed;
+            return Result::Malformed;
         const std::uint8_t flags = e[5];
         if (!(flags & 0x20))
-            return BuildResult::Ok;
+            return Result::Ok;
         std::size_t pos = 6;
         if (flags & 0x40) {
             if (pos >= e.size() || e[pos] != 0)
-                return BuildResult::Malformed;
+                return Result::Malformed;
             ++pos;
         }
         if (pos + 6 > e.size() || e[pos] != 5)
-            return BuildResult::Malformed;
+            return Result::Malformed;
         crcAt = pos + 1;
         crcEnd = bodyEnd;
     }
     std::vector<std::uint8_t> covered;
     if (!Materialise(*tag, read, framesStart, crcEnd, &covered))
-        return BuildResult::ReadFailed;
+        return Result::OpenFailed;
     const std::uint32_t crc = Crc32(covered.data(), covered.size());
     if (major == 3) {
         PutBigEndian(e.data() + crcAt, crc);
@@ -460,18 +484,18 @@ BuildResult UpdateExtendedHeader(int major, std::uint64_t framesStart, std::uint
         e[crcAt] = static_cast<std::uint8_t>((crc >> 28) & 0x0F);
         PutSyncsafe(e.data() + crcAt + 1, crc & 0x0FFFFFFF);
     }
-    return BuildResult::Ok;
+    return Result::Ok;
 }
 
 } // namespace
 
-BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
-                    std::size_t growthPadding, const ReadAt& read, NewTag* tag) {
+Result BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes, std::size_t growthPadding,
+               const ReadAt& read, NewTag* tag) {
     *tag = NewTag();
     const int major = old.present ? old.major : 4;
     tag->major = major;
     if (old.unsynchronised && old.framesStart != kTagHeaderSize)
-        return BuildResult::Unsupported;
+        return Result::Unsupported;
 
     // Each old frame kept (empty) or replaced (its new bytes) or removed.
     enum class Fate { Kept, Replaced, Removed };
@@ -493,8 +517,8 @@ BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
             language = old.frames[frames[0]].language;
         std::vector<std::uint8_t> bytes;
         if (!value.empty()) {
-            const BuildResult r = RenderFrame(old, major, field, value, language, &bytes);
-            if (r != BuildResult::Ok)
+            const Result r = RenderFrame(old, major, field, value, language, &bytes);
+            if (r != Result::Ok)
                 return r;
         }
         added[static_cast<int>(field)].clear();
@@ -519,7 +543,7 @@ BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
             static_cast<std::size_t>(old.framesStart - kTagHeaderSize));
         if (read(extended.data(), extended.size(), kTagHeaderSize) !=
             static_cast<long long>(extended.size()))
-            return BuildResult::ReadFailed;
+            return Result::OpenFailed;
         extendedPiece = tag->pieces.size();
         AddBytes(tag, &at, std::move(extended));
     }
@@ -545,7 +569,7 @@ BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
     else if (old.present && used <= old.size)
         size = old.size;
     if (size > kMaxTagSize)
-        return BuildResult::TooLarge;
+        return Result::TooLarge;
     if (size > used) {
         Piece p;
         p.kind = Piece::Kind::Zeros;
@@ -569,12 +593,12 @@ BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
     }
     tag->total = at;
     if (extendedPiece != 0) {
-        const BuildResult r = UpdateExtendedHeader(major, framesStart, framesEnd, bodyEnd, read,
-                                                   tag, &tag->pieces[extendedPiece]);
-        if (r != BuildResult::Ok)
+        const Result r = UpdateExtendedHeader(major, framesStart, framesEnd, bodyEnd, read, tag,
+                                              &tag->pieces[extendedPiece]);
+        if (r != Result::Ok)
             return r;
     }
-    return BuildResult::Ok;
+    return Result::Ok;
 }
 
 bool Materialise(const NewTag& tag, const ReadAt& read, std::uint64_t from, std::uint64_t to,

@@ -52,6 +52,9 @@ struct V2Tag {
     std::uint64_t framesStart = 0; // after the header and the extended header
     std::uint64_t framesEnd = 0;   // after the last frame
     std::uint64_t bodyEnd = 0;     // after the padding (where a footer begins)
+    // ID3v2.4 frame sizes stored as plain big-endian numbers (not syncsafe), as some taggers
+    // write them: taken when only that walks; new frames are sized alike.
+    bool sizesBigEndian = false;
     std::vector<V2Frame> frames;
     // Every frame walked, from the extended header to padding (or the end), each with a valid
     // identifier and a size that fits; a tag beyond the file's end is not.
@@ -93,14 +96,6 @@ struct NewTag {
     std::vector<Piece> pieces; // in order, covering [0, total)
 };
 
-enum class BuildResult {
-    Ok,
-    Malformed,   // an extended header whose fields do not fit
-    Unsupported, // an unsynchronised ID3v2.2/2.3 tag with an extended header
-    TooLarge,    // a frame or the tag exceeds what its version can hold
-    ReadFailed,  // the reader failed (errno set)
-};
-
 // A field's new value; empty removes its frames.
 using FieldChange = std::pair<Field, std::string>;
 
@@ -110,9 +105,12 @@ using FieldChange = std::pair<Field, std::string>;
 // in its language), new frames after the last; an empty value removes every frame of the
 // field. Without an old tag (old.present false) an ID3v2.4 tag. Padding fills the old size
 // when the frames fit, else the tag grows to its frames and growthPadding; a tag with a
-// footer has none. The extended header's padding size and CRC are recomputed.
-BuildResult BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes,
-                    std::size_t growthPadding, const ReadAt& read, NewTag* tag);
+// footer has none. The extended header's padding size and CRC are recomputed. Result::Ok, or
+// Malformed (an extended header whose fields do not fit), Unsupported (an unsynchronised
+// ID3v2.2/2.3 tag with an extended header), TooLarge (a frame or the tag exceeds what its
+// version can hold), OpenFailed (the reader failed, errno set).
+Result BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes, std::size_t growthPadding,
+               const ReadAt& read, NewTag* tag);
 
 // The new tag's bytes in [from, to), the kept ones read through read; false when it fails.
 bool Materialise(const NewTag& tag, const ReadAt& read, std::uint64_t from, std::uint64_t to,
