@@ -1,6 +1,9 @@
 // libFuzzer entry for the MP3 layer: arbitrary bytes as an .mp3 file (a scratch copy), read,
 // then written twice (a growing change and one that fits in place). A write that succeeds must
-// leave the bytes between the ID3v2 tag and an ID3v1 tag as they were, and the file readable.
+// leave the bytes between the ID3v2 tag and an ID3v1 tag as they were, the file readable, and
+// every frame of the tag that it did not edit byte for byte as it was, in order (seen by the
+// tests' own frame walker), and change the file in place only with one pwrite within one
+// aligned 4 KiB block; a write that fails must leave the file as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include "fuzz_scratch.h"
 #include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
+#include "support/id3_frames.h"
 
 namespace {
 
@@ -24,11 +28,41 @@ namespace {
     std::abort();
 }
 
-// Scratch files need no fsync; skipping it keeps the fuzzer fast.
+// Scratch files need no fsync; skipping it keeps the fuzzer fast. The writes and renames are
+// counted, for the rule of in-place writes.
 class ScratchOps : public safe_write::FileOps {
 public:
     int Sync(int) override { return 0; }
+    ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset) override {
+        ++writes;
+        first = static_cast<std::uint64_t>(offset);
+        last = first + size;
+        return FileOps::PWrite(fd, data, size, offset);
+    }
+    int Rename(const char* from, const char* to) override {
+        ++renames;
+        return FileOps::Rename(from, to);
+    }
+    int writes = 0, renames = 0;
+    std::uint64_t first = 0, last = 0; // the last write's span
 };
+
+// A write that changed the file in place did so with one pwrite within one aligned 4 KiB block
+// (anything larger goes through a new file renamed over the old one).
+void CheckInPlaceRule(const ScratchOps& ops, const std::vector<std::uint8_t>& before,
+                      const std::vector<std::uint8_t>& after) {
+    if (ops.renames > 0)
+        return;
+    if (before == after) {
+        if (ops.writes != 0)
+            Fail("a write that changed nothing wrote");
+        return;
+    }
+    if (ops.writes != 1)
+        Fail("an in-place write was not one pwrite");
+    if (ops.first / 4096 != (ops.last - 1) / 4096)
+        Fail("an in-place write crossed an aligned 4 KiB block");
+}
 
 const std::string& ScratchPath() {
     return fuzz_scratch::Path("tw-id3-fuzz-", "input.mp3");
@@ -37,20 +71,35 @@ const std::string& ScratchPath() {
 using fuzz_scratch::ReadFile;
 using fuzz_scratch::WriteFile;
 
-// The bytes between an ID3v2 tag at the start and an ID3v1 tag at the end. An ID3v2.4 tag whose
-// footer flag (0x10) is set ends with a 10-byte footer after its frames.
+// The bytes between an ID3v2 tag at the start (its header, frames, padding and footer) and an
+// ID3v1 tag at the end.
 std::vector<std::uint8_t> Between(const std::vector<std::uint8_t>& f) {
-    std::size_t from = 0, to = f.size();
-    if (f.size() >= 10 && std::memcmp(f.data(), "ID3", 3) == 0) {
-        from =
-            10 + ((f[6] & 0x7F) << 21 | (f[7] & 0x7F) << 14 | (f[8] & 0x7F) << 7 | (f[9] & 0x7F));
-        if (f[3] == 4 && (f[5] & 0x10) != 0)
-            from += 10;
-    }
+    const twtest::Id3Walk tag = twtest::WalkId3(f);
+    std::size_t from = tag.present ? tag.end : 0, to = f.size();
     if (to >= 128 && std::memcmp(f.data() + to - 128, "TAG", 3) == 0)
         to -= 128;
-    return from <= to ? std::vector<std::uint8_t>(f.begin() + from, f.begin() + to)
+    return from <= to ? std::vector<std::uint8_t>(f.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  f.begin() + static_cast<std::ptrdiff_t>(to))
                       : std::vector<std::uint8_t>();
+}
+
+// A write that succeeded on a tag that walks keeps its version and every frame it did not edit.
+void CheckFramesKept(const std::vector<std::uint8_t>& before,
+                     const std::vector<std::uint8_t>& after, const id3::Changes& change) {
+    const twtest::Id3Walk old = twtest::WalkId3(before);
+    if (!old.ok)
+        return; // no tag at the start, or one the walker cannot follow
+    const twtest::Id3Walk now = twtest::WalkId3(after);
+    if (!now.ok)
+        Fail("a write left a tag whose frames do not walk");
+    if (now.version != old.version)
+        Fail("a write changed the tag's version");
+    std::vector<id3::Field> fields;
+    for (const auto& [field, value] : change)
+        fields.push_back(field);
+    const auto edited = twtest::FramesOf(fields);
+    if (twtest::KeptFrames(old, edited) != twtest::KeptFrames(now, edited))
+        Fail("a write changed, moved or dropped a frame it did not edit");
 }
 
 } // namespace
@@ -69,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {{id3::Field::Comment, "c"}, {id3::Field::Year, ""}}};
     for (const id3::Changes& change : changes) {
         const std::vector<std::uint8_t> before = ReadFile(path);
+        ops.writes = ops.renames = 0;
         const id3::Result r = id3::Write(path, change, nullptr, options);
         const std::vector<std::uint8_t> after = ReadFile(path);
         if (r != id3::Result::Ok) {
@@ -85,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         id3::Fields again;
         if (id3::Read(path, &again, nullptr) != id3::Result::Ok)
             Fail("a written file does not read");
+        CheckFramesKept(before, after, change);
+        CheckInPlaceRule(ops, before, after);
         if (again[change[0].first] != change[0].second)
             Fail("a written field does not read back");
     }

@@ -121,8 +121,8 @@ asf::Result ReadOpenAttributeText(asf::MetadataEditor& editor, std::u16string_vi
 }
 
 asf::Result WriteAttributeText(const std::string& path, const std::string& name,
-                               const std::string& value, int* systemError) {
-    return WriteAttributeTexts(path, {{name, value}}, systemError);
+                               const std::string& value, int* systemError, const char** reason) {
+    return WriteAttributeTexts(path, {{name, value}}, systemError, reason);
 }
 
 namespace {
@@ -171,10 +171,16 @@ Outcome WriteTexts(const std::string& path, const Values& values) {
 
 } // namespace
 
-asf::Result WriteAttributeTexts(const std::string& path, const Values& values, int* systemError) {
+asf::Result WriteAttributeTexts(const std::string& path, const Values& values, int* systemError,
+                                const char** reason) {
     const Outcome o = WriteTexts(path, values);
     if (systemError)
         *systemError = o.systemError;
+    if (reason) {
+        const bool reworded = o.result == asf::Result::NotAsf || o.result == asf::Result::Malformed;
+        *reason =
+            reworded || o.text == nullptr || *o.text == '\0' ? TagResultText(o.result) : o.text;
+    }
     return o.result;
 }
 

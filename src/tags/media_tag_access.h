@@ -30,14 +30,17 @@ asf::Result ReadAttributeText(const std::string& path, const std::string& name, 
 // One attribute of a file the editor has open, as ReadAttributeText reads it ("" unless Ok).
 asf::Result ReadOpenAttributeText(asf::MetadataEditor& editor, std::u16string_view name,
                                   std::string* text);
+// reason, when given, receives the failure's text for messages: TagResultText's, or an MP3
+// refusal's own ("the file's ID3v2.2/2.3 tag holds a year of four digits only").
 asf::Result WriteAttributeText(const std::string& path, const std::string& name,
-                               const std::string& value, int* systemError = nullptr);
+                               const std::string& value, int* systemError = nullptr,
+                               const char** reason = nullptr);
 // The track number of a file the editor has open, as GetTrack reads it.
 asf::Result ReadOpenTrackText(asf::MetadataEditor& editor, std::string* text);
 // Several attributes as strings in one write of the header: all of them or none.
 asf::Result WriteAttributeTexts(const std::string& path,
                                 const std::vector<std::pair<std::string, std::string>>& values,
-                                int* systemError = nullptr);
+                                int* systemError = nullptr, const char** reason = nullptr);
 
 // The track number: "WM/TrackNumber" (1-based, what other players and taggers read and write)
 // when the file has it, otherwise the legacy 0-based "WM/Track". A write sets both.

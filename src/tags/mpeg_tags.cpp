@@ -92,6 +92,8 @@ asf::Result AsResult(id3::Result r) {
         return asf::Result::AttributesNotKept;
     case id3::Result::TooLarge:
         return asf::Result::TooLarge;
+    case id3::Result::YearNotStorable:
+        return asf::Result::Unsupported; // with its own text (id3::ResultText)
     }
     return asf::Result::WriteFailed;
 }
@@ -171,7 +173,8 @@ Outcome WriteTexts(const std::string& path,
             return {asf::Result::ReadOnly, asf::ResultText(asf::Result::ReadOnly), 0};
         const std::optional<id3::Field> field = FieldNamed(name);
         if (!field)
-            return {asf::Result::Unsupported, "an MP3 file has no such field", 0};
+            return {asf::Result::Unsupported, "an MP3 file has no such field, so it is not written",
+                    0};
         changes.emplace_back(*field, value);
     }
     id3::WriteOptions options;

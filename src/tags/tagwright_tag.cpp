@@ -120,8 +120,9 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-int Fail(const std::string& path, asf::Result result, int error) {
-    std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(), TagResultText(result));
+int Fail(const std::string& path, asf::Result result, int error, const char* reason = nullptr) {
+    std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(),
+                 reason != nullptr ? reason : TagResultText(result));
     if (error != 0)
         std::fprintf(stderr, " (%s)", std::strerror(error));
     std::fputc('\n', stderr);
@@ -277,8 +278,9 @@ int Set(const std::string& path, const std::string& name, const std::string& val
         }
     }
     int error = 0;
-    const asf::Result r = WriteAttributeText(path, name, value, &error);
-    return r == asf::Result::Ok ? 0 : Fail(path, r, error);
+    const char* reason = nullptr;
+    const asf::Result r = WriteAttributeText(path, name, value, &error, &reason);
+    return r == asf::Result::Ok ? 0 : Fail(path, r, error, reason);
 }
 
 // An MP3's fields, in the columns of an ASF listing: place "ID3", stream 0, type STRING.

@@ -181,21 +181,14 @@ TEST(Reads, RefuseWhatIsNotARegularFileOrNotThere) {
     EXPECT_EQ(id3::Read(dir.Write("empty.mp3"), &fields, nullptr), Result::NotMpeg);
 }
 
-TEST(LooksLikeMpeg, DecidesByContent) {
-    const Bytes mp3 = twtest::ReadBytes(twtest::Fixture("untagged.mp3"));
-    const Bytes tagged = twtest::ReadBytes(twtest::Fixture("v24.mp3"));
-    const Bytes wav = twtest::ReadBytes(twtest::Fixture("not-mpeg.mp3"));
-    const Bytes wma = twtest::ReadBytes(twtest::Fixture("plain.wma"));
-    EXPECT_TRUE(id3::LooksLikeMpeg(mp3.data(), 4096));
-    EXPECT_TRUE(id3::LooksLikeMpeg(mp3.data(), 4)); // one frame header, the next not in view
-    EXPECT_TRUE(id3::LooksLikeMpeg(tagged.data(), 4096));
-    EXPECT_TRUE(id3::LooksLikeMpeg(tagged.data(), 10)); // a tag header; the audio beyond
-    EXPECT_FALSE(id3::LooksLikeMpeg(wav.data(), 4096));
-    EXPECT_FALSE(id3::LooksLikeMpeg(wma.data(), 4096));
-    EXPECT_FALSE(id3::LooksLikeMpeg(mp3.data(), 3));
-    Bytes broken = mp3;
-    broken[104] ^= 0xFF; // the second frame's sync (the first frame is 104 bytes)
-    EXPECT_FALSE(id3::LooksLikeMpeg(broken.data(), 4096));
+TEST(Reads, DecideByContentNotByName) {
+    ScratchDir dir;
+    const std::string mp3 = dir.Copy("v24.mp3", "named.wma");
+    const std::string wma = dir.Copy("plain.wma", "named.mp3");
+    id3::Fields fields;
+    EXPECT_EQ(id3::Read(mp3, &fields, nullptr), Result::Ok);
+    EXPECT_EQ(fields.artist, "Aurora Lane");
+    EXPECT_EQ(id3::Read(wma, &fields, nullptr), Result::NotMpeg);
 }
 
 TEST(GenreNumber, AcceptsOnlyAWholeNumber) {
@@ -208,17 +201,26 @@ TEST(GenreNumber, AcceptsOnlyAWholeNumber) {
 
 // ---- writes ----
 
+// The tool's genre table, as the tags layer passes it.
+id3::WriteOptions TableOptions() {
+    id3::WriteOptions options;
+    options.genreNames = kGenreTable;
+    options.genreCount = kGenreCount;
+    return options;
+}
+
+// (The genre is not the ID3v1-only fixture's Jazz: that one would leave the field as it is.)
 const id3::Changes kEveryField = {{Field::Title, "Neuer Titel \u00fc\u00df"},
                                   {Field::Artist, "K\u00fcnstler \u65e5\u672c"},
                                   {Field::Album, "Album Two"},
                                   {Field::Year, "2011"},
                                   {Field::Comment, "Changed comment"},
                                   {Field::Track, "4/9"},
-                                  {Field::Genre, "Jazz"}};
+                                  {Field::Genre, "Funk"}};
 
 struct WriteCase {
     const char* file;
-    bool inPlace; // the tag has room for the new frames
+    bool inPlace; // the tag has room for the new frames and no ID3v1 tag changes far from it
     bool keepsV1; // the file has an ID3v1 tag, which follows
     const char* version;
 };
@@ -231,7 +233,7 @@ TEST_P(Writes, EveryFieldReadsBackInMutagenAndFfprobeAndTheAudioStays) {
     const std::string path = dir.Copy(c.file);
     const Bytes before = twtest::ReadBytes(path);
     const ino_t inode = Inode(path);
-    ASSERT_EQ(id3::Write(path, kEveryField), Result::Ok);
+    ASSERT_EQ(id3::Write(path, kEveryField, nullptr, TableOptions()), Result::Ok);
     const Bytes after = twtest::ReadBytes(path);
     EXPECT_EQ(Between(after), Between(before));
     EXPECT_EQ(Inode(path) == inode, c.inPlace);
@@ -248,7 +250,7 @@ TEST_P(Writes, EveryFieldReadsBackInMutagenAndFfprobeAndTheAudioStays) {
         EXPECT_EQ(Get(m, "v1.TPE1"), "K\u00fcnstler ??");
         EXPECT_EQ(Get(m, "v1.TDRC"), "2011");
         EXPECT_EQ(Get(m, "v1.TRCK"), "4");
-        EXPECT_EQ(Get(m, "v1.TCON"), "8");
+        EXPECT_EQ(Get(m, "v1.TCON"), "5");
         EXPECT_EQ(Get(m, "v1.COMM"), "Changed comment");
     } else {
         EXPECT_EQ(m.count("v1.TIT2"), 0u);
@@ -267,11 +269,12 @@ TEST_P(Writes, EveryFieldReadsBackInMutagenAndFfprobeAndTheAudioStays) {
     EXPECT_NE(probe.find("mp3"), std::string::npos) << probe;
     EXPECT_NE(probe.find("Album Two"), std::string::npos) << probe;
 
-    // A second write of one field now fits in place (the growth left padding).
+    // A second write of one field now fits in place (the growth left padding); with an ID3v1
+    // tag at the far end the changed bytes lie in two blocks, so a new file replaces it.
     const ino_t second = Inode(path);
     const Bytes grown = twtest::ReadBytes(path);
     ASSERT_EQ(id3::Write(path, {{Field::Album, "Album Three"}}), Result::Ok);
-    EXPECT_EQ(Inode(path), second);
+    EXPECT_EQ(Inode(path) == second, !c.keepsV1);
     EXPECT_EQ(twtest::ReadBytes(path).size(), grown.size());
     EXPECT_EQ(Get(MutagenId3(path), "TALB"), "Album Three");
     EXPECT_EQ(Between(twtest::ReadBytes(path)), Between(before));
@@ -283,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Writes,
                                          WriteCase{"v24-nopadding.mp3", false, false, "2.4"},
                                          WriteCase{"untagged.mp3", false, false, "2.4"},
                                          WriteCase{"v1-only.mp3", false, true, "2.4"},
-                                         WriteCase{"ape.mp3", true, true, "2.3"},
+                                         WriteCase{"ape.mp3", false, true, "2.3"},
                                          WriteCase{"junk.mp3", true, false, "2.4"},
                                          WriteCase{"vbr.mp3", true, false, "2.4"}),
                          [](const testing::TestParamInfo<WriteCase>& p) {

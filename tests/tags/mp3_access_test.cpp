@@ -133,6 +133,8 @@ TEST(Mp3Writes, FailuresChangeNothingAndSayWhy) {
         {dir.Copy("not-asf.wma", "n.mp3"), "Title",
          "neither a Windows Media (ASF) file nor MPEG audio"},
         {dir.Copy("truncated-frame.mp3"), "Title", "damaged"},
+        {dir.Copy("v23.mp3", "y.mp3"), "WM/Year",
+         "ID3v2.2/2.3 tag holds a year of four digits only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + c.name);

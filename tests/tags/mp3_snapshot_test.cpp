@@ -29,13 +29,15 @@ FileStamp Stamp(const std::string& path) {
     return stamp;
 }
 
-// Every tag field written as Write Tags does, one accessor call per field.
+// Every tag field written as Write Tags does, one accessor call per field; the year as four
+// digits (an ID3v2.3 tag holds no other).
 void WriteAllFields(const std::string& path, const std::string& value) {
     CMediaTagAccess access;
     for (const TagField& field : kTagFields) {
         if (!field.setter)
             continue;
-        (access.*field.setter)(path, value);
+        const bool year = std::string(field.field) == "Year" && !value.empty();
+        (access.*field.setter)(path, year ? "1999" : value);
         ASSERT_EQ(LastTagWriteError(), "") << field.field;
     }
 }
@@ -154,15 +156,17 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Mp3Undo,
                              return name;
                          });
 
+// The window's frames by mutagen's key: a COMM only without a description ("COMM::eng").
 bool IsFieldFrame(const std::string& key) {
-    for (const char* id : {"TIT2", "TPE1", "TALB", "TDRC", "TYER", "COMM", "TRCK", "TCON"})
+    for (const char* id : {"TIT2", "TPE1", "TALB", "TDRC", "TYER", "COMM::", "TRCK", "TCON"})
         if (key.rfind(id, 0) == 0)
             return true;
     return false;
 }
 
-// Remove Tags takes the window's frames (every COMM) and ID3v1 values away in one write and
-// keeps every other frame (a picture among them), the APE tag and the audio.
+// Remove Tags takes the window's frames (a COMM only without a description) and ID3v1 values
+// away in one write and keeps every other frame (a picture and a described COMM among them), the
+// APE tag and the audio.
 TEST(Mp3RemoveTags, TakesTheFieldsOnlyAndTheRestoreGivesThemBack) {
     for (const char* file : {"ape.mp3", "v24.mp3"}) {
         SCOPED_TRACE(file);
@@ -183,12 +187,15 @@ TEST(Mp3RemoveTags, TakesTheFieldsOnlyAndTheRestoreGivesThemBack) {
         EXPECT_EQ(Frames(path), expected);
         EXPECT_GE(expected.size(), 3u);
         const auto m = twtest::MutagenId3(path);
+        // (The described COMM that stays is in the frames compared above.)
         for (const char* key : {"TIT2", "TPE1", "TALB", "TDRC", "COMM", "TRCK", "TCON"}) {
-            EXPECT_EQ(m.count(key), 0u) << key;
+            if (std::string(key) != "COMM") {
+                EXPECT_EQ(m.count(key), 0u) << key;
+            }
             EXPECT_EQ(m.count(std::string("v1.") + key), 0u) << key;
         }
         EXPECT_EQ(m.at("version"), std::string(file) == "ape.mp3" ? "2.3" : "2.4");
-        EXPECT_EQ(twtest::ReadBytes(path).size(), original.size()); // in place
+        EXPECT_EQ(twtest::ReadBytes(path).size(), original.size()); // the tag keeps its size
 
         // Nothing left to remove: the file is not written at all.
         const FileStamp stamp = Stamp(path);

@@ -40,13 +40,14 @@ FileStamp Stamp(const std::string& path) {
 }
 
 // Writes every tag field as Write Tags does, one accessor call per field; values of `length`
-// characters (0: empty).
+// characters (0: empty), the year of four digits (an ID3v2.3 tag holds no other).
 void WriteAllFields(const std::string& path, std::size_t length) {
     CMediaTagAccess access;
     for (const TagField& field : kTagFields) {
         if (!field.setter)
             continue;
-        (access.*field.setter)(path, length == 0 ? "" : std::string(length, 'w'));
+        const bool year = std::string(field.field) == "Year";
+        (access.*field.setter)(path, length == 0 ? "" : year ? "1999" : std::string(length, 'w'));
         ASSERT_EQ(LastTagWriteError(), "") << field.field;
     }
 }

@@ -1,39 +1,33 @@
 #include "platform/id3/id3.h"
 
-#include <taglib/apefooter.h>
-#include <taglib/apetag.h>
-#include <taglib/commentsframe.h>
-#include <taglib/id3v1genres.h>
-#include <taglib/id3v1tag.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/mpegproperties.h>
-#include <taglib/tbytevectorlist.h>
-#include <taglib/textidentificationframe.h>
-#include <taglib/tfilestream.h>
-#include <taglib/xingheader.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <memory>
 
 #include "platform/fs/safe_write.h"
+#include "platform/id3/id3v1.h"
+#include "platform/id3/id3v2_tag.h"
+#include "platform/id3/mpeg_audio.h"
 #include "platform/id3/mpeg_format.h"
 
 namespace id3 {
 
-using detail::FrameHeader;
-using detail::TagHeader;
+using detail::kV1Size;
 
 namespace {
 
-constexpr std::size_t kHeadRead = 4096;
-constexpr std::uint64_t kUnitsPerSecond = 10000000; // 100-ns units
-constexpr std::size_t kId3v1Size = 128;
+// What a read takes at once from the start of the file: the tag's frame headers and the
+// fields' bodies of nearly every file, and the first audio frames after a small tag (the
+// layout search reads 64 KiB and 4 KiB more from where it starts, here served from this).
+constexpr std::size_t kHeadRead = 65536 + 4096;
+// An in-place write changes bytes of one aligned block of this size only: a block is written
+// whole or not at all, so a kill leaves the old file or the new one.
+constexpr std::uint64_t kBlock = 4096;
+// The largest stretch of a tag compared with its new bytes to find what really changes.
+constexpr std::uint64_t kMaxCompare = std::uint64_t{1} << 20;
 
 Result FromSafeWrite(safe_write::Error e) {
     switch (e) {
@@ -61,25 +55,6 @@ Result FromSafeWrite(safe_write::Error e) {
     return Result::WriteFailed;
 }
 
-std::string Utf8(const TagLib::String& s) {
-    return s.to8Bit(true);
-}
-TagLib::String FromUtf8(const std::string& s) {
-    return TagLib::String(s, TagLib::String::UTF8);
-}
-
-std::string Decimal(std::uint64_t v) {
-    char buffer[24];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
-}
-
-// The leading decimal number of a text ("3/12" gives 3, "1999-05-03" 1999), 0 when none.
-unsigned LeadingNumber(std::string_view text) {
-    unsigned v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-}
-
 bool EqualNoCase(const char* a, std::string_view b) {
     std::size_t i = 0;
     for (; a[i] != '\0' && i < b.size(); ++i) {
@@ -90,267 +65,130 @@ bool EqualNoCase(const char* a, std::string_view b) {
     return a[i] == '\0' && i == b.size();
 }
 
-// The file as the tag library sees it, read through a descriptor of ours (a duplicate: the
-// library closes its own), so that a write reads exactly the file it has locked.
-struct Parsed {
-    std::unique_ptr<TagLib::FileStream> stream;
-    std::unique_ptr<TagLib::MPEG::File> file;
+// The file read through one buffer of its first kHeadRead bytes; reads beyond it go to the
+// file.
+class Reader {
+public:
+    // Takes the file's first bytes into the buffer; false with errno set.
+    bool Load(int fd, std::uint64_t fileSize) {
+        fd_ = fd;
+        head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadRead, fileSize)));
+        const ssize_t n = safe_write::ReadFull(fd_, head_.data(), head_.size(), 0);
+        if (n < 0)
+            return false;
+        head_.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+
+    long long operator()(std::uint8_t* data, std::size_t size, std::uint64_t offset) const {
+        if (size == 0)
+            return 0;
+        if (offset + size <= head_.size()) {
+            std::memcpy(data, head_.data() + offset, size);
+            return static_cast<long long>(size);
+        }
+        return safe_write::ReadFull(fd_, data, size, static_cast<off_t>(offset));
+    }
+
+    detail::ReadAt At() const {
+        return [this](std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+            return (*this)(data, size, offset);
+        };
+    }
+
+    // Exactly size bytes at offset; false with errno set (EIO at the end of the file).
+    bool Exact(std::uint8_t* data, std::size_t size, std::uint64_t offset) const {
+        const long long n = (*this)(data, size, offset);
+        if (n == static_cast<long long>(size))
+            return true;
+        if (n >= 0)
+            errno = EIO;
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+    std::vector<std::uint8_t> head_;
 };
 
-Result Parse(int fd, std::uint64_t fileSize, Parsed* parsed, int* systemError) {
-    std::uint8_t head[kHeadRead];
-    const ssize_t n = safe_write::ReadFull(fd, head, sizeof head, 0);
-    if (n < 0) {
-        *systemError = errno;
+// A file's parts as this layer sees them.
+struct Inspected {
+    detail::Layout layout;
+    detail::V2Tag tag;
+    std::array<std::uint8_t, kV1Size> v1{};
+};
+
+// Whether the bytes where the audio should begin (the file's start, or the end of its ID3v2
+// tag) are the signature of another format: MPEG frames found inside a WAV, AIFF, FLAC, Ogg,
+// MP4, Musepack, Monkey's Audio, WavPack or ASF file are not an MP3 to tag (a tag put in front
+// would damage the file).
+bool OtherFormat(const Reader& reader, std::uint64_t at) {
+    std::uint8_t b[8] = {};
+    if (reader(b, sizeof b, at) != static_cast<long long>(sizeof b))
+        return false;
+    static const char* const kSignatures[] = {"RIFF", "FORM", "fLaC", "OggS",
+                                              "MPCK", "MAC ", "wvpk"};
+    for (const char* s : kSignatures) {
+        if (std::memcmp(b, s, 4) == 0)
+            return true;
+    }
+    static const std::uint8_t kAsf[] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
+    return std::memcmp(b, "MP+", 3) == 0 || std::memcmp(b + 4, "ftyp", 4) == 0 ||
+           std::memcmp(b, kAsf, sizeof kAsf) == 0;
+}
+
+// Finds the layout, parses the ID3v2 tag and reads an ID3v1 tag. A file with a tag but no
+// audio is NotMpeg when its tag walks, Malformed when not.
+Result Inspect(const Reader& reader, std::uint64_t fileSize, Inspected* out, int* error) {
+    const detail::ReadAt read = reader.At();
+    const detail::LayoutResult found = detail::FindLayout(read, fileSize, &out->layout);
+    if (found == detail::LayoutResult::ReadFailed || !detail::ParseV2(read, fileSize, &out->tag)) {
+        *error = errno;
         return Result::OpenFailed;
     }
-    if (!LooksLikeMpeg(head, static_cast<std::size_t>(n)))
+    if (found == detail::LayoutResult::NotMpeg)
         return Result::NotMpeg;
-    const int copy = ::dup(fd);
-    if (copy < 0) {
-        *systemError = errno;
+    if (found == detail::LayoutResult::NoAudio)
+        return out->tag.present && !out->tag.walked ? Result::Malformed : Result::NotMpeg;
+    if (out->layout.audioStart > out->layout.tagEnd && OtherFormat(reader, out->layout.tagEnd))
+        return Result::NotMpeg;
+    if (out->layout.hasV1 && !reader.Exact(out->v1.data(), kV1Size, fileSize - kV1Size)) {
+        *error = errno;
         return Result::OpenFailed;
-    }
-    parsed->stream = std::make_unique<TagLib::FileStream>(copy, true);
-    if (!parsed->stream->isOpen()) {
-        ::close(copy);
-        return Result::OpenFailed;
-    }
-    parsed->file = std::make_unique<TagLib::MPEG::File>(parsed->stream.get(),
-                                                        TagLib::ID3v2::FrameFactory::instance(),
-                                                        true, TagLib::AudioProperties::Average);
-    TagLib::MPEG::File& file = *parsed->file;
-    if (!file.isValid() || file.audioProperties() == nullptr ||
-        file.audioProperties()->sampleRate() <= 0)
-        return Result::NotMpeg;
-    // The library takes the first frame sync it finds; MPEG audio is a chain of frames, so the
-    // frame after that one must be a frame of the same stream too (unless the file ends there).
-    // The frames end where an ID3v1 tag begins.
-    const std::uint64_t audioEnd =
-        file.hasID3v1Tag() && fileSize >= kId3v1Size ? fileSize - kId3v1Size : fileSize;
-    const long first = file.firstFrameOffset();
-    if (first < 0 || static_cast<std::uint64_t>(first) + 4 > audioEnd)
-        return Result::NotMpeg;
-    std::uint8_t bytes[4];
-    FrameHeader a, b;
-    if (safe_write::ReadFull(fd, bytes, 4, first) != 4 || !detail::ParseFrameHeader(bytes, &a))
-        return Result::NotMpeg;
-    const std::uint64_t next = static_cast<std::uint64_t>(first) + a.frameLength;
-    if (next > audioEnd)
-        return Result::NotMpeg; // not even one whole frame
-    if (next + 4 <= audioEnd) {
-        const ssize_t got = safe_write::ReadFull(fd, bytes, 4, static_cast<off_t>(next));
-        if (got != 4 || !detail::ParseFrameHeader(bytes, &b) || !detail::SameStream(a, b))
-            return Result::NotMpeg;
     }
     return Result::Ok;
 }
 
-std::string Joined(const TagLib::StringList& values) {
-    std::string out;
-    for (const TagLib::String& v : values) {
-        if (!out.empty())
-            out += " / ";
-        out += Utf8(v);
+// Opens the file (Mode::Write: under its lock) and inspects it.
+Result OpenInspected(const std::string& path, safe_write::Mode mode, safe_write::FileOps& ops,
+                     safe_write::File* f, Reader* reader, Inspected* file, int* error) {
+    const safe_write::Status s = f->Open(path, mode, ops);
+    *error = s.systemError;
+    if (!s.ok())
+        return FromSafeWrite(s.error);
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(f->status().st_size);
+    if (!reader->Load(f->fd(), fileSize)) {
+        *error = errno;
+        return Result::OpenFailed;
     }
-    return out;
+    return Inspect(*reader, fileSize, file, error);
 }
 
-// The COMM frame that the Comment field shows: the first with text and no description, else
-// the first with text.
-TagLib::ID3v2::CommentsFrame* ShownComment(TagLib::ID3v2::Tag* tag) {
-    TagLib::ID3v2::CommentsFrame* first = nullptr;
-    for (TagLib::ID3v2::Frame* f : tag->frameList("COMM")) {
-        auto* c = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(f);
-        if (c == nullptr || c->text().isEmpty())
-            continue;
-        if (c->description().isEmpty())
-            return c;
-        if (first == nullptr)
-            first = c;
-    }
-    return first;
-}
-
-// The text of a frame body (encoding byte, then values separated by NULs), values joined.
-std::string DecodeText(const std::vector<std::uint8_t>& body) {
-    if (body.empty() || body[0] > 3)
-        return std::string();
-    static const TagLib::String::Type kTypes[] = {TagLib::String::Latin1, TagLib::String::UTF16,
-                                                  TagLib::String::UTF16BE, TagLib::String::UTF8};
-    const TagLib::ByteVector data(reinterpret_cast<const char*>(body.data()) + 1,
-                                  static_cast<unsigned>(body.size() - 1));
-    const bool wide = body[0] == 1 || body[0] == 2;
-    TagLib::StringList values;
-    const TagLib::ByteVector separator(wide ? 2 : 1, '\0');
-    for (const TagLib::ByteVector& part :
-         TagLib::ByteVectorList::split(data, separator, separator.size())) {
-        if (!part.isEmpty())
-            values.append(TagLib::String(part, kTypes[body[0]]));
-    }
-    return Joined(values);
-}
-
-// An ID3v2.2 or ID3v2.3 genre as stored: the tag library turns a numeric "(17)" into a name
-// of its own list, whose names differ from the tool's table in places.
-std::string StoredGenre(int fd, std::uint64_t fileSize) {
-    std::uint8_t head[detail::kTagHeaderSize];
-    TagHeader h;
-    if (safe_write::ReadFull(fd, head, sizeof head, 0) != sizeof head ||
-        !detail::ParseTagHeader(head, sizeof head, &h) || h.major > 3 || h.total > fileSize)
-        return std::string();
-    std::vector<std::uint8_t> tag(static_cast<std::size_t>(h.total));
-    std::vector<std::uint8_t> body;
-    if (safe_write::ReadFull(fd, tag.data(), tag.size(), 0) != static_cast<ssize_t>(tag.size()) ||
-        !detail::FindFrame(tag.data(), tag.size(), h.major == 2 ? "TCO" : "TCON", &body))
-        return std::string();
-    return DecodeText(body);
-}
-
-void ReadFields(int fd, std::uint64_t fileSize, TagLib::MPEG::File& file, Fields* fields) {
-    if (file.hasID3v2Tag()) {
-        TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
+// The fields shown: the ID3v2 tag's, each absent one from an ID3v1 tag.
+Fields Shown(const Inspected& file) {
+    Fields fields = detail::V2Fields(file.tag);
+    if (file.layout.hasV1) {
+        const Fields v1 = detail::ReadV1(file.v1.data());
         for (int i = 0; i < kFieldCount; ++i) {
             const Field field = static_cast<Field>(i);
-            if (field == Field::Comment) {
-                if (TagLib::ID3v2::CommentsFrame* c = ShownComment(tag))
-                    fields->comment = Utf8(c->text());
-                continue;
-            }
-            const TagLib::ID3v2::FrameList& list = tag->frameList(FrameId(field));
-            if (list.isEmpty())
-                continue;
-            if (auto* t = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(list.front()))
-                (*fields)[field] = Joined(t->fieldList());
-        }
-        if (!fields->genre.empty() && tag->header()->majorVersion() < 4) {
-            std::string stored = StoredGenre(fd, fileSize);
-            if (!stored.empty())
-                fields->genre = std::move(stored);
+            if (fields[field].empty())
+                fields[field] = v1[field];
         }
     }
-    if (file.hasID3v1Tag()) {
-        TagLib::ID3v1::Tag* v1 = file.ID3v1Tag();
-        auto fill = [](std::string& field, const std::string& value) {
-            if (field.empty())
-                field = value;
-        };
-        fill(fields->title, Utf8(v1->title()));
-        fill(fields->artist, Utf8(v1->artist()));
-        fill(fields->album, Utf8(v1->album()));
-        fill(fields->year, v1->year() != 0 ? Decimal(v1->year()) : std::string());
-        fill(fields->comment, Utf8(v1->comment()));
-        fill(fields->track, v1->track() != 0 ? Decimal(v1->track()) : std::string());
-        fill(fields->genre, v1->genreNumber() < 255 ? Decimal(v1->genreNumber()) : std::string());
-    }
+    return fields;
 }
 
-// Quotient and remainder keep the product of a sample count and 10^7 from overflowing.
-std::uint64_t Units(std::uint64_t samples, std::uint64_t rate) {
-    return samples / rate * kUnitsPerSecond + samples % rate * kUnitsPerSecond / rate;
-}
-
-Result ReadAudio(int fd, TagLib::MPEG::File& file, std::uint64_t fileSize, AudioInfo* info) {
-    std::uint8_t bytes[4];
-    FrameHeader h;
-    const long first = file.firstFrameOffset();
-    if (safe_write::ReadFull(fd, bytes, 4, first) != 4 || !detail::ParseFrameHeader(bytes, &h))
-        return Result::NotMpeg;
-    static const char* const kModes[] = {"Stereo", "Joint Stereo", "Dual Channel", "Mono"};
-    static const char* const kEmphasis[] = {"None", "50/15 ms", "Reserved", "CCIT J.17"};
-    info->sampleRate = h.sampleRate;
-    info->channels = h.channelMode == 3 ? 1 : 2;
-    info->mode = kModes[h.channelMode];
-    info->mpegVersion = h.version == 10 ? "MPEG-1" : h.version == 20 ? "MPEG-2" : "MPEG-2.5";
-    info->layer = h.layer;
-    info->crc = h.crc;
-    info->copyrighted = h.copyrighted;
-    info->original = h.original;
-    info->emphasis = kEmphasis[h.emphasis];
-
-    const TagLib::MPEG::XingHeader* xing = file.audioProperties()->xingHeader();
-    if (xing != nullptr && xing->isValid() && xing->totalFrames() > 0) {
-        info->vbr = true;
-        info->frames = xing->totalFrames();
-        info->duration100ns = Units(info->frames * h.samplesPerFrame, h.sampleRate);
-        if (xing->totalSize() > 0 && info->duration100ns > 0) {
-            const std::uint64_t bps =
-                std::uint64_t{xing->totalSize()} * 8 * kUnitsPerSecond / info->duration100ns;
-            info->bitrate = static_cast<std::uint32_t>(bps > UINT32_MAX ? UINT32_MAX : bps);
-        } else {
-            info->bitrate = static_cast<std::uint32_t>(h.bitrateKbps) * 1000;
-        }
-        return Result::Ok;
-    }
-    // A constant bit rate: the play time of the bytes from the first frame to the trailing tags.
-    std::uint64_t end = fileSize;
-    if (file.hasID3v1Tag() && end >= kId3v1Size)
-        end -= kId3v1Size;
-    if (file.hasAPETag()) {
-        const std::uint64_t ape = file.APETag()->footer()->completeTagSize();
-        end = ape <= end ? end - ape : 0;
-    }
-    const std::uint64_t bytesOfAudio = end > std::uint64_t(first) ? end - first : 0;
-    info->bitrate = static_cast<std::uint32_t>(h.bitrateKbps) * 1000;
-    info->duration100ns = Units(bytesOfAudio * 8, info->bitrate);
-    info->frames =
-        Units(bytesOfAudio * 8, info->bitrate) * h.sampleRate / kUnitsPerSecond / h.samplesPerFrame;
-    return Result::Ok;
-}
-
-// --- Writing ---------------------------------------------------------------------------------
-
-bool AsciiOnly(const TagLib::String& s) {
-    for (wchar_t c : s) {
-        if (c >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-TagLib::String::Type EncodingFor(const TagLib::String& value, TagLib::ID3v2::Version version) {
-    if (AsciiOnly(value))
-        return TagLib::String::Latin1;
-    return version == TagLib::ID3v2::v4 ? TagLib::String::UTF8 : TagLib::String::UTF16;
-}
-
-// A changed field gets a fresh frame in place of the old ones: an old frame's flags (such as
-// "discard when the tag is altered", which the library honours when it renders) stay behind.
-void SetTextFrame(TagLib::ID3v2::Tag* tag, const char* id, const TagLib::String& value,
-                  TagLib::ID3v2::Version version) {
-    tag->removeFrames(id);
-    if (value.isEmpty())
-        return;
-    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, EncodingFor(value, version));
-    frame->setText(value);
-    tag->addFrame(frame);
-}
-
-// The comment goes into a fresh frame without a description, in the shown one's language;
-// the COMM frames without a description go (they would compete for the field), those with one
-// stay, unless the value is empty: then every COMM frame goes.
-void SetComment(TagLib::ID3v2::Tag* tag, const TagLib::String& value,
-                TagLib::ID3v2::Version version) {
-    TagLib::ByteVector language("eng");
-    if (TagLib::ID3v2::CommentsFrame* shown = ShownComment(tag)) {
-        if (shown->language().size() == 3)
-            language = shown->language();
-    }
-    const TagLib::ID3v2::FrameList list = tag->frameList("COMM");
-    for (TagLib::ID3v2::Frame* f : list) {
-        auto* c = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(f);
-        if (value.isEmpty() || c == nullptr || c->description().isEmpty())
-            tag->removeFrame(f, true);
-    }
-    if (value.isEmpty())
-        return;
-    auto* c = new TagLib::ID3v2::CommentsFrame(EncodingFor(value, version));
-    c->setLanguage(language);
-    c->setText(value);
-    tag->addFrame(c);
-}
-
-int GenreIndex(const std::string& value, const WriteOptions& options) {
+int GenreByte(const std::string& value, const WriteOptions& options) {
     if (value.empty())
         return 255;
     const int number = GenreNumber(value);
@@ -361,115 +199,295 @@ int GenreIndex(const std::string& value, const WriteOptions& options) {
             if (options.genreNames[i] != nullptr && EqualNoCase(options.genreNames[i], value))
                 return i;
         }
-        return 255;
     }
-    return TagLib::ID3v1::genreIndex(FromUtf8(value));
+    return 255;
 }
 
-// ID3v1 holds ISO-8859-1 only; the tag library would store nothing for other text, so each
-// character beyond it becomes "?".
-TagLib::String Latin1(const std::string& value) {
-    std::wstring out;
-    for (wchar_t c : FromUtf8(value))
-        out += c <= 0xFF ? c : L'?';
-    return TagLib::String(out);
+// Whether a value given for a field is what the field shows already: the same text, or for
+// a numeric genre the name the genre table gives it (what the window shows for it).
+bool SameAsShown(Field field, const std::string& value, const std::string& shown,
+                 const WriteOptions& options) {
+    if (value == shown)
+        return true;
+    if (field != Field::Genre || options.genreNames == nullptr)
+        return false;
+    const int number = GenreNumber(shown);
+    return number >= 0 && number < options.genreCount && options.genreNames[number] != nullptr &&
+           value == options.genreNames[number];
 }
 
-void SetV1(TagLib::ID3v1::Tag* v1, Field field, const std::string& value,
-           const WriteOptions& options) {
-    const TagLib::String text = Latin1(value);
-    switch (field) {
-    case Field::Title:
-        v1->setTitle(text);
-        break;
-    case Field::Artist:
-        v1->setArtist(text);
-        break;
-    case Field::Album:
-        v1->setAlbum(text);
-        break;
-    case Field::Year:
-        v1->setYear(LeadingNumber(value));
-        break;
-    case Field::Comment:
-        v1->setComment(text);
-        break;
-    case Field::Track:
-        v1->setTrack(LeadingNumber(value) <= 255 ? LeadingNumber(value) : 0);
-        break;
-    case Field::Genre:
-        v1->setGenreNumber(static_cast<unsigned>(GenreIndex(value, options)));
-        break;
+bool FourDigits(const std::string& year) {
+    return year.size() == 4 &&
+           std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the ID3v2 tag has a frame of the field that a removal takes away.
+bool HasFrames(const detail::V2Tag& tag, Field field) {
+    return std::any_of(tag.frames.begin(), tag.frames.end(), [&](const detail::V2Frame& f) {
+        return f.field == static_cast<int>(field) &&
+               (field != Field::Comment || (f.decoded && f.emptyDescription));
+    });
+}
+
+// A stretch of the file to change: offset, new bytes, and the old ones there.
+struct Change {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes, old;
+};
+
+// The change of bytes over old at offset cut to the stretch that differs; false when nothing
+// does.
+bool Narrowed(std::uint64_t offset, const std::vector<std::uint8_t>& bytes,
+              const std::vector<std::uint8_t>& old, Change* change) {
+    std::size_t a = 0, b = bytes.size();
+    while (a < b && bytes[a] == old[a])
+        ++a;
+    while (b > a && bytes[b - 1] == old[b - 1])
+        --b;
+    if (a == b)
+        return false;
+    change->offset = offset + a;
+    change->bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(a),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(b));
+    change->old.assign(old.begin() + static_cast<std::ptrdiff_t>(a),
+                       old.begin() + static_cast<std::ptrdiff_t>(b));
+    return true;
+}
+
+// When every change lies in one aligned block: the one patch of the stretch from the first
+// changed byte to the last (the bytes between as they are). False otherwise, or with errno set
+// when the bytes between cannot be read (*readFailed).
+bool OneBlockPatch(const Reader& reader, const std::vector<Change>& changes,
+                   safe_write::Patch* patch, bool* readFailed) {
+    *readFailed = false;
+    if (changes.empty())
+        return false;
+    std::uint64_t lo = UINT64_MAX, hi = 0;
+    for (const Change& c : changes) {
+        lo = std::min(lo, c.offset);
+        hi = std::max(hi, c.offset + c.bytes.size());
     }
-}
-
-// The new tag as it goes into the file: the rendered frames, then zero padding up to total
-// bytes, under a header without flags (no unsynchronisation, extended header or footer).
-std::vector<std::uint8_t> TagBytes(const TagLib::ByteVector& rendered, std::size_t framesEnd,
-                                   std::size_t total, int major) {
-    std::vector<std::uint8_t> out(total, 0);
-    std::memcpy(out.data(), rendered.data(), framesEnd);
-    out[3] = static_cast<std::uint8_t>(major);
-    out[4] = 0;
-    out[5] = 0;
-    detail::PutSyncsafe(out.data() + 6, static_cast<std::uint32_t>(total - detail::kTagHeaderSize));
-    return out;
-}
-
-// Whether the ID3v2 tag has a frame of the field, or the ID3v1 tag a value of it: what a
-// removal would take away.
-bool HasFrames(TagLib::ID3v2::Tag* tag, Field field) {
-    return !tag->frameList(FrameId(field)).isEmpty();
-}
-
-bool HasV1Value(TagLib::ID3v1::Tag* v1, Field field) {
-    switch (field) {
-    case Field::Title:
-        return !v1->title().isEmpty();
-    case Field::Artist:
-        return !v1->artist().isEmpty();
-    case Field::Album:
-        return !v1->album().isEmpty();
-    case Field::Year:
-        return v1->year() != 0;
-    case Field::Comment:
-        return !v1->comment().isEmpty();
-    case Field::Track:
-        return v1->track() != 0;
-    case Field::Genre:
-        return v1->genreNumber() < 255;
-    }
-    return false;
-}
-
-// The ID3v1 tag's new 128 bytes at the end of the file.
-safe_write::Patch V1Patch(TagLib::ID3v1::Tag* v1, std::uint64_t fileSize) {
-    const TagLib::ByteVector bytes = v1->render();
-    safe_write::Patch p;
-    p.offset = fileSize - kId3v1Size;
-    p.bytes.assign(bytes.begin(), bytes.end());
-    return p;
-}
-
-// Adds a patch that writes bytes at offset unless the file holds them there already (its old
-// bytes read now). False with errno set when they cannot be read.
-bool AddPatchIfChanged(int fd, std::uint64_t offset, const std::vector<std::uint8_t>& bytes,
-                       std::vector<safe_write::Patch>* patches) {
-    safe_write::Patch p;
-    p.offset = offset;
-    p.old.resize(bytes.size());
-    const ssize_t n =
-        safe_write::ReadFull(fd, p.old.data(), p.old.size(), static_cast<off_t>(offset));
-    if (n != static_cast<ssize_t>(p.old.size())) {
-        if (n >= 0)
-            errno = EIO;
+    if (lo / kBlock != (hi - 1) / kBlock)
+        return false;
+    patch->offset = lo;
+    patch->old.resize(static_cast<std::size_t>(hi - lo));
+    if (!reader.Exact(patch->old.data(), patch->old.size(), lo)) {
+        *readFailed = true;
         return false;
     }
-    if (p.old != bytes) {
-        p.bytes = bytes;
-        patches->push_back(std::move(p));
+    patch->bytes = patch->old;
+    for (const Change& c : changes)
+        std::copy(c.bytes.begin(), c.bytes.end(),
+                  patch->bytes.begin() + static_cast<std::ptrdiff_t>(c.offset - lo));
+    return true;
+}
+
+// Where a new tag of the old one's size may differ from it, in order: the new bytes, the
+// frames kept at another place, and zero bytes where the old tag had none.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> CandidateRanges(const detail::V2Tag& old,
+                                                                     const detail::NewTag& tag) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    const auto add = [&](std::uint64_t a, std::uint64_t b) {
+        if (a >= b)
+            return;
+        if (!ranges.empty() && ranges.back().second == a)
+            ranges.back().second = b;
+        else
+            ranges.emplace_back(a, b);
+    };
+    const std::uint64_t zeroFrom = old.FileOffset(old.framesEnd);
+    const std::uint64_t zeroTo = old.FileOffset(old.bodyEnd);
+    for (const detail::Piece& p : tag.pieces) {
+        const std::uint64_t end = p.at + p.size;
+        if (p.kind == detail::Piece::Kind::Bytes ||
+            (p.kind == detail::Piece::Kind::Kept && p.from != p.at)) {
+            add(p.at, end);
+        } else if (p.kind == detail::Piece::Kind::Zeros) {
+            add(p.at, std::min(end, zeroFrom));
+            add(std::max(p.at, zeroTo), end);
+        }
+    }
+    return ranges;
+}
+
+// Whether the changes lie in more than one aligned block.
+bool Spread(const std::vector<Change>& changes) {
+    if (changes.empty())
+        return false;
+    const std::uint64_t first = changes.front().offset;
+    const std::uint64_t last = changes.back().offset + changes.back().bytes.size() - 1;
+    return first / kBlock != last / kBlock;
+}
+
+// The stretches where a new tag of the old one's size differs from it, compared range by
+// range; false (with *spread) as soon as they lie in more than one block or a range is too
+// long to compare, false with errno set when a read fails.
+bool TagChanges(const Reader& reader, const detail::V2Tag& old, const detail::NewTag& tag,
+                std::vector<Change>* changes, bool* spread) {
+    *spread = false;
+    const detail::ReadAt read = reader.At();
+    for (const auto& [a, b] : CandidateRanges(old, tag)) {
+        if (b - a > kMaxCompare) {
+            *spread = true;
+            return false;
+        }
+        std::vector<std::uint8_t> now(static_cast<std::size_t>(b - a)), next;
+        if (!reader.Exact(now.data(), now.size(), a) ||
+            !detail::Materialise(tag, read, a, b, &next))
+            return false;
+        Change c;
+        if (Narrowed(a, next, now, &c))
+            changes->push_back(std::move(c));
+        if (Spread(*changes)) {
+            *spread = true;
+            return false;
+        }
     }
     return true;
+}
+
+// Writes the changes. A removal (Remove: every value empty) takes away only what is there.
+Result Apply(const std::string& path, const Changes& given, const WriteOptions& options,
+             bool removal, int* systemError) {
+    safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
+    safe_write::File f;
+    Reader reader;
+    Inspected file;
+    Result r = OpenInspected(path, safe_write::Mode::Write, ops, &f, &reader, &file, systemError);
+    if (r != Result::Ok)
+        return r;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(f.status().st_size);
+    safe_write::Status s;
+    const detail::V2Tag& tag = file.tag;
+    const detail::ReadAt read = reader.At();
+    if (tag.present) {
+        bool zero = false;
+        if (!tag.walked)
+            return Result::Malformed;
+        if (!detail::PaddingIsZero(read, tag, &zero)) {
+            *systemError = errno;
+            return Result::OpenFailed;
+        }
+        if (!zero)
+            return Result::Malformed;
+    }
+
+    // The last value given for each field, kept when it changes what the field shows.
+    const Fields shown = Shown(file);
+    const Fields v1 = file.layout.hasV1 ? detail::ReadV1(file.v1.data()) : Fields();
+    std::vector<detail::FieldChange> changes;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const Field field = static_cast<Field>(i);
+        const auto last = std::find_if(given.rbegin(), given.rend(),
+                                       [&](const auto& c) { return c.first == field; });
+        if (last == given.rend())
+            continue;
+        const bool differs = removal ? HasFrames(tag, field) || !v1[field].empty()
+                                     : !SameAsShown(field, last->second, shown[field], options);
+        if (differs)
+            changes.emplace_back(field, last->second);
+    }
+    if (changes.empty())
+        return Result::Ok;
+    for (const auto& [field, value] : changes) {
+        if (field == Field::Year && tag.present && tag.major < 4 && !value.empty() &&
+            !FourDigits(value))
+            return Result::YearNotStorable;
+    }
+
+    // The ID3v1 tag in step.
+    std::vector<Change> patches;
+    Change v1Change;
+    bool v1Changed = false;
+    if (file.layout.hasV1) {
+        std::vector<std::uint8_t> bytes(file.v1.begin(), file.v1.end());
+        for (const auto& [field, value] : changes)
+            detail::SetV1(bytes.data(), field, value, GenreByte(value, options));
+        v1Changed = Narrowed(fileSize - kV1Size, bytes,
+                             std::vector<std::uint8_t>(file.v1.begin(), file.v1.end()), &v1Change);
+    }
+
+    // The ID3v2 tag: a file without one gets one (holding the ID3v1 values) unless the write
+    // only takes values away.
+    std::vector<detail::FieldChange> v2Changes = changes;
+    if (!tag.present) {
+        const bool adds = std::any_of(changes.begin(), changes.end(),
+                                      [](const auto& c) { return !c.second.empty(); });
+        v2Changes.clear();
+        if (adds && !removal) {
+            for (int i = 0; i < kFieldCount; ++i) {
+                const Field field = static_cast<Field>(i);
+                const auto change = std::find_if(changes.begin(), changes.end(),
+                                                 [&](const auto& c) { return c.first == field; });
+                const std::string& value = change != changes.end() ? change->second : v1[field];
+                if (!value.empty())
+                    v2Changes.emplace_back(field, value);
+            }
+        }
+    }
+    detail::NewTag newTag;
+    bool replace = false;
+    if (!v2Changes.empty()) {
+        r = detail::BuildV2(tag, v2Changes, kGrowthPadding, read, &newTag);
+        if (r != Result::Ok) {
+            if (r == Result::OpenFailed)
+                *systemError = errno;
+            return r;
+        }
+        if (!tag.present || newTag.total != tag.total) {
+            replace = true;
+        } else {
+            bool spread = false;
+            if (!TagChanges(reader, tag, newTag, &patches, &spread)) {
+                if (!spread) {
+                    *systemError = errno;
+                    return Result::OpenFailed;
+                }
+                replace = true;
+            }
+        }
+    }
+    if (v1Changed)
+        patches.push_back(v1Change);
+    if (!replace && patches.empty())
+        return Result::Ok;
+
+    safe_write::Patch patch;
+    bool readFailed = false;
+    if (!replace && OneBlockPatch(reader, patches, &patch, &readFailed)) {
+        std::vector<safe_write::Patch> one{std::move(patch)};
+        s = f.CheckUnchanged();
+        if (s.ok())
+            s = f.WritePatches(one, ops);
+        *systemError = s.systemError;
+        return FromSafeWrite(s.error);
+    }
+    if (readFailed) {
+        *systemError = errno;
+        return Result::OpenFailed;
+    }
+    std::vector<std::uint8_t> prefix;
+    safe_write::Replacement replacement;
+    replacement.tailFrom = 0;
+    if (!v2Changes.empty()) {
+        if (!detail::Materialise(newTag, read, 0, newTag.total, &prefix)) {
+            *systemError = errno;
+            return Result::OpenFailed;
+        }
+        replacement.tailFrom = tag.present ? tag.total : 0;
+    }
+    replacement.prefix = prefix;
+    if (file.layout.hasV1 && v1Changed) {
+        safe_write::Patch p;
+        p.offset = v1Change.offset;
+        p.bytes = v1Change.bytes;
+        replacement.tailPatches.push_back(std::move(p));
+    }
+    s = f.CheckUnchanged();
+    if (s.ok())
+        s = f.Replace(replacement, ops);
+    *systemError = s.systemError;
+    return FromSafeWrite(s.error);
 }
 
 // The end of the ID3v2 tag at the start of the file (0 without one); false with errno set when
@@ -479,151 +497,9 @@ bool TagEnd(int fd, std::uint64_t* end) {
     const ssize_t n = safe_write::ReadFull(fd, bytes, sizeof bytes, 0);
     if (n < 0)
         return false;
-    TagHeader header;
+    detail::TagHeader header;
     *end = detail::ParseTagHeader(bytes, static_cast<std::size_t>(n), &header) ? header.total : 0;
     return true;
-}
-
-// Writes the changes. A removal (Remove: every value empty) that finds nothing to take away
-// writes nothing, and one on a file without an ID3v2 tag clears its ID3v1 tag only.
-Result Apply(const std::string& path, const Changes& changes, const WriteOptions& options,
-             bool removal, int* systemError) {
-    safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
-    safe_write::File f;
-    safe_write::Status s = f.Open(path, safe_write::Mode::Write, ops);
-    *systemError = s.systemError;
-    if (!s.ok())
-        return FromSafeWrite(s.error);
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(f.status().st_size);
-
-    // The old ID3v2 tag: the one at the start of the file, read whole and checked frame by
-    // frame, so that a frame the library would drop is not lost silently.
-    std::vector<std::uint8_t> old(detail::kTagHeaderSize);
-    const ssize_t n = safe_write::ReadFull(f.fd(), old.data(), old.size(), 0);
-    if (n < 0) {
-        *systemError = errno;
-        return Result::OpenFailed;
-    }
-    TagHeader oldHeader;
-    const bool hasOld = detail::ParseTagHeader(old.data(), static_cast<std::size_t>(n), &oldHeader);
-    if (hasOld) {
-        if (oldHeader.total > fileSize)
-            return Result::Malformed;
-        old.resize(static_cast<std::size_t>(oldHeader.total));
-        if (safe_write::ReadFull(f.fd(), old.data(), old.size(), 0) !=
-            static_cast<ssize_t>(old.size())) {
-            *systemError = errno;
-            return Result::OpenFailed;
-        }
-        std::size_t end;
-        if (!detail::FramesWalkCleanly(old.data(), old.size(), &end))
-            return Result::Malformed;
-    }
-
-    Parsed parsed;
-    Result r = Parse(f.fd(), fileSize, &parsed, systemError);
-    if (r != Result::Ok)
-        return r;
-    TagLib::MPEG::File& file = *parsed.file;
-    if (file.hasID3v2Tag() != hasOld)
-        return Result::Unsupported; // a tag after junk at the start, which the library found
-
-    const bool hasV1 = file.hasID3v1Tag() && fileSize >= kId3v1Size;
-    if (removal) {
-        bool found = false;
-        for (const auto& change : changes)
-            found = found || (hasOld && HasFrames(file.ID3v2Tag(), change.first)) ||
-                    (hasV1 && HasV1Value(file.ID3v1Tag(), change.first));
-        if (!found)
-            return Result::Ok;
-        if (!hasOld) {
-            for (const auto& change : changes)
-                SetV1(file.ID3v1Tag(), change.first, std::string(), options);
-            std::vector<safe_write::Patch> patches{V1Patch(file.ID3v1Tag(), fileSize)};
-            parsed = Parsed();
-            s = f.CheckUnchanged();
-            if (s.ok())
-                s = f.WritePatches(patches, ops);
-            *systemError = s.systemError;
-            return FromSafeWrite(s.error);
-        }
-    }
-    const TagLib::ID3v2::Version version =
-        hasOld && oldHeader.major == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-    if (!hasOld && hasV1) {
-        // A new ID3v2 tag starts with what the ID3v1 tag holds, so the two stay in step.
-        Fields v1Fields;
-        ReadFields(-1, fileSize, file, &v1Fields);
-        for (int i = 0; i < kFieldCount; ++i) {
-            const Field field = static_cast<Field>(i);
-            if (field == Field::Comment)
-                SetComment(tag, FromUtf8(v1Fields[field]), version);
-            else
-                SetTextFrame(tag, FrameId(field), FromUtf8(v1Fields[field]), version);
-        }
-    }
-    for (const auto& [field, value] : changes) {
-        if (field == Field::Comment)
-            SetComment(tag, FromUtf8(value), version);
-        else
-            SetTextFrame(tag, FrameId(field), FromUtf8(value), version);
-        if (hasV1)
-            SetV1(file.ID3v1Tag(), field, value, options);
-    }
-
-    const TagLib::ByteVector rendered = tag->render(version);
-    std::size_t framesEnd = 0;
-    if (!detail::FramesWalkCleanly(reinterpret_cast<const std::uint8_t*>(rendered.data()),
-                                   rendered.size(), &framesEnd))
-        return Result::WriteFailed;
-    // Every value set must be in what was rendered.
-    for (const auto& [field, value] : changes) {
-        std::vector<std::uint8_t> body;
-        if (!value.empty() &&
-            !detail::FindFrame(
-                reinterpret_cast<const std::uint8_t*>(rendered.data()), rendered.size(),
-                field == Field::Year && version == TagLib::ID3v2::v3 ? "TYER" : FrameId(field),
-                &body))
-            return Result::WriteFailed;
-    }
-    const std::uint64_t oldTotal = hasOld ? oldHeader.total : 0;
-    const bool inPlace = hasOld && framesEnd <= oldTotal;
-    const std::uint64_t total = inPlace ? oldTotal : framesEnd + kGrowthPadding;
-    if (total - detail::kTagHeaderSize > detail::kMaxTagSize)
-        return Result::TooLarge;
-    const std::vector<std::uint8_t> newTag = TagBytes(
-        rendered, framesEnd, static_cast<std::size_t>(total), version == TagLib::ID3v2::v3 ? 3 : 4);
-
-    std::vector<safe_write::Patch> tail;
-    if (hasV1)
-        tail.push_back(V1Patch(file.ID3v1Tag(), fileSize));
-    parsed = Parsed();
-
-    if (inPlace) {
-        std::vector<safe_write::Patch> patches;
-        if (newTag != old) {
-            safe_write::Patch p;
-            p.bytes = newTag;
-            p.old = old;
-            patches.push_back(std::move(p));
-        }
-        for (safe_write::Patch& p : tail)
-            patches.push_back(std::move(p));
-        s = f.CheckUnchanged();
-        if (s.ok())
-            s = f.WritePatches(patches, ops);
-    } else {
-        safe_write::Replacement replacement;
-        replacement.prefix = newTag;
-        replacement.tailFrom = oldTotal;
-        replacement.tailPatches = std::move(tail);
-        s = f.CheckUnchanged();
-        if (s.ok())
-            s = f.Replace(replacement, ops);
-    }
-    *systemError = s.systemError;
-    return FromSafeWrite(s.error);
 }
 
 } // namespace
@@ -639,7 +515,8 @@ const char* ResultText(Result result) {
     case Result::Malformed:
         return "the file's ID3v2 tag is damaged";
     case Result::Unsupported:
-        return "the file's ID3v2 tag is not at its start";
+        return "the file's ID3v2 tag is unsynchronised and has an extended header, which this "
+               "tool does not write";
     case Result::InUse:
         return "the file is being written by another program";
     case Result::NotRegularFile:
@@ -658,6 +535,8 @@ const char* ResultText(Result result) {
         return "the file's extended attributes could not be kept";
     case Result::TooLarge:
         return "the tag would be too large";
+    case Result::YearNotStorable:
+        return "the file's ID3v2.2/2.3 tag holds a year of four digits only";
     }
     return "unknown error";
 }
@@ -692,27 +571,6 @@ int GenreNumber(std::string_view genre) {
     return v <= 255 ? v : -1;
 }
 
-bool LooksLikeMpeg(const std::uint8_t* head, std::size_t n) {
-    TagHeader tag;
-    if (detail::ParseTagHeader(head, n, &tag)) {
-        if (tag.total + 4 > n)
-            return true; // the audio lies beyond what was read
-        head += tag.total;
-        n -= static_cast<std::size_t>(tag.total);
-        // Zero bytes after a tag are padding that its size does not count.
-        while (n >= 4 && head[0] == 0) {
-            ++head;
-            --n;
-        }
-    }
-    FrameHeader a, b;
-    if (n < 4 || !detail::ParseFrameHeader(head, &a))
-        return false;
-    if (static_cast<std::size_t>(a.frameLength) + 4 > n)
-        return true;
-    return detail::ParseFrameHeader(head + a.frameLength, &b) && detail::SameStream(a, b);
-}
-
 Result Read(const std::string& path, Fields* fields, AudioInfo* info, int* systemError) {
     int ignored = 0;
     int& error = systemError != nullptr ? *systemError : ignored;
@@ -722,26 +580,24 @@ Result Read(const std::string& path, Fields* fields, AudioInfo* info, int* syste
     if (info != nullptr)
         *info = AudioInfo();
     safe_write::File f;
-    const safe_write::Status s = f.Open(path, safe_write::Mode::Read);
-    error = s.systemError;
-    if (!s.ok())
-        return FromSafeWrite(s.error);
+    Reader reader;
+    Inspected file;
+    const Result r = OpenInspected(path, safe_write::Mode::Read, safe_write::PosixOps(), &f,
+                                   &reader, &file, &error);
+    if (r != Result::Ok)
+        return r;
     const std::uint64_t fileSize = static_cast<std::uint64_t>(f.status().st_size);
-    Parsed parsed;
-    Result r = Parse(f.fd(), fileSize, &parsed, &error);
-    if (r == Result::Ok && info != nullptr) {
-        r = ReadAudio(f.fd(), *parsed.file, fileSize, info);
+    if (info != nullptr) {
+        if (!detail::ReadAudioInfo(reader.At(), file.layout, info)) {
+            error = errno;
+            *info = AudioInfo();
+            return Result::OpenFailed;
+        }
         info->fileSize = fileSize;
     }
-    if (r == Result::Ok && fields != nullptr)
-        ReadFields(f.fd(), fileSize, *parsed.file, fields);
-    if (r != Result::Ok) {
-        if (fields != nullptr)
-            *fields = Fields();
-        if (info != nullptr)
-            *info = AudioInfo();
-    }
-    return r;
+    if (fields != nullptr)
+        *fields = Shown(file);
+    return Result::Ok;
 }
 
 Result Write(const std::string& path, const Changes& changes, int* systemError,
@@ -769,20 +625,14 @@ Result CaptureTagRegion(const std::string& path, TagRegion* region, int* systemE
     error = 0;
     *region = TagRegion();
     safe_write::File f;
-    const safe_write::Status s = f.Open(path, safe_write::Mode::Read);
-    error = s.systemError;
-    if (!s.ok())
-        return FromSafeWrite(s.error);
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(f.status().st_size);
-    Parsed parsed;
-    const Result r = Parse(f.fd(), fileSize, &parsed, &error);
+    Reader reader;
+    Inspected file;
+    const Result r = OpenInspected(path, safe_write::Mode::Read, safe_write::PosixOps(), &f,
+                                   &reader, &file, &error);
     if (r != Result::Ok)
         return r;
-    std::uint64_t tagEnd = 0;
-    if (!TagEnd(f.fd(), &tagEnd)) {
-        error = errno;
-        return Result::OpenFailed;
-    }
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(f.status().st_size);
+    const std::uint64_t tagEnd = file.tag.present ? file.tag.total : 0;
     if (tagEnd > fileSize)
         return Result::Malformed;
     if (tagEnd > kMaxKeptRegion)
@@ -790,18 +640,12 @@ Result CaptureTagRegion(const std::string& path, TagRegion* region, int* systemE
     TagRegion out;
     out.fileSize = fileSize;
     out.head.resize(static_cast<std::size_t>(tagEnd));
-    // The ID3v1 tag a write would patch (one that overlaps the ID3v2 tag is none).
-    if (parsed.file->hasID3v1Tag() && fileSize >= kId3v1Size + tagEnd)
-        out.v1.resize(kId3v1Size);
-    const auto readAll = [&](std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
-        const ssize_t n =
-            safe_write::ReadFull(f.fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0)
-            error = errno;
-        return n == static_cast<ssize_t>(bytes.size());
-    };
-    if (!readAll(out.head, 0) || !readAll(out.v1, fileSize - out.v1.size()))
+    if (!reader.Exact(out.head.data(), out.head.size(), 0)) {
+        error = errno;
         return Result::OpenFailed;
+    }
+    if (file.layout.hasV1)
+        out.v1.assign(file.v1.begin(), file.v1.end());
     *region = std::move(out);
     return Result::Ok;
 }
@@ -828,36 +672,57 @@ Result RestoreTagRegion(const std::string& path, const TagRegion& region,
     }
     // Writes change the tags only: what lies between them keeps its length.
     const std::uint64_t between = region.fileSize - region.head.size();
-    if (tagEnd > fileSize || fileSize - tagEnd != between)
+    if (tagEnd > fileSize || fileSize - tagEnd != between || region.v1.size() > fileSize - tagEnd)
         return Result::FileChanged;
     const std::uint64_t v1At = fileSize - region.v1.size();
+    Reader reader;
+    if (!reader.Load(f.fd(), fileSize)) {
+        error = errno;
+        return Result::OpenFailed;
+    }
 
     if (tagEnd == region.head.size()) {
-        std::vector<safe_write::Patch> patches;
-        if (!AddPatchIfChanged(f.fd(), 0, region.head, &patches) ||
-            !AddPatchIfChanged(f.fd(), v1At, region.v1, &patches)) {
+        std::vector<Change> changes;
+        for (const auto& [offset, bytes] :
+             {std::pair{std::uint64_t{0}, &region.head}, std::pair{v1At, &region.v1}}) {
+            std::vector<std::uint8_t> now(bytes->size());
+            if (!reader.Exact(now.data(), now.size(), offset)) {
+                error = errno;
+                return Result::OpenFailed;
+            }
+            Change c;
+            if (Narrowed(offset, *bytes, now, &c))
+                changes.push_back(std::move(c));
+        }
+        if (changes.empty())
+            return Result::Ok;
+        safe_write::Patch patch;
+        bool readFailed = false;
+        if (OneBlockPatch(reader, changes, &patch, &readFailed)) {
+            std::vector<safe_write::Patch> one{std::move(patch)};
+            s = f.CheckUnchanged();
+            if (s.ok())
+                s = f.WritePatches(one, fileOps);
+            error = s.systemError;
+            return FromSafeWrite(s.error);
+        }
+        if (readFailed) {
             error = errno;
             return Result::OpenFailed;
         }
-        if (patches.empty())
-            return Result::Ok;
-        s = f.CheckUnchanged();
-        if (s.ok())
-            s = f.WritePatches(patches, fileOps);
-    } else {
-        safe_write::Replacement replacement;
-        replacement.prefix = region.head;
-        replacement.tailFrom = tagEnd;
-        if (!region.v1.empty()) {
-            safe_write::Patch p;
-            p.offset = v1At;
-            p.bytes = region.v1;
-            replacement.tailPatches.push_back(std::move(p));
-        }
-        s = f.CheckUnchanged();
-        if (s.ok())
-            s = f.Replace(replacement, fileOps);
     }
+    safe_write::Replacement replacement;
+    replacement.prefix = region.head;
+    replacement.tailFrom = tagEnd;
+    if (!region.v1.empty()) {
+        safe_write::Patch p;
+        p.offset = v1At;
+        p.bytes = region.v1;
+        replacement.tailPatches.push_back(std::move(p));
+    }
+    s = f.CheckUnchanged();
+    if (s.ok())
+        s = f.Replace(replacement, fileOps);
     error = s.systemError;
     return FromSafeWrite(s.error);
 }
