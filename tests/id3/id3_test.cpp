@@ -367,6 +367,41 @@ TEST(Writes, RefuseFilesTheyCannotWriteWholeAndLeaveThemAsTheyWere) {
     EXPECT_EQ(id3::Write(fifo, kEveryField), Result::NotRegularFile);
 }
 
+// A hard-linked file cannot be replaced; a write whose changes lie in one block of the ID3v2
+// tag and one of the ID3v1 tag is made in place there (and undone so), one that must grow is
+// refused.
+TEST(Writes, AHardLinkedFileIsWrittenInPlaceWhenEachTagsChangeFitsItsBlock) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("ape.mp3");
+    const std::string link = dir.PathOf("link.mp3");
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_GT(before.st_size, 8192); // ID3v1 lies two blocks after the ID3v2 tag
+    const Bytes original = twtest::ReadBytes(path);
+    id3::TagRegion region;
+    ASSERT_EQ(id3::CaptureTagRegion(path, &region), Result::Ok);
+
+    ASSERT_EQ(id3::Write(path, {{Field::Title, "Linked"}}), Result::Ok);
+    id3::Fields fields;
+    ASSERT_EQ(id3::Read(link, &fields, nullptr), Result::Ok);
+    EXPECT_EQ(fields.title, "Linked");
+    const Bytes written = twtest::ReadBytes(path);
+    EXPECT_EQ(std::string(written.end() - 125, written.end() - 119), "Linked"); // ID3v1 title
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+
+    EXPECT_EQ(id3::Write(path, {{Field::Title, std::string(9000, 'x')}}), Result::HardLinked);
+    EXPECT_EQ(twtest::ReadBytes(path), written);
+
+    EXPECT_EQ(id3::RestoreTagRegion(
+                  path, region, [](const struct stat&) { return true; }, nullptr),
+              Result::Ok);
+    EXPECT_EQ(twtest::ReadBytes(link), original);
+}
+
 // ---- failures and kills ----
 
 // Fails the write that crosses `limit` bytes (after storing what fits) and, when transient, lets

@@ -282,6 +282,33 @@ bool OneBlockPatch(const Reader& reader, const std::vector<Change>& changes,
     return true;
 }
 
+// A file with other hard links cannot be replaced (the links would keep the old bytes). When
+// its ID3v2 changes lie in one block and its ID3v1 change (the last of changes) in another, the
+// two blocks are written in place, the ID3v2 tag's first: a kill between the two leaves the new
+// ID3v2 tag beside the old ID3v1 one, every frame whole, where refusing would leave such a file
+// unwritable. Any other spread of changes stays refused (HardLinked).
+safe_write::Status WriteTagsApart(safe_write::File& f, const Reader& reader,
+                                  const std::vector<Change>& changes, safe_write::FileOps& ops) {
+    safe_write::Status refused;
+    refused.error = safe_write::Error::HardLinked;
+    const std::vector<Change> v2(changes.begin(), changes.end() - 1);
+    const std::vector<Change> v1(changes.end() - 1, changes.end());
+    std::vector<safe_write::Patch> patches(v2.empty() ? 1 : 2);
+    bool readFailed = false;
+    if (!OneBlockPatch(reader, v1, &patches.back(), &readFailed) ||
+        (!v2.empty() && !OneBlockPatch(reader, v2, &patches.front(), &readFailed))) {
+        if (readFailed) {
+            refused.error = safe_write::Error::OpenFailed;
+            refused.systemError = errno;
+        }
+        return refused;
+    }
+    safe_write::Status s = f.CheckUnchanged();
+    if (s.ok())
+        s = f.WritePatches(patches, ops);
+    return s;
+}
+
 // Where a new tag of the old one's size may differ from it, in order: the new bytes, the
 // frames kept at another place, and zero bytes where the old tag had none.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> CandidateRanges(const detail::V2Tag& old,
@@ -486,6 +513,8 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
     s = f.CheckUnchanged();
     if (s.ok())
         s = f.Replace(replacement, ops);
+    if (s.error == safe_write::Error::HardLinked && !replace && v1Changed)
+        s = WriteTagsApart(f, reader, patches, ops);
     *systemError = s.systemError;
     return FromSafeWrite(s.error);
 }
@@ -681,8 +710,9 @@ Result RestoreTagRegion(const std::string& path, const TagRegion& region,
         return Result::OpenFailed;
     }
 
+    std::vector<Change> changes;
+    bool v1Last = false;
     if (tagEnd == region.head.size()) {
-        std::vector<Change> changes;
         for (const auto& [offset, bytes] :
              {std::pair{std::uint64_t{0}, &region.head}, std::pair{v1At, &region.v1}}) {
             std::vector<std::uint8_t> now(bytes->size());
@@ -691,8 +721,10 @@ Result RestoreTagRegion(const std::string& path, const TagRegion& region,
                 return Result::OpenFailed;
             }
             Change c;
-            if (Narrowed(offset, *bytes, now, &c))
+            if (Narrowed(offset, *bytes, now, &c)) {
                 changes.push_back(std::move(c));
+                v1Last = offset == v1At && !region.v1.empty();
+            }
         }
         if (changes.empty())
             return Result::Ok;
@@ -723,6 +755,8 @@ Result RestoreTagRegion(const std::string& path, const TagRegion& region,
     s = f.CheckUnchanged();
     if (s.ok())
         s = f.Replace(replacement, fileOps);
+    if (s.error == safe_write::Error::HardLinked && v1Last)
+        s = WriteTagsApart(f, reader, changes, fileOps);
     error = s.systemError;
     return FromSafeWrite(s.error);
 }

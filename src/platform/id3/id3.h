@@ -15,7 +15,10 @@
 // tags, lies in one aligned 4 KiB block, it is one write of that stretch in place; otherwise a
 // new file is built beside the old one (a tag that grows gets kGrowthPadding bytes of padding
 // so later writes fit in place) and renamed over it. Either way a failure, or a kill at any
-// moment, leaves the old file or the new one.
+// moment, leaves the old file or the new one. One exception: a file with other hard links cannot
+// be replaced, so when its ID3v2 change lies in one block and its ID3v1 change in another, the
+// two blocks are written in place one after the other (a kill between them leaves the new
+// ID3v2 tag beside the old ID3v1 tag, every frame whole); anything more is HardLinked.
 #pragma once
 
 #include <sys/stat.h>
