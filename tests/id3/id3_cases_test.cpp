@@ -14,7 +14,7 @@
 #include <map>
 #include <string_view>
 
-#include "kill_titles.h"
+#include "kill_sequence.h"
 #include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
 #include "support/files.h"
@@ -644,7 +644,7 @@ TEST(InPlaceWrites, ChangeOneAlignedBlockOrReplaceTheFile) {
             twtest::PictureFile(dir.PathOf("picture.mp3"), std::size_t{1} << 20, titleLast);
         id3::TagRegion region;
         ASSERT_EQ(id3::CaptureTagRegion(path, &region), Result::TooLarge) << "over 1 MiB";
-        for (int i = 0; i < killtest::kSteps; ++i) {
+        for (int i = 0; i < killtest::kTitles; ++i) {
             const Bytes before = twtest::ReadBytes(path);
             RecordingOps ops;
             id3::WriteOptions options;
