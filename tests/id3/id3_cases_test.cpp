@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -667,6 +668,37 @@ TEST(InPlaceWrites, ChangeOneAlignedBlockOrReplaceTheFile) {
                   small, region, [](const struct stat&) { return true; }, nullptr, &ops),
               Result::Ok);
     ExpectOneBlockOrReplaced(ops, written, twtest::ReadBytes(small));
+}
+
+// The bytes this process has read so far (all reads, of any file), from /proc/self/io.
+std::uint64_t BytesReadSoFar() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    throw std::runtime_error("no rchar in /proc/self/io");
+}
+
+// A read skips a picture's body: the fields after a 5 MB picture cost the tag's frame headers
+// (and the first 64 KiB), not the picture.
+TEST(Reading, SkipsALargePictureBody) {
+    ScratchDir dir;
+    for (const bool titleLast : {false, true}) {
+        const std::string path =
+            twtest::PictureFile(dir.PathOf("picture.mp3"), std::size_t{5} << 20, titleLast);
+        id3::Fields fields;
+        id3::AudioInfo info;
+        const std::uint64_t before = BytesReadSoFar();
+        ASSERT_EQ(id3::Read(path, &fields, &info), Result::Ok);
+        const std::uint64_t read = BytesReadSoFar() - before;
+        EXPECT_EQ(fields.title, "Start");
+        EXPECT_EQ(fields.album, "Kept");
+        EXPECT_EQ(info.bitrate, 128000u);
+        EXPECT_LT(read, std::uint64_t{256} << 10)
+            << "bytes read, title after the picture: " << titleLast;
+    }
 }
 
 // A region captured before a write puts every byte back, for a tag of any layout.
