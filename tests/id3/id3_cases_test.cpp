@@ -670,6 +670,56 @@ TEST(InPlaceWrites, ChangeOneAlignedBlockOrReplaceTheFile) {
     ExpectOneBlockOrReplaced(ops, written, twtest::ReadBytes(small));
 }
 
+// Files tagged by another program's writer (ffmpeg's, ID3v2.3 and 2.4, with a picture and user
+// texts, after an Info header): the fields read, the bit rate exact, a Title write keeps every
+// other frame and ffprobe reads the other tags as before.
+TEST(OtherWriters, FfmpegTagsReadAndKeepEveryOtherFrame) {
+    ScratchDir dir;
+    const std::string picture = dir.PathOf("cover.png");
+    int status = -1;
+    twtest::Run("ffmpeg -hide_banner -loglevel error -f lavfi -i color=c=red:s=16x16:d=1 "
+                "-frames:v 1 " +
+                    twtest::ShellQuote(picture),
+                &status);
+    ASSERT_EQ(status, 0);
+    const auto probe = [](const std::string& path) {
+        return twtest::Run("ffprobe -v error -show_entries format_tags:format=duration -of "
+                           "default=nw=1 " +
+                           twtest::ShellQuote(path));
+    };
+    for (const char* version : {"3", "4"}) {
+        const std::string path = dir.PathOf(std::string("ffmpeg-v2") + version + ".mp3");
+        twtest::Run("ffmpeg -hide_banner -loglevel error -f lavfi -i "
+                    "sine=frequency=440:duration=1:sample_rate=44100 -i " +
+                        twtest::ShellQuote(picture) +
+                        " -map 0 -map 1 -c:a libmp3lame -b:a 128k -c:v copy -fflags +bitexact "
+                        "-id3v2_version " +
+                        version +
+                        " -metadata title='FF Title' -metadata artist='FF Artist' -metadata "
+                        "album='FF Album' -metadata date=2003 -metadata track=5/9 -metadata "
+                        "genre=Jazz -metadata mood=Calm -metadata:s:v title='Album cover' "
+                        "-metadata:s:v comment='Cover (front)' " +
+                        twtest::ShellQuote(path),
+                    &status);
+        ASSERT_EQ(status, 0) << version;
+        id3::Fields fields;
+        id3::AudioInfo info;
+        ASSERT_EQ(id3::Read(path, &fields, &info), Result::Ok) << version;
+        const id3::Fields expected{"FF Title", "FF Artist", "FF Album", "2003", "", "5/9", "Jazz"};
+        for (Field f : kAllFields)
+            EXPECT_EQ(fields[f], expected[f]) << version << " " << id3::FrameId(f);
+        EXPECT_EQ(info.bitrate, 128000u) << version;
+        std::string before = probe(path);
+        const Kept kept(path, {Field::Title});
+        ASSERT_EQ(id3::Write(path, {{Field::Title, "Ours"}}), Result::Ok) << version;
+        kept.ExpectKeptIn(path);
+        const std::size_t at = before.find("TAG:title=FF Title");
+        ASSERT_NE(at, std::string::npos) << before;
+        before.replace(at, 18, "TAG:title=Ours");
+        EXPECT_EQ(probe(path), before) << version;
+    }
+}
+
 // The bytes this process has read so far (all reads, of any file), from /proc/self/io.
 std::uint64_t BytesReadSoFar() {
     std::ifstream in("/proc/self/io");
