@@ -1,8 +1,10 @@
 // The MP3 layer on tags as other programs write them (byte-built by
 // tests/fixtures/make-id3-cases.py): every field read; a write of one field, a write of the
 // values shown, Remove and an empty Comment keep every other frame byte for byte (our own frame
-// walker and mutagen's frame list); refusals leave the file as it was; the audio found after
-// junk, a second tag or a cut frame; the bit rate and length of Xing/Info files.
+// walker and mutagen's frame list), and change the file in place only by one pwrite within an
+// aligned 4 KiB block; refusals leave the file as it was; the audio found after junk, a second
+// tag or a cut frame; the bit rate and length of Xing/Info files; a read skips a large picture.
+// The committed mutagen-made fixtures and ffmpeg-tagged files get the same checks of writes.
 #include <fcntl.h>
 #include <sys/stat.h>
 
