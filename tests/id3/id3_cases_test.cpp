@@ -1,8 +1,10 @@
 // The MP3 layer on tags as other programs write them (byte-built by
 // tests/fixtures/make-id3-cases.py): every field read; a write of one field, a write of the
 // values shown, Remove and an empty Comment keep every other frame byte for byte (our own frame
-// walker and mutagen's frame list); refusals leave the file as it was; the audio found after
-// junk, a second tag or a cut frame; the bit rate and length of Xing/Info files.
+// walker and mutagen's frame list), and change the file in place only by one pwrite within an
+// aligned 4 KiB block; refusals leave the file as it was; the audio found after junk, a second
+// tag or a cut frame; the bit rate and length of Xing/Info files; a read skips a large picture.
+// The committed mutagen-made fixtures and ffmpeg-tagged files get the same checks of writes.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -10,11 +12,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string_view>
 
-#include "kill_titles.h"
+#include "kill_sequence.h"
 #include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
 #include "support/files.h"
@@ -644,7 +647,7 @@ TEST(InPlaceWrites, ChangeOneAlignedBlockOrReplaceTheFile) {
             twtest::PictureFile(dir.PathOf("picture.mp3"), std::size_t{1} << 20, titleLast);
         id3::TagRegion region;
         ASSERT_EQ(id3::CaptureTagRegion(path, &region), Result::TooLarge) << "over 1 MiB";
-        for (int i = 0; i < killtest::kSteps; ++i) {
+        for (int i = 0; i < killtest::kTitles; ++i) {
             const Bytes before = twtest::ReadBytes(path);
             RecordingOps ops;
             id3::WriteOptions options;
@@ -667,6 +670,87 @@ TEST(InPlaceWrites, ChangeOneAlignedBlockOrReplaceTheFile) {
                   small, region, [](const struct stat&) { return true; }, nullptr, &ops),
               Result::Ok);
     ExpectOneBlockOrReplaced(ops, written, twtest::ReadBytes(small));
+}
+
+// Files tagged by another program's writer (ffmpeg's, ID3v2.3 and 2.4, with a picture and user
+// texts, after an Info header): the fields read, the bit rate exact, a Title write keeps every
+// other frame and ffprobe reads the other tags as before.
+TEST(OtherWriters, FfmpegTagsReadAndKeepEveryOtherFrame) {
+    ScratchDir dir;
+    const std::string picture = dir.PathOf("cover.png");
+    int status = -1;
+    twtest::Run("ffmpeg -hide_banner -loglevel error -f lavfi -i color=c=red:s=16x16:d=1 "
+                "-frames:v 1 " +
+                    twtest::ShellQuote(picture),
+                &status);
+    ASSERT_EQ(status, 0);
+    const auto probe = [](const std::string& path) {
+        return twtest::Run("ffprobe -v error -show_entries format_tags:format=duration -of "
+                           "default=nw=1 " +
+                           twtest::ShellQuote(path));
+    };
+    for (const char* version : {"3", "4"}) {
+        const std::string path = dir.PathOf(std::string("ffmpeg-v2") + version + ".mp3");
+        twtest::Run("ffmpeg -hide_banner -loglevel error -f lavfi -i "
+                    "sine=frequency=440:duration=1:sample_rate=44100 -i " +
+                        twtest::ShellQuote(picture) +
+                        " -map 0 -map 1 -c:a libmp3lame -b:a 128k -c:v copy -fflags +bitexact "
+                        "-id3v2_version " +
+                        version +
+                        " -metadata title='FF Title' -metadata artist='FF Artist' -metadata "
+                        "album='FF Album' -metadata date=2003 -metadata track=5/9 -metadata "
+                        "genre=Jazz -metadata mood=Calm -metadata:s:v title='Album cover' "
+                        "-metadata:s:v comment='Cover (front)' " +
+                        twtest::ShellQuote(path),
+                    &status);
+        ASSERT_EQ(status, 0) << version;
+        id3::Fields fields;
+        id3::AudioInfo info;
+        ASSERT_EQ(id3::Read(path, &fields, &info), Result::Ok) << version;
+        const id3::Fields expected{"FF Title", "FF Artist", "FF Album", "2003", "", "5/9", "Jazz"};
+        for (Field f : kAllFields)
+            EXPECT_EQ(fields[f], expected[f]) << version << " " << id3::FrameId(f);
+        EXPECT_EQ(info.bitrate, 128000u) << version;
+        std::string before = probe(path);
+        const Kept kept(path, {Field::Title});
+        ASSERT_EQ(id3::Write(path, {{Field::Title, "Ours"}}), Result::Ok) << version;
+        kept.ExpectKeptIn(path);
+        const std::size_t at = before.find("TAG:title=FF Title");
+        ASSERT_NE(at, std::string::npos) << before;
+        before.replace(at, 18, "TAG:title=Ours");
+        EXPECT_EQ(probe(path), before) << version;
+    }
+}
+
+// The bytes this process has read so far (all reads, of any file), from /proc/self/io.
+std::uint64_t BytesReadSoFar() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    throw std::runtime_error("no rchar in /proc/self/io");
+}
+
+// A read skips a picture's body: the fields after a 5 MB picture cost the tag's frame headers
+// (and the first 64 KiB), not the picture.
+TEST(Reading, SkipsALargePictureBody) {
+    ScratchDir dir;
+    for (const bool titleLast : {false, true}) {
+        const std::string path =
+            twtest::PictureFile(dir.PathOf("picture.mp3"), std::size_t{5} << 20, titleLast);
+        id3::Fields fields;
+        id3::AudioInfo info;
+        const std::uint64_t before = BytesReadSoFar();
+        ASSERT_EQ(id3::Read(path, &fields, &info), Result::Ok);
+        const std::uint64_t read = BytesReadSoFar() - before;
+        EXPECT_EQ(fields.title, "Start");
+        EXPECT_EQ(fields.album, "Kept");
+        EXPECT_EQ(info.bitrate, 128000u);
+        EXPECT_LT(read, std::uint64_t{256} << 10)
+            << "bytes read, title after the picture: " << titleLast;
+    }
 }
 
 // A region captured before a write puts every byte back, for a tag of any layout.

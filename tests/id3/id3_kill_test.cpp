@@ -1,7 +1,8 @@
 // Writes killed at random moments: a writer process (kill_writer.cpp) sets a sequence of titles
-// on a file with a large picture, in place and growing, and is sent SIGKILL. Every time, the
-// file must be exactly one of the states the sequence passes through: the one before the write
-// that was under way or the one after it, never a mix.
+// on a file with a large picture, in place and growing (and, in one test, puts the first tag
+// region back after each, as Undo does), and is sent SIGKILL. Every time, the file must be
+// exactly one of the states the sequence passes through: the one before the write that was
+// under way or the one after it, never a mix.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +14,7 @@
 #include <filesystem>
 #include <random>
 
-#include "kill_titles.h"
+#include "kill_sequence.h"
 #include "platform/id3/id3.h"
 #include "support/files.h"
 #include "support/id3_cases.h"
@@ -29,7 +30,7 @@ struct Writer {
     int out = -1; // the read end of its standard output
 };
 
-Writer StartWriter(const std::string& path) {
+Writer StartWriter(const std::string& path, bool restores) {
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -40,7 +41,8 @@ Writer StartWriter(const std::string& path) {
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);
-        ::execl(TW_KILL_WRITER, TW_KILL_WRITER, path.c_str(), static_cast<char*>(nullptr));
+        ::execl(TW_KILL_WRITER, TW_KILL_WRITER, path.c_str(), restores ? "--restores" : nullptr,
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -70,7 +72,7 @@ int RemoveLeftovers(const std::string& folder, const std::string& keep) {
     return removed;
 }
 
-void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, int rounds) {
+void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, bool restores, int rounds) {
     ScratchDir dir;
     const Bytes start =
         twtest::ReadBytes(twtest::PictureFile(dir.PathOf("original.mp3"), pictureBytes, titleLast));
@@ -79,8 +81,13 @@ void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, int rounds) {
     std::vector<Bytes> states{start};
     const std::string replay = dir.PathOf("replay.mp3");
     twtest::WriteBytes(replay, start);
-    for (int i = 0; i < killtest::kSteps; ++i) {
-        ASSERT_EQ(id3::Write(replay, {{id3::Field::Title, killtest::Title(i)}}), id3::Result::Ok);
+    id3::TagRegion first;
+    if (restores) {
+        ASSERT_EQ(id3::CaptureTagRegion(replay, &first), id3::Result::Ok);
+    }
+    const int steps = killtest::Steps(restores);
+    for (int i = 0; i < steps; ++i) {
+        ASSERT_EQ(killtest::Step(replay, i, restores, first), id3::Result::Ok) << "step " << i;
         states.push_back(twtest::ReadBytes(replay));
     }
 
@@ -91,7 +98,8 @@ void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, int rounds) {
     twtest::WriteBytes(path, start);
     const auto begin = std::chrono::steady_clock::now();
     int status = 0;
-    ASSERT_EQ(Finish(StartWriter(path), &status), std::string(killtest::kSteps, 'x'));
+    ASSERT_EQ(Finish(StartWriter(path, restores), &status),
+              std::string(static_cast<std::size_t>(steps), 'x'));
     const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::steady_clock::now() - begin)
                            .count();
@@ -103,31 +111,33 @@ void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, int rounds) {
     int leftovers = 0;
     for (int round = 0; round < rounds; ++round) {
         twtest::WriteBytes(path, start);
-        const Writer w = StartWriter(path);
+        const Writer w = StartWriter(path, restores);
         ::usleep(static_cast<useconds_t>(random() % static_cast<std::uint64_t>(whole + 1)));
         ::kill(w.pid, SIGKILL);
         const std::string done = Finish(w, &status);
         ASSERT_EQ(done.find('F'), std::string::npos) << "a write failed, round " << round;
         const Bytes now = twtest::ReadBytes(path);
-        std::size_t state = 0;
-        while (state < states.size() && !(states[state] == now))
-            ++state;
-        ASSERT_LT(state, states.size()) << "round " << round << " after " << done.size()
-                                        << " writes: the file is neither old nor new";
-        // Finished writes are counted only once their byte is out: the next may be done too.
-        EXPECT_TRUE(state == done.size() || state == done.size() + 1)
-            << "round " << round << ": state " << state << " after " << done.size() << " writes";
+        // Finished steps are counted only once their byte is out: the next may be done too.
+        const std::size_t n = done.size();
+        const bool before = states[n] == now, after = n + 1 < states.size() && states[n + 1] == now;
+        ASSERT_TRUE(before || after)
+            << "round " << round << " after " << n << " steps: the file is neither old nor new";
         leftovers += RemoveLeftovers(folder, path);
     }
     std::printf("%d kills, %d files left beside\n", rounds, leftovers);
 }
 
 TEST(KilledWrites, LeaveOldOrNewWithAOneMegabytePictureAfterTheTitle) {
-    KillAtRandomMoments(std::size_t{1} << 20, false, 200);
+    KillAtRandomMoments(std::size_t{1} << 20, false, false, 200);
 }
 
 TEST(KilledWrites, LeaveOldOrNewWithAFiveMegabytePictureAfterTheTitle) {
-    KillAtRandomMoments(std::size_t{5} << 20, false, 100);
+    KillAtRandomMoments(std::size_t{5} << 20, false, false, 100);
+}
+
+// A region put back is as safe: with the picture before the title, and small enough to be kept.
+TEST(KilledWrites, AndRestoresLeaveOldOrNew) {
+    KillAtRandomMoments(std::size_t{512} << 10, true, true, 100);
 }
 
 } // namespace

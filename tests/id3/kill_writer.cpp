@@ -1,17 +1,22 @@
-// The writer of the kill-loop test: sets the titles of killtest::Title on the file in turn and
-// writes one byte to standard output after each write that succeeded ("x"), or "F" and exits 1
-// on a failure. Usage: id3_kill_writer FILE
+// The writer of the kill-loop test: runs the steps of killtest::Step on the file in turn and
+// writes one byte to standard output after each step that succeeded ("x"), or "F" and exits 1
+// on a failure. Usage: id3_kill_writer FILE [--restores]
 #include <unistd.h>
 
-#include "kill_titles.h"
+#include <cstring>
+
+#include "kill_sequence.h"
 #include "platform/id3/id3.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2)
+    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--restores") != 0))
         return 2;
-    for (int i = 0; i < killtest::kSteps; ++i) {
-        const bool ok =
-            id3::Write(argv[1], {{id3::Field::Title, killtest::Title(i)}}) == id3::Result::Ok;
+    const bool restores = argc == 3;
+    id3::TagRegion first;
+    if (restores && id3::CaptureTagRegion(argv[1], &first) != id3::Result::Ok)
+        return 1;
+    for (int i = 0; i < killtest::Steps(restores); ++i) {
+        const bool ok = killtest::Step(argv[1], i, restores, first) == id3::Result::Ok;
         if (::write(1, ok ? "x" : "F", 1) != 1 || !ok)
             return 1;
     }

@@ -115,13 +115,15 @@ TEST(Mp3Tool, ListsAndSetsFilesPlayersPlay) {
 // A refusal exits 1 with one line naming the file and the reason; the file stays as it was.
 TEST(Mp3Tool, RefusalsNameTheFileAndTheReason) {
     ScratchDir dir;
-    for (const char* name : {"v23-year95", "v22"}) {
+    for (const auto& [name, version] : {std::pair{"v23-year95", "2.3"}, std::pair{"v22", "2.2"}}) {
         const std::string path = twtest::CopyCase(dir, name);
         const Bytes before = twtest::ReadBytes(path);
         const Outcome o = Tool(dir, {"set", path, "WM/Year", "Spring 1999"});
         EXPECT_EQ(o.status, 1) << name;
-        EXPECT_EQ(o.err.rfind("tagwright-tag: " + path + ": ", 0), 0u) << o.err;
-        EXPECT_NE(o.err.find("four digits"), std::string::npos) << o.err;
+        const std::string line = "tagwright-tag: " + path + ": the file's ID3v";
+        const std::string reason = " tag holds a year of four digits only\n";
+        EXPECT_TRUE(o.err == line + version + reason || o.err == line + "2.2/2.3" + reason)
+            << o.err;
         EXPECT_TRUE(twtest::ReadBytes(path) == before) << name;
     }
 }
@@ -139,8 +141,7 @@ TEST(Mp3Tool, ListAndSetAgreeOnATagWithoutAudio) {
         EXPECT_EQ(list.status, 1) << name;
         EXPECT_EQ(set.status, 1) << name;
         EXPECT_EQ(list.err, set.err) << name;
-        EXPECT_EQ(list.err.rfind("tagwright-tag: " + path + ": ", 0), 0u) << list.err;
-        EXPECT_NE(list.err.find(reason), std::string::npos) << list.err;
+        EXPECT_EQ(list.err, "tagwright-tag: " + path + ": " + reason + "\n");
         EXPECT_TRUE(twtest::ReadBytes(path) == before) << name;
     }
 }
