@@ -154,7 +154,7 @@ protected:
             GTEST_SKIP() << "needs X key events: run through run-under-openbox.sh";
     }
 
-    // Runs the window on folder; body runs once it shows and has the keyboard's focus.
+    // Runs the window; body runs once it shows and has the keyboard's focus.
     void Run(KeyedDlg& dlg, const std::function<void()>& body) {
         twtest::RunModal(
             dlg,
@@ -381,12 +381,16 @@ TEST_F(EscapeKeyTest, ThePumpTakesEachKeyPressOnce) {
                 ui::PumpPendingEvents(
                     dlg, [&] { ++escapes; }, c.input);
             };
-            while (dlg.sender.Running())
-                pump();
-            // The key's last events may still be on their way.
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-            while (std::chrono::steady_clock::now() < end)
-                pump();
+            const auto pumpUntil = [&](const std::function<bool()>& done, int ms) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                while (!done() && std::chrono::steady_clock::now() < end) {
+                    pump();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            };
+            pumpUntil([&] { return !dlg.sender.Running() && escapes > 0; }, 10000);
+            // The key's last events, or repeats taken as presses, may still be on their way.
+            pumpUntil([] { return false; }, 300);
             EXPECT_EQ(escapes, 1);
             EXPECT_EQ(cancels, c.cancels);
             dlg.m_onStopCommand = nullptr;
