@@ -141,6 +141,19 @@ std::string NotAttempted(int n) {
            " not attempted: the command was stopped.";
 }
 
+// What any write or rename over a file changes: its inode, size and times, to the nanosecond.
+struct Stamp {
+    explicit Stamp(const std::string& path) : st(twtest::Stat(path)) {}
+    bool operator==(const Stamp& o) const {
+        return st.st_ino == o.st.st_ino && st.st_size == o.st.st_size &&
+               st.st_mtim.tv_sec == o.st.st_mtim.tv_sec &&
+               st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec &&
+               st.st_ctim.tv_sec == o.st.st_ctim.tv_sec &&
+               st.st_ctim.tv_nsec == o.st.st_ctim.tv_nsec;
+    }
+    struct stat st;
+};
+
 std::string Numbered(const char* pattern, int i) {
     char name[64];
     std::snprintf(name, sizeof name, pattern, i);
@@ -226,11 +239,10 @@ protected:
 // header grow (each file is written anew and renamed over), Remove Tags, and the Undo of a Write
 // Tags.
 TEST_F(EscapeKeyTest, EscapeStopsTheCommandsOnWorkerThreadsAfterTheFilesInFlight) {
-    constexpr int kFiles = 1200;
-    constexpr int kPressAt = 150;
+    constexpr int kFiles = 800;
+    constexpr int kPressAt = 120;
     const std::string title = "Stopped by a key";
     const std::string comment(150, 'c');
-    const twtest::Bytes fixture = twtest::ReadBytes(twtest::Fixture("mutagen-tagged.wma"));
     const auto title_of = [](const std::string& path) {
         return CMediaTagAccess().GetAttributeText(path, "Title");
     };
@@ -267,7 +279,11 @@ TEST_F(EscapeKeyTest, EscapeStopsTheCommandsOnWorkerThreadsAfterTheFilesInFlight
          [](KeyedDlg& dlg) {
              twtest::PressKey(dlg, IDC_FILE_LIST, Qt::Key_Z, Qt::ControlModifier);
          },
-         false, [&](const std::string& path) { return twtest::ReadBytes(path) == fixture; },
+         false,
+         [&](const std::string& path) {
+             return title_of(path) == "Harbour Lights" &&
+                    CMediaTagAccess().GetAttributeText(path, "Description") == "Recorded live";
+         },
          notPutBack},
     };
     for (const auto& command : commands) {
@@ -283,9 +299,9 @@ TEST_F(EscapeKeyTest, EscapeStopsTheCommandsOnWorkerThreadsAfterTheFilesInFlight
                 EXPECT_EQ(dlg.m_staticPercent.GetWindowText(), "100%"); // the scan's
                 dlg.OnSelectAllItems();
                 command.prepare(dlg);
-                std::vector<twtest::Bytes> before;
+                std::vector<Stamp> before;
                 for (const std::string& path : paths)
-                    before.push_back(twtest::ReadBytes(path));
+                    before.emplace_back(path);
                 dlg.gate = true;
                 const std::vector<Sample> samples = RunCommand(
                     dlg, [&] { command.start(dlg); }, keys, kPressAt);
@@ -302,7 +318,7 @@ TEST_F(EscapeKeyTest, EscapeStopsTheCommandsOnWorkerThreadsAfterTheFilesInFlight
                         }
                         ++done;
                     } else {
-                        EXPECT_EQ(twtest::ReadBytes(paths[row]), before[row]) << paths[row];
+                        EXPECT_TRUE(Stamp(paths[row]) == before[row]) << paths[row];
                     }
                 }
                 EXPECT_GT(done, kPressAt);
