@@ -39,6 +39,9 @@ struct Keys {
     const char* command;
 };
 const Keys kTap{"a tap", "xdotool key --window WID Escape"};
+// During a command: Return first, held off like the window's other input (it would run the
+// command again from its button, which has the focus).
+const Keys kReturnAndTap{"Return and a tap", "xdotool key --window WID Return Escape"};
 // Without a window: the key goes where the keyboard's focus is, as a user's does.
 const Keys kHeld{"a key held", "xdotool keydown Escape; sleep 0.5; xdotool keyup Escape"};
 
@@ -287,7 +290,7 @@ TEST_F(EscapeKeyTest, EscapeStopsTheCommandsOnWorkerThreadsAfterTheFilesInFlight
          notPutBack},
     };
     for (const auto& command : commands) {
-        for (const Keys& keys : {kTap, kHeld}) {
+        for (const Keys& keys : {kReturnAndTap, kHeld}) {
             SCOPED_TRACE(std::string(command.name) + ", " + keys.name);
             twtest::ScratchDir tree;
             Strings paths;
@@ -335,7 +338,7 @@ TEST_F(EscapeKeyTest, EscapeStopsTheCommandsOnWorkerThreadsAfterTheFilesInFlight
 TEST_F(EscapeKeyTest, EscapeStopsCleanFilenamesBeforeTheNextFile) {
     constexpr int kFiles = 3000;
     constexpr int kPressAt = 400;
-    for (const Keys& keys : {kTap, kHeld}) {
+    for (const Keys& keys : {kReturnAndTap, kHeld}) {
         SCOPED_TRACE(keys.name);
         twtest::ScratchDir tree;
         Strings names;
