@@ -112,9 +112,9 @@ bool IsEscapeKey(const QEvent* e) {
 }
 
 // An Escape key held down repeats. Once a pump has taken its press (it stopped a command or a
-// scan), the repeats go nowhere until the key is released and pressed again: they would be taken
-// again, and once the command has ended they would reach the window, whose Escape closes it, or
-// the box that closes the command.
+// scan), the repeats go nowhere until the key is pressed again: they would be taken again, and
+// once the command has ended they would reach the window, whose Escape closes it, or the box that
+// closes the command.
 class HeldEscape : public QObject {
 public:
     static HeldEscape& Instance() {
@@ -124,7 +124,9 @@ public:
         return *instance;
     }
 
-    void Hold() {
+    // The press, by its time stamp, whose repeats are dropped.
+    void Hold(quint64 pressedAt) {
+        pressedAt_ = pressedAt;
         releasedAt_ = 0;
         if (held_)
             return;
@@ -132,8 +134,7 @@ public:
         qApp->installEventFilter(this);
     }
 
-    // Whether e repeats the held key and is dropped; a press after the key's release ends the
-    // hold.
+    // Whether e repeats the held key and is dropped; another press ends the hold.
     bool Drops(const QEvent* e) {
         if (!held_ || !IsEscapeKey(e))
             return false;
@@ -144,11 +145,11 @@ public:
             releasedAt_ = key->timestamp();
             return false;
         }
-        if (releasedAt_ == 0)
+        if (key->timestamp() == pressedAt_)
             return false; // the held press itself, on its way to the widgets
         // X sends a repeat as a release and a press of one time stamp; Qt marks them as a repeat
         // only when the press has arrived by the time it handles the release.
-        if (key->timestamp() == releasedAt_)
+        if (releasedAt_ != 0 && key->timestamp() == releasedAt_)
             return true;
         held_ = false;
         qApp->removeEventFilter(this);
@@ -160,7 +161,8 @@ public:
 private:
     using QObject::QObject;
     bool held_ = false;
-    quint64 releasedAt_ = 0; // the time of the key's last release; 0: none, or not from X
+    quint64 pressedAt_ = 0;
+    quint64 releasedAt_ = 0; // of the key's last release; 0: none, or not from the window system
 };
 
 // Filters the application's events while PumpPendingEvents runs.
@@ -214,7 +216,7 @@ public:
         if (type == QEvent::KeyPress && IsEscapeKey(e) && !SameKeyAsLast(e)) {
             lastEscape_ = e;
             lastEscapeTime_ = static_cast<QKeyEvent*>(e)->timestamp();
-            HeldEscape::Instance().Hold();
+            HeldEscape::Instance().Hold(lastEscapeTime_);
             if (onEscape_)
                 onEscape_();
         }
