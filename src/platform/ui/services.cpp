@@ -192,7 +192,7 @@ public:
         }
         if (!target->isWidgetType() && !target->isWindowType())
             return false;
-        // Installed after the hold began, this filter sees the held key's release first.
+        // Installed after the hold's own filter, this one sees the key's events first.
         if (HeldEscape::Instance().Drops(e))
             return true;
         if (type == QEvent::UpdateRequest && target == main_ && !PaintDue()) {
