@@ -147,9 +147,12 @@ public:
         }
         if (key->timestamp() == pressedAt_)
             return false; // the held press itself, on its way to the widgets
-        // X sends a repeat as a release and a press of one time stamp; Qt marks them as a repeat
-        // only when the press has arrived by the time it handles the release.
-        if (releasedAt_ != 0 && key->timestamp() == releasedAt_)
+        // X sends a repeat as a release and a press at once, each stamped as it is made; Qt marks
+        // them as a repeat only when both have one time stamp and the press has arrived by the
+        // time it handles the release. No finger presses a key again so soon after letting go.
+        constexpr quint64 kRepeatGapMs = 5;
+        if (releasedAt_ != 0 && key->timestamp() >= releasedAt_ &&
+            key->timestamp() - releasedAt_ <= kRepeatGapMs)
             return true;
         held_ = false;
         qApp->removeEventFilter(this);
