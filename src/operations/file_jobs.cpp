@@ -55,10 +55,12 @@ CCommandProgress::CCommandProgress(CTagEditorDlg& dlg, int total)
     // and the rows it read ahead are read again.
     dlg_.m_progress.GetRange(savedLower_, savedUpper_);
     savedPos_ = dlg_.m_progress.GetPos();
+    savedPercent_ = dlg_.m_staticPercent.GetWindowText();
     dlg_.m_scanner.NoteFilesChanged();
     dlg_.m_progress.SetPos(0);
     dlg_.m_progress.SetRange(0, range_);
     dlg_.m_progress.SetStep(1);
+    ShowPercent(0);
     lastPumpNs_ = NowNs();
 }
 
@@ -67,6 +69,7 @@ CCommandProgress::~CCommandProgress() {
     if (dlg_.m_bScanning) {
         dlg_.m_progress.SetRange(savedLower_, savedUpper_);
         dlg_.m_progress.SetPos(savedPos_);
+        dlg_.m_staticPercent.SetWindowText(savedPercent_);
     }
     dlg_.m_bCommandRunning = 0;
     dlg_.m_bCancelCommand = 0;
@@ -81,11 +84,22 @@ void CCommandProgress::Update(int done) {
     const int pos =
         range_ == total_ ? done : static_cast<int>(static_cast<long long>(done) * range_ / total_);
     dlg_.m_progress.SetPos(pos);
+    ShowPercent(done);
     const long long now = NowNs();
     if (now - lastPumpNs_ >= kPumpIntervalNs) {
         lastPumpNs_ = now;
         Pump();
     }
+}
+
+void CCommandProgress::ShowPercent(int done) {
+    // As the scan shows its own: the whole percent of the files done, dropping the remainder.
+    const int percent =
+        total_ > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total_) : 100;
+    if (percent == percent_)
+        return;
+    percent_ = percent;
+    dlg_.m_staticPercent.SetWindowText(std::to_string(percent) + "%");
 }
 
 bool CCommandProgress::Stopped() const {

@@ -37,8 +37,9 @@ void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string&
 // The seven editable tags of the file, read in one open, trailing white space removed.
 void ReadBackTags(const std::string& path, FileJobResult* result);
 
-// A command over many files: the Status progress bar shows the files done, the window repaints,
-// its input other than Escape is held off, and Escape (or the close box) stops the command.
+// A command over many files: the Status progress bar and the percent text beside it show the
+// files done, the window repaints, its input other than Escape is held off, and Escape (or the
+// close box) stops the command.
 class CCommandProgress {
 public:
     CCommandProgress(CTagEditorDlg& dlg, int total);
@@ -46,7 +47,8 @@ public:
     CCommandProgress(const CCommandProgress&) = delete;
     CCommandProgress& operator=(const CCommandProgress&) = delete;
 
-    // done files of the total: the bar, and the window's waiting events at a steady rate.
+    // done files of the total: the bar and the percent text, and the window's waiting events at
+    // a steady rate.
     void Update(int done);
     bool Stopped() const;
     // stop runs when the command is stopped, before Stopped() turns true; nullptr: nothing.
@@ -54,12 +56,15 @@ public:
 
 private:
     void Pump();
+    void ShowPercent(int done);
 
     CTagEditorDlg& dlg_;
     int total_;
     int range_;
     long long lastPumpNs_ = 0;
+    int percent_ = -1;                                   // shown in the percent text
     int savedLower_ = 0, savedUpper_ = 0, savedPos_ = 0; // the bar before the command
+    std::string savedPercent_;                           // and the percent text
 };
 
 // Runs job(i) for every i below count on worker threads, started in index order, while the

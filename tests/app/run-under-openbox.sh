@@ -7,7 +7,7 @@ set -euo pipefail
 
 program=$1
 shift
-for tool in Xvfb openbox wmctrl xprop; do
+for tool in Xvfb openbox wmctrl xprop xdotool; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is missing: install the test packages of scripts/packages.sh" >&2
         exit 1
@@ -27,7 +27,10 @@ stop() {
 }
 trap stop EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A held key repeats after a quarter of a second, 33 times a second, so that a test can hold one
+# briefly and see it repeat.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -ardelay 250 -arinterval 30 \
+    3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     grep -q '^[0-9]' "$work/display" 2>/dev/null && break

@@ -157,6 +157,30 @@ TEST_F(CommandTest, TheProgressBarShowsTheFilesDone) {
     });
 }
 
+// The percent text beside the bar follows the command; a command run in the middle of a scan's
+// read pass (whose pump lets the window's events through) gives the scan its bar and text back.
+TEST_F(CommandTest, ThePercentTextFollowsTheCommandAndComesBackToTheScan) {
+    for (int i = 0; i < 8; ++i)
+        tree.Copy("mutagen-tagged.wma", "f" + std::to_string(100 + i) + ".wma");
+    for (const bool scanning : {false, true}) {
+        SCOPED_TRACE(scanning ? "during a scan" : "alone");
+        Run([&](CTagEditorDlg& dlg) {
+            dlg.m_progress.SetRange(0, 40);
+            dlg.m_progress.SetPos(13);
+            dlg.m_staticPercent.SetWindowText("32%");
+            dlg.m_bScanning = scanning ? 1 : 0;
+            SelectRows(dlg, {1, 2, 3});
+            twtest::Click(dlg, IDC_WRITE_TAGS);
+            dlg.m_bScanning = 0;
+            int low = -1, high = -1;
+            dlg.m_progress.GetRange(low, high);
+            EXPECT_EQ(high, scanning ? 40 : 3);
+            EXPECT_EQ(dlg.m_progress.GetPos(), scanning ? 13 : 3);
+            EXPECT_EQ(dlg.m_staticPercent.GetWindowText(), scanning ? "32%" : "100%");
+        });
+    }
+}
+
 TEST_F(CommandTest, AFailingFileAmongManyIsNamedOnce) {
     constexpr int kFiles = 80;
     for (int i = 0; i < kFiles; ++i)

@@ -106,6 +106,68 @@ QWidget* TopLevelOf(const QWindow* window) {
     return nullptr;
 }
 
+bool IsEscapeKey(const QEvent* e) {
+    return (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+           static_cast<const QKeyEvent*>(e)->key() == Qt::Key_Escape;
+}
+
+// An Escape key held down repeats. Once a pump has taken its press (it stopped a command or a
+// scan), the repeats go nowhere until the key is pressed again: they would be taken again, and
+// once the command has ended they would reach the window, whose Escape closes it, or the box that
+// closes the command.
+class HeldEscape : public QObject {
+public:
+    static HeldEscape& Instance() {
+        static QPointer<HeldEscape> instance;
+        if (!instance)
+            instance = new HeldEscape(qApp);
+        return *instance;
+    }
+
+    // The press, by its time stamp, whose repeats are dropped.
+    void Hold(quint64 pressedAt) {
+        pressedAt_ = pressedAt;
+        releasedAt_ = 0;
+        if (held_)
+            return;
+        held_ = true;
+        qApp->installEventFilter(this);
+    }
+
+    // Whether e repeats the held key and is dropped; another press ends the hold.
+    bool Drops(const QEvent* e) {
+        if (!held_ || !IsEscapeKey(e))
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(e);
+        if (key->isAutoRepeat())
+            return true;
+        if (e->type() == QEvent::KeyRelease) {
+            releasedAt_ = key->timestamp();
+            return false;
+        }
+        if (key->timestamp() == pressedAt_)
+            return false; // the held press itself, on its way to the widgets
+        // X sends a repeat as a release and a press at once, each stamped as it is made; Qt marks
+        // them as a repeat only when both have one time stamp and the press has arrived by the
+        // time it handles the release. No finger presses a key again so soon after letting go.
+        constexpr quint64 kRepeatGapMs = 5;
+        if (releasedAt_ != 0 && key->timestamp() >= releasedAt_ &&
+            key->timestamp() - releasedAt_ <= kRepeatGapMs)
+            return true;
+        held_ = false;
+        qApp->removeEventFilter(this);
+        return false;
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override { return Drops(e); }
+
+private:
+    using QObject::QObject;
+    bool held_ = false;
+    quint64 pressedAt_ = 0;
+    quint64 releasedAt_ = 0; // of the key's last release; 0: none, or not from the window system
+};
+
 // Filters the application's events while PumpPendingEvents runs.
 class PumpFilter : public QObject {
 public:
@@ -133,6 +195,9 @@ public:
         }
         if (!target->isWidgetType() && !target->isWindowType())
             return false;
+        // Installed after the hold's own filter, this one sees the key's events first.
+        if (HeldEscape::Instance().Drops(e))
+            return true;
         if (type == QEvent::UpdateRequest && target == main_ && !PaintDue()) {
             // The window repaints at a steady rate, not once per pumped event: a long command
             // that adds a row per step would otherwise spend its time painting.
@@ -148,24 +213,26 @@ public:
             }
             return true;
         }
-        const bool escape = type == QEvent::KeyPress && target->isWidgetType() &&
-                            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
-        if (input_ == ui::PumpInput::HoldExceptEscape) {
-            // The command's own input: only Escape counts, and it goes no further.
-            if (escape && onEscape_)
-                onEscape_();
-            return !paint;
-        }
-        if (escape && e != lastEscape_) {
-            // Once per key press, though it may pass up through several widgets.
+        // A key from the window system reaches the window's QWindow first, then, as the same
+        // event, the widget with the focus and its parents in turn; a key sent to a widget
+        // reaches only the widgets. Either way it is taken once.
+        if (type == QEvent::KeyPress && IsEscapeKey(e) && !SameKeyAsLast(e)) {
             lastEscape_ = e;
+            lastEscapeTime_ = static_cast<QKeyEvent*>(e)->timestamp();
+            HeldEscape::Instance().Hold(lastEscapeTime_);
             if (onEscape_)
                 onEscape_();
         }
-        return false;
+        // The command's own input goes no further, Escape included.
+        return input_ == ui::PumpInput::HoldExceptEscape && !paint;
     }
 
 private:
+    // The pointer alone could name the next key press, made where this one was.
+    bool SameKeyAsLast(const QEvent* e) const {
+        return e == lastEscape_ && static_cast<const QKeyEvent*>(e)->timestamp() == lastEscapeTime_;
+    }
+
     static bool PaintDue() {
         static QElapsedTimer last;
         if (last.isValid() && last.elapsed() < kPaintIntervalMs)
@@ -188,6 +255,7 @@ private:
     ui::PumpInput input_;
     int depth_;
     QEvent* lastEscape_ = nullptr;
+    quint64 lastEscapeTime_ = 0;
 };
 
 } // namespace

@@ -71,8 +71,10 @@ enum class PumpInput {
 
 // For a long command: delivers the events waiting for `window` and its children, drops those for
 // any other window (their repaints wait for the end of the pump), and calls onEscape for an
-// Escape key press before it is delivered. Returns true when a quit request was met; the request
-// is then posted again for the modal loop.
+// Escape key press before it is delivered, once per press, whether it comes from the window
+// system or straight to a widget. While that key is held, its repeats go nowhere, also after the
+// pump, until it is released and pressed again. Returns true when a quit request was met; the
+// request is then posted again for the modal loop.
 bool PumpPendingEvents(Dialog& window, const std::function<void()>& onEscape,
                        PumpInput input = PumpInput::Deliver);
 
