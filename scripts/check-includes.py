@@ -42,7 +42,7 @@ PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text", "pl
 LAYERS = {
     "": TOOL + ["tags", "resources"] + PLATFORM,
     **{tool: TOOL + ["tags", "resources"] + PLATFORM for tool in TOOL},
-    "tags": ["platform/asf", "platform/id3", "platform/jobs", "platform/text"],
+    "tags": ["platform/asf", "platform/id3", "platform/fs", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],
     "platform/shell": ["platform/text"],
