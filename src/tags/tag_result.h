@@ -32,7 +32,8 @@ const char* TagStatusText(TagStatus status);
 struct TagResult {
     TagStatus status = TagStatus::Ok;
     // Why, for messages: the format's own words where it has more to say than the status
-    // ("the file's ID3v2.2/2.3 tag holds a year of four digits only"), else TagStatusText.
+    // ("the file's ID3v2.2/2.3 tag holds a year of four digits only"), else TagStatusText. A
+    // text of static storage, so that a result is copied freely.
     const char* text = "";
     int systemError = 0; // errno of the failed system call, 0 if none
 
