@@ -104,10 +104,6 @@ const std::vector<std::u16string>& EditedNames() {
     return names;
 }
 
-FileStamp StampOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 struct AsfCapture : FormatCapture {
     asf::Capture attributes;
 };
@@ -274,7 +270,8 @@ public:
             return From(r, editor.SystemError());
         // Again under the lock: the status the write itself is checked against.
         struct stat locked;
-        if (editor.GetFileStatus(&locked) != asf::Result::Ok || !(StampOf(locked) == expected))
+        if (editor.GetFileStatus(&locked) != asf::Result::Ok ||
+            !(StampOfStatus(locked) == expected))
             return From(asf::Result::FileChanged, 0);
         r = editor.RestoreAttributes(static_cast<const AsfCapture&>(capture).attributes);
         if (r != asf::Result::Ok)

@@ -240,11 +240,7 @@ public:
         int error = 0;
         const id3::Result r = id3::RestoreTagRegion(
             path, static_cast<const Mp3Capture&>(capture).region,
-            [&](const struct stat& st) {
-                const FileStamp now{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-                return now == expected;
-            },
-            &error, ops);
+            [&](const struct stat& st) { return StampOfStatus(st) == expected; }, &error, ops);
         return From(r, error);
     }
 
