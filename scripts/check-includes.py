@@ -42,6 +42,8 @@ PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text", "pl
 LAYERS = {
     "": TOOL + ["tags", "resources"] + PLATFORM,
     **{tool: TOOL + ["tags", "resources"] + PLATFORM for tool in TOOL},
+    # The command-line companion, beside the window: it reaches the tags as the window does.
+    "cli": ["tags", "platform/asf", "platform/jobs", "platform/text"],
     "tags": ["platform/asf", "platform/id3", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],
