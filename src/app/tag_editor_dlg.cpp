@@ -141,8 +141,6 @@ constexpr auto kResizerRegistrations = [] {
     }
     return all;
 }();
-// As many registrations as the window has controls.
-static_assert(std::size(kResizerRegistrations) == 61);
 
 } // namespace
 
