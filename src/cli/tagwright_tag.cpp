@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/asf/metadata_editor.h"
-#include "platform/asf/text.h"
+#include "filelist/folder_path.h"
 #include "platform/jobs/thread_pool.h"
+#include "platform/text/ascii.h"
+#include "platform/text/path_parts.h"
+#include "tags/file_details.h"
 #include "tags/media_tag_access.h"
 #include "tags/row_reader.h"
 
@@ -31,14 +33,97 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-constexpr char kHelp[] =
-    R"(Usage: tagwright-tag COMMAND [OPTIONS] ARGUMENTS
+// The help's lines are filled to this width at most.
+constexpr std::size_t kHelpWidth = 89;
 
-Reads and writes the tags of Windows Media Audio (.wma, ASF) and MP3 (MPEG audio, ID3)
-files; which one a file is depends on its content, not its name. On an MP3 the names are
-those of the Windows Media fields: Title, Author, WM/AlbumTitle, WM/Year, Description,
-WM/Track (or WM/TrackNumber), WM/Genre, and the computed Duration and Bitrate.
+// The words of text filled into lines of kHelpWidth characters at most, each line begun with
+// indent spaces and ended with a newline.
+std::string Filled(std::string_view text, std::size_t indent) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line.clear();
+        }
+        if (line.empty())
+            line.assign(indent, ' ');
+        else
+            line += ' ';
+        line += word;
+        at = end + 1;
+    }
+    return out + line + "\n";
+}
 
+// Names joined by ", ", the last by last (", and " or " and ").
+std::string Listed(const std::vector<std::string>& names, const char* last) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return out;
+}
+
+// The attributes an MP3 answers to, from the field table: the fields that can be set, then the
+// computed ones.
+std::string Mp3Names() {
+    std::vector<std::string> set, computed;
+    for (const TagField& f : kTagFields) {
+        std::string name = f.attribute;
+        if (name == kLegacyTrackAttribute)
+            name += std::string(" (or ") + kTrackNumberAttribute + ")";
+        (f.setter != nullptr ? set : computed).push_back(name);
+    }
+    set.push_back("the computed " + Listed(computed, " and "));
+    return Listed(set, ", and ");
+}
+
+// The columns of an exported record, in the file list's order: the name, the fields that can be
+// set, the path, the computed fields (kTagFields indexes; kNameColumn and kPathColumn).
+constexpr int kNameColumn = -1;
+constexpr int kPathColumn = -2;
+
+const std::vector<int>& ExportColumnSources() {
+    static const std::vector<int> sources = [] {
+        std::vector<int> out{kNameColumn};
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < kTagFieldCount; ++i) {
+                if ((kTagFields[i].setter != nullptr) == (pass == 0))
+                    out.push_back(i);
+            }
+            if (pass == 0)
+                out.push_back(kPathColumn);
+        }
+        return out;
+    }();
+    return sources;
+}
+
+// Where a record holds its path.
+std::size_t PathCell() {
+    static const std::size_t cell = static_cast<std::size_t>(
+        std::find(ExportColumnSources().begin(), ExportColumnSources().end(), kPathColumn) -
+        ExportColumnSources().begin());
+    return cell;
+}
+
+const char* ColumnName(int source) {
+    return source == kNameColumn   ? "FileName"
+           : source == kPathColumn ? "FilePath"
+                                   : kTagFields[source].field;
+}
+
+std::vector<std::string> ExportColumnNames() {
+    std::vector<std::string> names;
+    for (int source : ExportColumnSources())
+        names.push_back(ColumnName(source));
+    return names;
+}
+
+constexpr char kHelpCommands[] =
+    R"(
 Commands:
   get FILE NAME            print the text of attribute NAME (empty if it is absent)
   set FILE NAME VALUE      store VALUE (UTF-8) as the string attribute NAME
@@ -47,13 +132,9 @@ Commands:
   info [--json] FILE       duration, bit rate, header size and padding (an MP3: duration,
                            bit rate, size, sample rate, channels, MPEG version and layer)
   export [--recurse] [--json|--csv] FOLDER
-                           one record per .wma, .asx or .mp3 file of FOLDER (any letter
-                           case; with --recurse also of its subfolders), with the file
-                           list's columns: FileName, Title, Artist, Album, Year, Comment,
-                           Track, Genre, FilePath, Length, Bitrate. Records are sorted by
-                           FileName (letters without regard to case), then by FilePath.
-                           CSV is the default.
-  --help, -h               print this help
+)";
+
+constexpr char kHelpRest[] = R"(  --help, -h               print this help
   --version                print the version
 A "--" ends the options, for names that begin with "-".
 
@@ -78,6 +159,23 @@ Output:
 Exit status: 0 done, 1 a file or folder could not be read or written (the message names
 it), 2 usage error.
 )";
+
+std::string Help() {
+    return std::string("Usage: tagwright-tag COMMAND [OPTIONS] ARGUMENTS\n\n") +
+           Filled("Reads and writes the tags of Windows Media Audio (.wma, ASF) and MP3 (MPEG "
+                  "audio, ID3) files; which one a file is depends on its content, not its name. "
+                  "On an MP3 the names are those of the Windows Media fields: " +
+                      Mp3Names() + ".",
+                  0) +
+           kHelpCommands +
+           Filled("one record per .wma, .asx or .mp3 file of FOLDER (any letter case; with "
+                  "--recurse also of its subfolders), with the file list's columns: " +
+                      Listed(ExportColumnNames(), ", ") +
+                      ". Records are sorted by FileName (letters without regard to case), then "
+                      "by FilePath. CSV is the default.",
+                  27) +
+           kHelpRest;
+}
 
 // The one-line hint after a usage error.
 int UsageError(const std::string& what) {
@@ -120,11 +218,12 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-int Fail(const std::string& path, asf::Result result, int error, const char* reason = nullptr) {
+// The message of a failure: the reason given, else the tag layer's text for the result.
+int Fail(const std::string& path, const TagResult& result, const char* reason = nullptr) {
     std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(),
-                 reason != nullptr ? reason : TagResultText(result));
-    if (error != 0)
-        std::fprintf(stderr, " (%s)", std::strerror(error));
+                 reason != nullptr ? reason : TagStatusText(result.status));
+    if (result.systemError != 0)
+        std::fprintf(stderr, " (%s)", std::strerror(result.systemError));
     std::fputc('\n', stderr);
     return kFailed;
 }
@@ -233,21 +332,17 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 
 // A typed value as JSON: numbers and BOOL unquoted (when the stored value is complete), the
 // rest as strings, binary as hex.
-std::string JsonValue(const asf::Attribute& a) {
-    if (a.type == asf::Type::Binary || a.type == asf::Type::Unknown)
-        return JsonString(Hex(a.value));
-    const std::string text =
-        AttributeValueToText(static_cast<int>(a.type), a.value.data(), a.value.size());
-    switch (a.type) {
-    case asf::Type::Dword:
-    case asf::Type::Qword:
-    case asf::Type::Word:
-        return text.empty() ? "null" : text;
-    case asf::Type::Bool:
-        return text.empty() ? "null" : text;
-    default:
-        return JsonString(text);
+std::string JsonValue(const ListedAttribute& a) {
+    switch (a.kind) {
+    case ListedAttribute::Kind::Bytes:
+        return JsonString(Hex(a.bytes));
+    case ListedAttribute::Kind::Number:
+    case ListedAttribute::Kind::Bool:
+        return a.text.empty() ? "null" : a.text;
+    case ListedAttribute::Kind::Text:
+        break;
     }
+    return JsonString(a.text);
 }
 
 // --- Commands on one file -----------------------------------------------------------------
@@ -257,10 +352,9 @@ bool g_outputIsTerminal = false;
 
 int Get(const std::string& path, const std::string& name) {
     std::string text;
-    int error = 0;
-    const asf::Result r = ReadAttributeText(path, name, &text, &error);
-    if (r != asf::Result::Ok && r != asf::Result::NotFound)
-        return Fail(path, r, error);
+    const TagResult r = ReadAttributeText(path, name, &text);
+    if (!r.Ok() && r.status != TagStatus::NotFound)
+        return Fail(path, r);
     const std::string shown = g_outputIsTerminal ? OneLine(text) : text;
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
@@ -270,66 +364,36 @@ int Get(const std::string& path, const std::string& name) {
 int Set(const std::string& path, const std::string& name, const std::string& value) {
     // Stored as given or not at all: a malformed byte would otherwise become U+FFFD.
     for (const auto& [what, text] : {std::pair{"name", &name}, std::pair{"value", &value}}) {
-        if (!asf::IsValidUtf8(*text)) {
+        if (!IsValidTagText(*text)) {
             std::fprintf(stderr,
                          "tagwright-tag: %s: the %s is not valid UTF-8; nothing was written\n",
                          OneLine(path).c_str(), what);
             return kFailed;
         }
     }
-    int error = 0;
-    const char* reason = nullptr;
-    const asf::Result r = WriteAttributeText(path, name, value, &error, &reason);
-    return r == asf::Result::Ok ? 0 : Fail(path, r, error, reason);
-}
-
-// An MP3's fields, in the columns of an ASF listing: place "ID3", stream 0, type STRING.
-int ListMpeg(const std::string& path, bool json) {
-    std::vector<std::pair<std::string, std::string>> values;
-    int error = 0;
-    const asf::Result r = ReadMpegTexts(path, &values, &error);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, error);
-    if (json) {
-        std::string out = "{\"file\": " + JsonString(path) + ", \"attributes\": [";
-        const char* separator = "\n";
-        for (const auto& [name, value] : values) {
-            out += separator;
-            out += "  {\"place\": \"ID3\", \"stream\": 0, \"name\": " + JsonString(name) +
-                   ", \"type\": \"STRING\", \"value\": " + JsonString(value) + "}";
-            separator = ",\n";
-        }
-        out += values.empty() ? "]}\n" : "\n]}\n";
-        std::fputs(out.c_str(), stdout);
+    const TagResult r = WriteAttributeText(path, name, value);
+    if (r.Ok())
         return 0;
-    }
-    for (const auto& [name, value] : values)
-        std::printf("ID3\t0\t%s\tSTRING\t%s\n", name.c_str(), OneLine(value).c_str());
-    return 0;
+    // The format's own words, except for damaged tags, which the tool words alike for all.
+    const bool reworded = r.status == TagStatus::Malformed || r.text == nullptr || *r.text == '\0';
+    return Fail(path, r, reworded ? nullptr : r.text);
 }
 
 int List(const std::string& path, bool json) {
-    asf::MetadataEditor editor;
-    asf::Result r = editor.Open(path);
-    if (r == asf::Result::NotAsf)
-        return ListMpeg(path, json);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, editor.SystemError());
-    std::vector<asf::Attribute> attributes;
-    r = editor.GetAttributes(&attributes);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, 0);
+    std::vector<ListedAttribute> attributes;
+    const TagResult r = ListAttributes(path, &attributes);
+    if (!r.Ok())
+        return Fail(path, r);
     if (json) {
         std::string out = "{\"file\": " + JsonString(path) + ", \"attributes\": [";
         const char* separator = "\n";
-        for (const asf::Attribute& a : attributes) {
+        for (const ListedAttribute& a : attributes) {
             out += separator;
-            out += "  {\"place\": " + JsonString(asf::PlaceName(a.place)) +
+            out += "  {\"place\": " + JsonString(a.place) +
                    ", \"stream\": " + std::to_string(a.stream);
-            if (a.place == asf::Place::MetadataLibrary)
-                out += ", \"language\": " + std::to_string(a.language);
-            out += ", \"name\": " + JsonString(asf::Utf16ToUtf8(a.name)) +
-                   ", \"type\": " + JsonString(asf::TypeName(a.type)) +
+            if (a.language)
+                out += ", \"language\": " + std::to_string(*a.language);
+            out += ", \"name\": " + JsonString(a.name) + ", \"type\": " + JsonString(a.type) +
                    ", \"value\": " + JsonValue(a) + "}";
             separator = ",\n";
         }
@@ -337,30 +401,21 @@ int List(const std::string& path, bool json) {
         std::fputs(out.c_str(), stdout);
         return 0;
     }
-    for (const asf::Attribute& a : attributes) {
-        std::string place = asf::PlaceName(a.place);
-        if (a.place == asf::Place::MetadataLibrary && a.language != 0)
-            place += " (language " + std::to_string(a.language) + ")";
-        std::string value;
-        if (a.type == asf::Type::Binary || a.type == asf::Type::Unknown)
-            value = "(" + std::to_string(a.value.size()) + " bytes)";
-        else
-            value = AttributeValueToText(static_cast<int>(a.type), a.value.data(), a.value.size());
-        std::printf("%s\t%u\t%s\t%s\t%s\n", place.c_str(), unsigned{a.stream},
-                    OneLine(asf::Utf16ToUtf8(a.name)).c_str(), asf::TypeName(a.type),
-                    OneLine(value).c_str());
+    for (const ListedAttribute& a : attributes) {
+        std::string place = a.place;
+        if (a.language && *a.language != 0)
+            place += " (language " + std::to_string(*a.language) + ")";
+        const std::string value = a.kind == ListedAttribute::Kind::Bytes
+                                      ? "(" + std::to_string(a.bytes.size()) + " bytes)"
+                                      : a.text;
+        std::printf("%s\t%u\t%s\t%s\t%s\n", place.c_str(), a.stream, OneLine(a.name).c_str(),
+                    a.type.c_str(), OneLine(value).c_str());
     }
     return 0;
 }
 
 // An MP3's audio properties.
-int InfoMpeg(const std::string& path, bool json) {
-    TagRow row;
-    int error = 0;
-    const asf::Result r = ReadTagRow(path, &row, &error);
-    if (r != asf::Result::Ok || !row.audio || !row.audio->mpeg)
-        return Fail(path, r != asf::Result::Ok ? r : asf::Result::NotAsf, error);
-    const AudioInfo& a = *row.audio;
+int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     const std::string duration = std::to_string(a.duration100ns);
     const std::string size = std::to_string(a.fileSize);
     if (json) {
@@ -382,16 +437,17 @@ int InfoMpeg(const std::string& path, bool json) {
 }
 
 int Info(const std::string& path, bool json) {
-    asf::MetadataEditor editor;
-    asf::Result r = editor.Open(path);
-    if (r == asf::Result::NotAsf)
-        return InfoMpeg(path, json);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, editor.SystemError());
-    asf::HeaderInfo info;
-    r = editor.GetHeaderInfo(&info);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, 0);
+    FileDetails details;
+    const TagResult r = ReadFileDetails(path, &details);
+    if (!r.Ok())
+        return Fail(path, r);
+    if (!details.header) {
+        if (!details.audio.mpeg)
+            return Fail(path, TagFailure(TagStatus::UnsupportedFormat));
+        return InfoMpeg(path, details.audio, json);
+    }
+    const AudioInfo& audio = details.audio;
+    const TagHeaderDetails& header = *details.header;
     const auto number = [](std::uint64_t n) { return std::to_string(n); };
     if (json) {
         const auto flag = [](bool b) { return b ? "true" : "false"; };
@@ -399,36 +455,30 @@ int Info(const std::string& path, bool json) {
                     "\"padding\": %s, \"fileSize\": %s, \"storedFileSize\": %s, "
                     "\"broadcast\": %s, \"digitalSignature\": %s}\n",
                     JsonString(path).c_str(),
-                    info.hasDuration ? number(info.duration).c_str() : "null", info.bitrate,
-                    number(info.headerSize).c_str(), number(info.paddingSize).c_str(),
-                    number(info.fileSize).c_str(), number(info.storedFileSize).c_str(),
-                    flag(info.broadcast), flag(info.digitalSignature));
+                    audio.hasDuration ? number(audio.duration100ns).c_str() : "null", audio.bitrate,
+                    number(header.size).c_str(), number(header.padding).c_str(),
+                    number(audio.fileSize).c_str(), number(header.storedFileSize).c_str(),
+                    flag(header.broadcast), flag(header.digitalSignature));
         return 0;
     }
-    if (info.hasDuration)
-        std::printf("Duration: %s\n", number(info.duration).c_str());
+    if (audio.hasDuration)
+        std::printf("Duration: %s\n", number(audio.duration100ns).c_str());
     else
         std::printf("Duration: none (broadcast file)\n");
-    std::printf("Bitrate: %u\n", info.bitrate);
-    std::printf("Header size: %s\n", number(info.headerSize).c_str());
-    std::printf("Padding: %s\n", number(info.paddingSize).c_str());
-    std::printf("File size: %s (stored %s)\n", number(info.fileSize).c_str(),
-                number(info.storedFileSize).c_str());
-    std::printf("Broadcast: %s\n", info.broadcast ? "yes" : "no");
-    std::printf("Digital signature: %s\n", info.digitalSignature ? "yes" : "no");
+    std::printf("Bitrate: %u\n", audio.bitrate);
+    std::printf("Header size: %s\n", number(header.size).c_str());
+    std::printf("Padding: %s\n", number(header.padding).c_str());
+    std::printf("File size: %s (stored %s)\n", number(audio.fileSize).c_str(),
+                number(header.storedFileSize).c_str());
+    std::printf("Broadcast: %s\n", header.broadcast ? "yes" : "no");
+    std::printf("Digital signature: %s\n", header.digitalSignature ? "yes" : "no");
     return 0;
 }
 
 // --- Export -------------------------------------------------------------------------------
 
-// The columns of an exported record, in the file list's order.
-constexpr const char* kExportColumns[] = {"FileName", "Title",   "Artist", "Album",
-                                          "Year",     "Comment", "Track",  "Genre",
-                                          "FilePath", "Length",  "Bitrate"};
-constexpr std::size_t kExportColumnCount = std::size(kExportColumns);
-
 struct ExportRecord {
-    std::vector<std::string> cells; // kExportColumns
+    std::vector<std::string> cells; // in the order of ExportColumnSources
 };
 
 // A file that could not be read or a folder that could not be searched, with the reason.
@@ -437,36 +487,23 @@ struct Problem {
     std::string reason;
 };
 
-// A listed file's name ends in ".mp3", ".asx" or ".wma", in any letter case.
-bool IsListedName(std::string_view name) {
-    if (name.size() < 4)
-        return false;
-    std::string tail(name.substr(name.size() - 4));
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".mp3" || tail == ".asx" || tail == ".wma";
-}
-
 // One row's cells, as the window's list fills them: the name, the tag cells as the tag
 // accessor's getters return them (exactly, nothing trimmed; read in one open by the row reader)
 // and the path. A file that cannot be opened at all still gets its record, with empty texts, and
 // is reported.
 ExportRecord ReadExportRecord(const std::string& path, std::vector<Problem>& problems) {
-    ExportRecord record;
-    record.cells.resize(kExportColumnCount);
-    record.cells[0] = path.substr(path.rfind('/') + 1);
-    record.cells[8] = path;
     TagRow row;
-    int error = 0;
-    if (ReadTagRow(path, &row, &error) == asf::Result::OpenFailed)
-        problems.push_back({path, std::strerror(error)});
-    for (int i = 0; i < kTagFieldCount; ++i) {
-        const auto column =
-            std::find_if(std::begin(kExportColumns), std::end(kExportColumns),
-                         [&](const char* c) { return std::strcmp(c, kTagFields[i].field) == 0; });
-        record.cells[static_cast<std::size_t>(column - std::begin(kExportColumns))] =
-            std::move(row.texts[static_cast<std::size_t>(i)]);
+    const TagResult read = ReadTagRow(path, &row);
+    if (read.status == TagStatus::OpenFailed)
+        problems.push_back({path, std::strerror(read.systemError)});
+    ExportRecord record;
+    for (int source : ExportColumnSources()) {
+        if (source == kNameColumn)
+            record.cells.push_back(text::NamePart(path));
+        else if (source == kPathColumn)
+            record.cells.push_back(path);
+        else
+            record.cells.push_back(std::move(row.texts[static_cast<std::size_t>(source)]));
     }
     return record;
 }
@@ -541,7 +578,7 @@ public:
             if (S_ISDIR(entry.st_mode)) {
                 if (recurse_)
                     Walk(child);
-            } else if (S_ISREG(entry.st_mode) && IsListedName(name)) {
+            } else if (S_ISREG(entry.st_mode) && IsListedFile(name)) {
                 onFile_(child);
             }
         }
@@ -561,21 +598,13 @@ private:
     std::vector<std::pair<dev_t, ino_t>> path_;
 };
 
-// ASCII letters without regard to case, as the file list sorts its text columns.
+// By name, ASCII letters without regard to case as the file list sorts its text columns, then by
+// path.
 bool NameBefore(const ExportRecord& a, const ExportRecord& b) {
-    const std::string& x = a.cells[0];
-    const std::string& y = b.cells[0];
-    const auto lower = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 'A' && u <= 'Z' ? u + 32 : u;
-    };
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (lower(x[i]) != lower(y[i]))
-            return lower(x[i]) < lower(y[i]);
-    if (x.size() != y.size())
-        return x.size() < y.size();
-    return a.cells[8] < b.cells[8];
+    const int order = text::CompareNoCase(a.cells.front(), b.cells.front());
+    if (order != 0)
+        return order < 0;
+    return a.cells[PathCell()] < b.cells[PathCell()];
 }
 
 // The folder as given, without what would only add separators or "." to the paths joined to it:
@@ -610,6 +639,7 @@ int Export(std::string folder, bool recurse, bool json) {
     records = ReadExportRecords(paths, problems);
     std::sort(records.begin(), records.end(), NameBefore);
 
+    const std::vector<std::string> columns = ExportColumnNames();
     std::string out;
     if (json) {
         out = "[";
@@ -617,9 +647,9 @@ int Export(std::string folder, bool recurse, bool json) {
         for (const ExportRecord& r : records) {
             out += separator;
             out += "  {";
-            for (std::size_t i = 0; i < kExportColumnCount; ++i) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
                 out += i == 0 ? "" : ", ";
-                out += JsonString(kExportColumns[i]) + ": " + JsonString(r.cells[i]);
+                out += JsonString(columns[i]) + ": " + JsonString(r.cells[i]);
             }
             out += "}";
             separator = ",\n";
@@ -627,13 +657,13 @@ int Export(std::string folder, bool recurse, bool json) {
         out += records.empty() ? "]\n" : "\n]\n";
     } else {
         const auto line = [&](const auto& cells) {
-            for (std::size_t i = 0; i < kExportColumnCount; ++i) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
                 out += i == 0 ? "" : ",";
                 out += CsvField(cells[i]);
             }
             out += "\r\n";
         };
-        line(kExportColumns);
+        line(columns);
         for (const ExportRecord& r : records)
             line(r.cells);
     }
@@ -698,7 +728,7 @@ int main(int argc, char** argv) {
         return UsageError("no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::fputs(kHelp, stdout);
+        std::fputs(Help().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kFailed;
     }
     if (command == "--version") {

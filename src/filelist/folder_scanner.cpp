@@ -1,23 +1,10 @@
 #include "filelist/folder_scanner.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "platform/fs/fs.h"
-#include "platform/fs/safe_write.h"
 #include "platform/jobs/thread_pool.h"
-#include "platform/text/ascii.h"
-
-bool IsListedFile(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    char tail[4];
-    for (int i = 0; i < 4; ++i) {
-        tail[i] = text::AsciiLower(path[path.size() - 4 + i]);
-    }
-    const std::string_view ext(tail, 4);
-    return ext == ".mp3" || ext == ".asx" || ext == ".wma";
-}
+#include "tags/leftovers.h"
 
 // The walk of one pass, one step per call: a depth-first search that follows the system's entry
 // order and enters a folder where the search meets it, as a recursion of one function per level.
@@ -66,8 +53,8 @@ public:
             std::string path = search.GetFilePath();
             // The new file of a tag write that was killed before its rename: removed once no
             // writer can be using it.
-            if (!folder && safe_write::IsTemporaryName(search.GetFileName()))
-                safe_write::RemoveLeftover(path, safe_write::kLeftoverAge);
+            if (!folder && IsTagWriteLeftoverName(search.GetFileName()))
+                RemoveTagWriteLeftover(path);
             if (!folder && IsListedFile(path) && search.IsRegularFile()) {
                 event->entry = WalkEvent::Entry::File;
                 event->path = std::move(path);
