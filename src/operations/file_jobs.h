@@ -24,7 +24,7 @@ struct FieldWrite {
 inline constexpr int kEditableTagFields = [] {
     int count = 0;
     for (const TagField& field : kTagFields)
-        count += field.setter ? 1 : 0;
+        count += field.readOnly ? 0 : 1;
     return count;
 }();
 

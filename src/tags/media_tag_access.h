@@ -104,6 +104,9 @@ struct TagField {
     std::string (CMediaTagAccess::*getter)(const std::string& path);
     TagResult (CMediaTagAccess::*setter)(const std::string& path,
                                          const std::string& value); // or null
+    // No setter. Said apart from the setter because comparing a member pointer with null is
+    // not a constant expression for GCC with -fsanitize=undefined, and field counts are.
+    bool readOnly = false;
 };
 
 inline constexpr TagField kTagFields[] = {
@@ -114,8 +117,8 @@ inline constexpr TagField kTagFields[] = {
     {"Comment", "Description", &CMediaTagAccess::GetComment, &CMediaTagAccess::SetComment},
     {"Track", "WM/Track", &CMediaTagAccess::GetTrack, &CMediaTagAccess::SetTrack},
     {"Genre", "WM/Genre", &CMediaTagAccess::GetGenre, &CMediaTagAccess::SetGenre},
-    {"Length", "Duration", &CMediaTagAccess::GetDuration, nullptr},
-    {"Bitrate", "Bitrate", &CMediaTagAccess::GetBitrate, nullptr},
+    {"Length", "Duration", &CMediaTagAccess::GetDuration, nullptr, true},
+    {"Bitrate", "Bitrate", &CMediaTagAccess::GetBitrate, nullptr, true},
 };
 inline constexpr int kTagFieldCount = static_cast<int>(std::size(kTagFields));
 

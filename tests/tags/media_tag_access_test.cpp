@@ -272,6 +272,7 @@ TEST(TagFields, HaveASetterExactlyWhenTheirAttributeCanBeWritten) {
     for (const TagField& f : kTagFields) {
         SCOPED_TRACE(f.field);
         EXPECT_EQ(WriteAttributeText(path, f.attribute, "1").Ok(), f.setter != nullptr);
+        EXPECT_EQ(f.readOnly, f.setter == nullptr);
     }
 }
 
