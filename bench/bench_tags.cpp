@@ -96,8 +96,7 @@ int RunSet(int argc, char** argv) {
     const std::vector<std::string> files = bench::CollectMediaFiles(Roots(argc, argv, 4));
     std::atomic<long> failed{0};
     auto write = [&](const std::string& path) {
-        CMediaTagAccess().SetAttributeText(path, name, value);
-        if (!LastTagWriteError().empty())
+        if (!CMediaTagAccess().SetAttributeText(path, name, value).Ok())
             ++failed;
     };
     if (threads == 0) {

@@ -5,9 +5,14 @@
 
 Fails (exit status 1, one line per fault) when
   - a folder includes from a folder that is not below it in LAYERS (up or sideways),
-  - a file includes a header of a target that its own target does not link (directly or through
-    other targets), or a private header of another target, or a target links a target of a
-    folder that is not below its own,
+  - a file includes a header of a target that its own target does not link (directly, or through
+    the PUBLIC links of the targets it links: a PRIVATE link stops there), or a private header of
+    another target, or a target links a target of a folder that is not below its own,
+  - a target above tags/ links a format library (FORMAT_TARGETS: the ASF editor, the MP3 layer,
+    the safe write), which only tags/ uses,
+  - a source of tests/, bench/ or fuzz/ (or a header of theirs it includes) includes a header of
+    src/ that its program does not link as above, a private header of a target that the program
+    does not name in PRIVATE_OF (tw_add_test), or a header of src/ by a relative path,
   - a tool folder's Qt-free target links a target that is not Qt-free, or its pure logic
     (tw_<folder>_logic) links one that reads or writes tags,
   - a file outside platform/ui and platform/shell includes a Qt header, itself or through a
@@ -20,7 +25,7 @@ tw_target_headers, add_library, add_executable, target_sources and target_link_l
 With --graphviz, the graph CMake wrote (cmake --graphviz=FILE.dot BUILD_DIR) is also checked for
 a cycle. With --probe, the compiler itself is tried with the include flags of a tw_window source
 (from BUILD_DIR/compile_commands.json): a private header of another target must not be found, a
-public one must.
+public one must; nor must the headers of the format libraries.
 """
 import argparse
 import json
@@ -42,7 +47,9 @@ PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text", "pl
 LAYERS = {
     "": TOOL + ["tags", "resources"] + PLATFORM,
     **{tool: TOOL + ["tags", "resources"] + PLATFORM for tool in TOOL},
-    "tags": ["platform/asf", "platform/id3", "platform/jobs", "platform/text"],
+    # The command-line companion, beside the window: it reaches the tags as the window does.
+    "cli": ["tags", "platform/jobs", "platform/text"],
+    "tags": ["platform/asf", "platform/id3", "platform/fs", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],
     "platform/shell": ["platform/text"],
@@ -60,6 +67,11 @@ LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
 TAG_TARGETS = {"tw_tags", "tw_asf", "tw_id3", "tw_safe_write"}
 QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_text_case", "tw_fs", "tw_jobs",
                    "tw_tags_logic"} | TAG_TARGETS
+# The format libraries: linked PRIVATE into tw_tags, and by nothing else of src/ above them.
+FORMAT_TARGETS = {"tw_asf", "tw_id3", "tw_safe_write"}
+BELOW_TAGS = {"tags"} | {folder for folder in LAYERS if folder.startswith("platform/")}
+# The programs of tests, benchmarks and fuzzers, checked against the targets of src/.
+PROGRAM_FOLDERS = ["tests", "bench", "fuzz"]
 
 SOURCE = re.compile(r".*\.(h|hpp|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -78,10 +90,25 @@ def folder_of(path):
     return "" if parent == "." else parent
 
 
+def link_words(args):
+    """The targets of a target_link_libraries call's arguments, each with whether it is linked
+    PUBLIC (or INTERFACE, or without a keyword), so that it passes on to whoever links this one."""
+    public, found = True, []
+    for word in args:
+        if word in ("PUBLIC", "INTERFACE"):
+            public = True
+        elif word == "PRIVATE":
+            public = False
+        elif word.startswith(("tw_", "Qt")):
+            found.append((word, public))
+    return found
+
+
 def read_targets():
-    """Returns {file: target}, {target: set of linked targets} and {header: "public" or
-    "private"} (the headers staged by tw_add_library and tw_target_headers) for src/."""
-    owner, links, staged = {}, {}, {}
+    """Returns {file: target}, {target: set of linked targets}, {header: "public" or "private"}
+    (the headers staged by tw_add_library and tw_target_headers) and {target: set of targets it
+    links PUBLIC} for src/."""
+    owner, links, staged, public = {}, {}, {}, {}
     for cmake in sorted(SRC.rglob("CMakeLists.txt")):
         text = re.sub(r"#[^\n]*", "", cmake.read_text())
         for command, args in COMMAND.findall(text):
@@ -90,8 +117,12 @@ def read_targets():
                 continue
             target, rest = words[0], words[1:]
             links.setdefault(target, set())
+            public.setdefault(target, set())
             if command == "target_link_libraries":
-                links[target].update(w for w in rest if w.startswith(("tw_", "Qt")))
+                for linked, passed_on in link_words(args.split()[1:]):
+                    links[target].add(linked)
+                    if passed_on:
+                        public[target].add(linked)
                 continue
             kind = None
             for name in rest:
@@ -102,7 +133,7 @@ def read_targets():
                     owner[path] = target
                     if kind:
                         staged[path] = kind
-    return owner, links, staged
+    return owner, links, staged, public
 
 
 def cmake_faults():
@@ -117,6 +148,18 @@ def cmake_faults():
             faults.append(f"{cmake.relative_to(TOP)}: puts src/ on an include path (a target sees "
                           f"headers through tw_add_library, a test through LIBS and PRIVATE_OF)")
     return faults
+
+
+def reach_of(direct, public):
+    """The targets whose public headers a target that links direct sees: those, and whatever they
+    link PUBLIC, on down."""
+    seen, todo = set(direct), list(direct)
+    while todo:
+        for linked in public.get(todo.pop(), ()):
+            if linked not in seen:
+                seen.add(linked)
+                todo.append(linked)
+    return seen
 
 
 def closure(target, links):
@@ -182,7 +225,9 @@ def probe(build):
         elif word not in ("-MD", "-MMD") and pathlib.Path(word).name != source.name:
             flags.append(word)
     cases = [("platform/ui/row_store.h", False), ("platform/asf/header_parser.h", False),
-             ("tags/media_tag_access.h", True), ("platform/ui/dialog.h", True)]
+             ("platform/fs/safe_write.h", False), ("platform/asf/metadata_editor.h", False),
+             ("platform/id3/id3.h", False), ("tags/media_tag_access.h", True),
+             ("tags/tag_snapshot.h", True), ("platform/ui/dialog.h", True)]
     faults = []
     with tempfile.TemporaryDirectory(prefix="tw-probe-") as scratch:
         for header, found in cases:
@@ -202,13 +247,110 @@ def probe(build):
     return faults
 
 
+TEST_COMMAND = re.compile(r"(?<![\w-])(tw_add_test|add_library|add_executable|target_link_libraries|"
+                          r"target_include_directories)\s*\(([^)]*)\)")
+TEST_KEYWORDS = {"SOURCES": "sources", "LIBS": "libs", "PRIVATE_OF": "private_of",
+                 "TIMEOUT": None, "RUNNER": None}
+
+
+def read_programs():
+    """The programs (and helper libraries) of tests/, bench/ and fuzz/: {target: {"sources",
+    "libs", "private_of", "dirs"}}, sources as resolved paths, dirs the include folders."""
+    programs = {}
+    for folder in PROGRAM_FOLDERS:
+        for cmake in sorted((TOP / folder).rglob("CMakeLists.txt")):
+            text = re.sub(r"#[^\n]*", "", cmake.read_text())
+            text = text.replace("${PROJECT_SOURCE_DIR}", str(TOP)).replace(
+                "${CMAKE_CURRENT_SOURCE_DIR}", str(cmake.parent))
+            for command, args in TEST_COMMAND.findall(text):
+                words = args.split()
+                if not words:
+                    continue
+                target = words[0]
+                program = programs.setdefault(
+                    target, {"sources": set(), "libs": set(), "private_of": set(), "dirs": set()})
+                if command == "target_link_libraries":
+                    program["libs"].update(w for w, _ in link_words(words[1:]))
+                    continue
+                if command == "target_include_directories":
+                    program["dirs"].update(pathlib.Path(w).resolve() for w in words[1:]
+                                           if w not in KEYWORDS)
+                    continue
+                kind = "sources"
+                for word in words[1:]:
+                    if command == "tw_add_test" and word in TEST_KEYWORDS:
+                        kind = TEST_KEYWORDS[word]
+                    elif command == "tw_add_test" and word == "GUI":
+                        program["libs"].add("tw_test_support")
+                    elif kind == "sources" and SOURCE.match(word):
+                        program["sources"].add((cmake.parent / word).resolve())
+                    elif kind in ("libs", "private_of") and word.startswith("tw_"):
+                        program[kind].add(word)
+                    elif kind is None:
+                        kind = "sources"  # the value of TIMEOUT or RUNNER
+                if command == "tw_add_test":
+                    program["dirs"].add((TOP / "tests").resolve())
+    return programs
+
+
+def program_faults(owner, staged, public):
+    """The includes of the programs of tests/, bench/ and fuzz/, followed through their own
+    headers, against the targets of src/ that each program links."""
+    faults, programs = [], read_programs()
+    # A helper library of these folders passes on what it links, as a target of src/ does.
+    public = dict(public)
+    for target, program in programs.items():
+        public[target] = set(public.get(target, set())) | program["libs"]
+    for target in sorted(programs):
+        program = programs[target]
+        reach = reach_of(program["libs"], public) | {target}
+        dirs = set(program["dirs"])
+        for linked in reach:
+            dirs |= programs.get(linked, {}).get("dirs", set())
+        seen, todo = set(), sorted(program["sources"])
+        while todo:
+            path = todo.pop()
+            if path in seen or not path.exists():
+                continue
+            seen.add(path)
+            rel = path.relative_to(TOP)
+            for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+                m = INCLUDE.match(line)
+                if not m or m.group(1) != '"':
+                    continue
+                name = m.group(2)
+                where = f"{rel}:{number}: {line.strip()} ({target})"
+                local = [(base / name).resolve() for base in [path.parent, *sorted(dirs)]]
+                local = [c for c in local if c.exists()]
+                if local and SRC in local[0].parents:
+                    faults.append(f"{where}: a header of src/ by a relative path; include it "
+                                  f"by its path from src/")
+                    continue
+                if local:
+                    todo.append(local[0])
+                    continue
+                header = (SRC / name).resolve()
+                if not header.exists():
+                    faults.append(f"{where}: not a header of src/, tests/, bench/ or fuzz/")
+                elif header not in owner:
+                    faults.append(f"{where}: a header of src/ that no target stages")
+                elif staged.get(header) == "private" and owner[header] not in program["private_of"]:
+                    faults.append(f"{where}: a private header of {owner[header]}; a test of its "
+                                  f"inner parts names it (tw_add_test(... PRIVATE_OF "
+                                  f"{owner[header]}))")
+                elif owner[header] not in reach:
+                    faults.append(f"{where}: belongs to {owner[header]}, which {target} does not "
+                                  f"link (name it in LIBS)")
+    return faults
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
     parser.add_argument("--graphviz", metavar="FILE.dot")
     parser.add_argument("--probe", metavar="BUILD_DIR")
     args = parser.parse_args(argv[1:])
     faults = cmake_faults()
-    owner, links, staged = read_targets()
+    owner, links, staged, public = read_targets()
     files = sorted(p.resolve() for p in SRC.rglob("*") if SOURCE.match(p.name))
 
     for path in files:
@@ -240,6 +382,11 @@ def main(argv):
                               f"{', '.join(sorted(QT_FREE_TARGETS))}")
 
     for target in sorted(links):
+        folders = target_folders.get(target, set())
+        if folders and not folders <= BELOW_TAGS:
+            for linked in sorted(links[target] & FORMAT_TARGETS):
+                faults.append(f"target {target} links {linked}: only tags/ uses the format "
+                              f"libraries (reach files through tags/)")
         for linked in sorted(links[target]):
             for mine in sorted(target_folders.get(target, ())):
                 for theirs in sorted(target_folders.get(linked, ())):
@@ -278,7 +425,7 @@ def main(argv):
         rel = path.relative_to(TOP)
         folder = folder_of(path)
         target = owner.get(path)
-        reach = closure(target, links) | {target}
+        reach = reach_of(links.get(target, ()), public) | {target}
         for number, line, kind, header in includes[path]:
             where = f"{rel}:{number}: {line}"
             if kind == "<":
@@ -300,6 +447,8 @@ def main(argv):
             elif owner.get(header) not in reach:
                 faults.append(f"{where}: belongs to {owner.get(header)}, which {target} does not "
                               f"link")
+
+    faults += program_faults(owner, staged, public)
 
     cycle = find_cycle(links)
     if cycle:

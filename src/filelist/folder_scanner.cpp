@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "platform/fs/fs.h"
-#include "platform/fs/safe_write.h"
 #include "platform/jobs/thread_pool.h"
 #include "platform/text/ascii.h"
+#include "tags/leftovers.h"
 
 bool IsListedFile(const std::string& path) {
     if (path.size() < 4)
@@ -66,8 +66,8 @@ public:
             std::string path = search.GetFilePath();
             // The new file of a tag write that was killed before its rename: removed once no
             // writer can be using it.
-            if (!folder && safe_write::IsTemporaryName(search.GetFileName()))
-                safe_write::RemoveLeftover(path, safe_write::kLeftoverAge);
+            if (!folder && IsTagWriteLeftoverName(search.GetFileName()))
+                RemoveTagWriteLeftover(path);
             if (!folder && IsListedFile(path) && search.IsRegularFile()) {
                 event->entry = WalkEvent::Entry::File;
                 event->path = std::move(path);

@@ -123,9 +123,9 @@ void CTagFormat::ApplyPiecesToFile(const std::string& path) {
                 showMessage_(kTaggingError);
             continue;
         }
-        (CMediaTagAccess().*field->tag->setter)(path, *piece);
+        const TagResult written = (CMediaTagAccess().*field->tag->setter)(path, *piece);
         if (m_strWriteError.empty())
-            m_strWriteError = LastTagWriteError();
+            m_strWriteError = written.Error();
     }
 }
 

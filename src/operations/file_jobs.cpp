@@ -30,9 +30,9 @@ void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string&
                        FileJobResult* result) {
     for (const FieldWrite& write : writes) {
         CMediaTagAccess access;
-        (access.*write.setter)(path, write.value);
-        if (result->failure.empty() && !LastTagWriteError().empty())
-            result->failure = LastTagWriteError();
+        const TagResult written = (access.*write.setter)(path, write.value);
+        if (result->failure.empty() && !written.Ok())
+            result->failure = written.Error();
     }
 }
 

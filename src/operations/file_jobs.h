@@ -15,7 +15,7 @@ class CTagEditorDlg;
 
 // One field to write: its setter and the value, taken from the window before the command.
 struct FieldWrite {
-    void (CMediaTagAccess::*setter)(const std::string& path, const std::string& value);
+    TagResult (CMediaTagAccess::*setter)(const std::string& path, const std::string& value);
     std::string value;
 };
 

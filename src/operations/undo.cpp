@@ -174,7 +174,7 @@ void CTagEditorDlg::OnRemoveTags() {
             [](const std::string& strPath, FileJobResult* result) {
                 const TagResult removed = RemoveTags(strPath);
                 if (!removed.Ok())
-                    result->failure = removed.error;
+                    result->failure = removed.Error();
                 ReadBackTags(strPath, result);
             },
             &failures);

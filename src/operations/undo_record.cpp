@@ -173,7 +173,7 @@ std::string UndoRecord::Undo(const UndoEntry& entry) {
     if (entry.hasTags && !entry.capture.Ok()) {
         if (entry.capture.status == TagStatus::UnsupportedFormat)
             return kUndoUnsupportedReason;
-        return entry.capture.error;
+        return entry.capture.Error();
     }
     if (entry.interleaved)
         return kUndoInterleavedReason;
@@ -189,7 +189,7 @@ std::string UndoRecord::Undo(const UndoEntry& entry) {
         if (restored.status == TagStatus::UnsupportedFormat)
             return kUndoUnsupportedReason;
         if (!restored.Ok())
-            return restored.error;
+            return restored.Error();
     }
     if (entry.renamed) {
         try {

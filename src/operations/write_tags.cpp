@@ -104,9 +104,9 @@ void CTagEditorDlg::WriteTagField(const WindowTagField& field, const std::string
     // The genre written is m_strGenre, which can differ from the text the box shows.
     if (!TakesPart(*this, field))
         return;
-    (CMediaTagAccess().*field.tag->setter)(strPath, this->*field.member);
-    if (!LastTagWriteError().empty())
-        m_arrWriteFailures.Add(strPath, LastTagWriteError());
+    const TagResult written = (CMediaTagAccess().*field.tag->setter)(strPath, this->*field.member);
+    if (!written.Ok())
+        m_arrWriteFailures.Add(strPath, written.Error());
 }
 
 void CTagEditorDlg::WriteTitleField(const std::string& strPath) {

@@ -2,62 +2,32 @@
 
 #include <sys/stat.h>
 
-#include <memory>
-#include <vector>
-
-#include "platform/asf/text.h"
-#include "platform/id3/id3.h"
-#include "tags/media_tag_access.h"
-#include "tags/mpeg_tags.h"
-#include "tags/write_journal.h"
-
-using mpeg_tags::Outcome;
-using Mp3Region = std::shared_ptr<const id3::TagRegion>;
+#include "tags/format_registry.h"
+#include "tags/journaled_ops.h"
 
 struct TagSnapshotAccess {
-    using Data = std::variant<std::monostate, asf::Capture, Mp3Region>;
-    static Data& Of(TagSnapshot& s) { return s.data_; }
-    static const Data& Of(const TagSnapshot& s) { return s.data_; }
+    static FileFormat*& Format(TagSnapshot& s) { return s.format_; }
+    static std::shared_ptr<const FormatCapture>& Data(TagSnapshot& s) { return s.data_; }
+    static FileFormat* Format(const TagSnapshot& s) { return s.format_; }
+    static const std::shared_ptr<const FormatCapture>& Data(const TagSnapshot& s) {
+        return s.data_;
+    }
 };
+
 namespace {
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-FileStamp StampOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-// The attributes of the fields the window writes, and WM/TrackNumber, which a track write sets
-// beside WM/Track.
-const std::vector<std::u16string>& TagNames() {
-    static const std::vector<std::u16string> names = [] {
-        std::vector<std::u16string> list;
-        for (const TagField& field : kTagFields) {
-            if (field.setter)
-                list.push_back(asf::Utf8ToUtf16(field.attribute));
-        }
-        list.push_back(asf::Utf8ToUtf16(kTrackNumberAttribute));
-        return list;
-    }();
-    return names;
-}
-
-Outcome AsOutcome(asf::Result r, int systemError) {
-    return {r, "", systemError};
-}
-
-TagResult Done(const Outcome& o) {
-    if (o.result == asf::Result::Ok)
-        return {};
-    if (o.result == asf::Result::NotAsf)
-        return {TagStatus::UnsupportedFormat, TagResultText(o.result)};
-    return {TagStatus::Failed, TagWriteErrorText(o.result, o.systemError)};
+// A format's result in the undo's words: the tag layer's text for a failure.
+TagResult Done(const TagResult& r) {
+    return r.Ok() ? r : TagFailure(r.status, r.systemError);
 }
 
 TagResult Changed() {
-    return {TagStatus::FileChanged, "the file was changed since the command; it was left as it is"};
+    return {TagStatus::FileChanged, "the file was changed since the command; it was left as it is",
+            0};
 }
 
 } // namespace
@@ -67,114 +37,53 @@ bool FileStamp::operator==(const FileStamp& other) const {
            SameTime(modified, other.modified) && SameTime(changed, other.changed);
 }
 
+FileStamp StampOfStatus(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 bool StampFile(const std::string& path, FileStamp* stamp) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return false;
-    *stamp = StampOf(st);
+    *stamp = StampOfStatus(st);
     return true;
 }
 
-TagFormat TagSnapshot::Format() const {
-    if (std::holds_alternative<asf::Capture>(data_))
-        return TagFormat::Asf;
-    return std::holds_alternative<Mp3Region>(data_) ? TagFormat::Mp3 : TagFormat::None;
+std::string_view TagSnapshot::FormatName() const {
+    return data_ && format_ ? format_->Name() : "";
 }
 
 TagResult CaptureTags(const std::string& path, TagSnapshot* snapshot) {
-    auto& data = TagSnapshotAccess::Of(*snapshot);
-    data = std::monostate{};
-    bool tooLarge = false;
-    const Outcome o = mpeg_tags::ByContent(
-        path,
-        [&] {
-            asf::MetadataEditor editor;
-            asf::Result r = editor.Open(path, asf::Access::Read);
-            asf::Capture capture;
-            if (r == asf::Result::Ok)
-                r = editor.CaptureAttributes(TagNames(), &capture);
-            if (r == asf::Result::Ok)
-                data = std::move(capture);
-            return AsOutcome(r, editor.SystemError());
-        },
-        [&] {
-            auto region = std::make_shared<id3::TagRegion>();
-            int error = 0;
-            const id3::Result r = id3::CaptureTagRegion(path, region.get(), &error);
-            if (r == id3::Result::Ok)
-                data = Mp3Region(std::move(region));
-            tooLarge = r == id3::Result::TooLarge;
-            return mpeg_tags::FromId3(r, error);
-        });
-    if (tooLarge)
-        return {TagStatus::TooLarge, "the tags are too large to keep for undo"};
-    return Done(o);
+    std::shared_ptr<const FormatCapture>& data = TagSnapshotAccess::Data(*snapshot);
+    data.reset();
+    FileFormat* format = nullptr;
+    const TagResult r = ForFileFormat(
+        path, [&](FileFormat& f) { return f.Capture(path, &data); }, &format);
+    TagSnapshotAccess::Format(*snapshot) = r.Ok() ? format : nullptr;
+    if (!r.Ok())
+        data.reset();
+    if (r.status == TagStatus::TooLarge)
+        return {TagStatus::TooLarge, "the tags are too large to keep for undo", 0};
+    return Done(r);
 }
 
 TagResult RestoreTags(const std::string& path, const TagSnapshot& snapshot,
-                      const FileStamp& expected, asf::FileIo* io) {
-    const auto& data = TagSnapshotAccess::Of(snapshot);
-    if (std::holds_alternative<std::monostate>(data))
-        return {TagStatus::Failed, "no tags were recorded for the file"};
+                      const FileStamp& expected, safe_write::FileOps* io) {
+    FileFormat* format = TagSnapshotAccess::Format(snapshot);
+    const std::shared_ptr<const FormatCapture>& data = TagSnapshotAccess::Data(snapshot);
+    if (format == nullptr || !data)
+        return TagFailure(TagStatus::NotCaptured);
     // A file replaced by another one, or no longer there, is changed: it is not even opened.
     FileStamp now;
     if (!StampFile(path, &now) || !(now == expected))
         return Changed();
-
-    if (const auto* region = std::get_if<Mp3Region>(&data)) {
-        // The stamp is checked again under the lock, against the status the write is checked
-        // against.
-        int error = 0;
-        const id3::Result r = id3::RestoreTagRegion(
-            path, **region, [&](const struct stat& st) { return StampOf(st) == expected; }, &error,
-            io);
-        return r == id3::Result::FileChanged ? Changed() : Done(mpeg_tags::FromId3(r, error));
-    }
-
-    asf::MetadataEditor editor;
-    editor.SetFileIo(io);
-    asf::Result r = editor.Open(path, asf::Access::ReadWrite);
-    if (r != asf::Result::Ok)
-        return Done(AsOutcome(r, editor.SystemError()));
-    // Again under the lock: the status the write itself is checked against.
-    struct stat locked;
-    if (editor.GetFileStatus(&locked) != asf::Result::Ok || !(StampOf(locked) == expected))
-        return Changed();
-    r = editor.RestoreAttributes(std::get<asf::Capture>(data));
-    if (r != asf::Result::Ok)
-        return Done(AsOutcome(r, 0));
-    r = editor.FlushAndClose();
-    return r == asf::Result::FileChanged ? Changed() : Done(AsOutcome(r, editor.SystemError()));
+    const TagResult r = format->Restore(path, *data, expected, io);
+    return r.status == TagStatus::FileChanged ? Changed() : Done(r);
 }
 
 TagResult RemoveTags(const std::string& path) {
     JournaledOps ops;
-    const Outcome o = mpeg_tags::ByContent(
-        path,
-        [&] {
-            asf::MetadataEditor editor;
-            editor.SetFileIo(&ops);
-            asf::Result r = editor.Open(path, asf::Access::ReadWrite);
-            if (r != asf::Result::Ok)
-                return AsOutcome(r, editor.SystemError());
-            for (const std::u16string& name : TagNames()) {
-                r = editor.RemoveAttribute(0, name);
-                if (r != asf::Result::Ok && r != asf::Result::NotFound)
-                    return AsOutcome(r, 0);
-            }
-            r = editor.FlushAndClose();
-            return AsOutcome(r, editor.SystemError());
-        },
-        [&] {
-            std::vector<id3::Field> fields;
-            for (int i = 0; i < id3::kFieldCount; ++i)
-                fields.push_back(static_cast<id3::Field>(i));
-            int error = 0;
-            id3::WriteOptions options;
-            options.ops = &ops;
-            const id3::Result r = id3::Remove(path, fields, &error, options);
-            return mpeg_tags::FromId3(r, error);
-        });
-    ops.Finish(o.result == asf::Result::Ok);
-    return Done(o);
+    const TagResult r = ForFileFormat(path, [&](FileFormat& f) { return f.Remove(path, &ops); });
+    ops.Finish(r.Ok());
+    return Done(r);
 }

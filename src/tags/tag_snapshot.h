@@ -1,20 +1,23 @@
 // Undo of a tag command, format by format: what a file's tags were before the command wrote it
 // (a TagSnapshot, taken just before), how the command left the file (a FileStamp, taken just
-// after), and the tags put back or removed in one write. ASF files and MP3 files (MPEG audio)
-// are handled, decided by content as the tag accessor decides.
+// after), and the tags put back or removed in one write. Every format of the tag layer handles
+// them (ASF files and MP3 files), decided by content as the tag accessor decides.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
 #include <memory>
 #include <string>
-#include <variant>
+#include <string_view>
 
-#include "platform/asf/metadata_editor.h"
+#include "tags/tag_result.h"
 
-namespace id3 {
-struct TagRegion;
+class FileFormat;
+struct FormatCapture;
+namespace safe_write {
+class FileOps;
 }
 
 // The identity and state of a file as a command left it. An undo changes only a file that is
@@ -32,39 +35,31 @@ struct FileStamp {
 // The stamp of the file the path names (symbolic links followed, as tag writes follow them).
 // False when its status cannot be read.
 bool StampFile(const std::string& path, FileStamp* stamp);
-
-enum class TagFormat {
-    None, // nothing captured
-    Asf,
-    Mp3,
-};
+// The stamp of a status.
+FileStamp StampOfStatus(const struct stat& status);
 
 // What an undo needs for one file. ASF: the attributes the main window edits as the file held
 // them, with their places, positions, types and bytes. MP3: the bytes of the ID3v2 tag region
 // and of an ID3v1 tag (at most about 1 MiB, shared by copies). Opaque; copy and move it freely.
 class TagSnapshot {
 public:
-    TagFormat Format() const;
+    // The name of the format that captured it ("ASF", "MP3"); "" when nothing was captured.
+    std::string_view FormatName() const;
 
 private:
     friend struct TagSnapshotAccess;
-    std::variant<std::monostate, asf::Capture, std::shared_ptr<const id3::TagRegion>> data_;
+    FileFormat* format_ = nullptr;
+    std::shared_ptr<const FormatCapture> data_;
 };
 
-enum class TagStatus {
-    Ok,
-    FileChanged,       // the file is not as the command left it: left alone
-    UnsupportedFormat, // not a format whose tags this undo handles: nothing read or written
-    TooLarge,          // the tags are too large to keep for undo: nothing captured
-    Failed,            // read or write failed; a failed write leaves the file as it was
-};
-
-struct TagResult {
-    TagStatus status = TagStatus::Ok;
-    std::string error; // why it failed, worded as LastTagWriteError(); "" when Ok
-
-    bool Ok() const { return status == TagStatus::Ok; }
-};
+// The results of these calls are TagResults; what they mean here:
+//   FileChanged        the file is not as the command left it: left alone
+//   UnsupportedFormat  not a format whose tags the tag layer handles: nothing read or written
+//   TooLarge           the tags are too large to keep for undo: nothing captured
+//   NotCaptured        the snapshot holds nothing to put back
+//   any other failure  read or write failed; a failed write leaves the file as it was
+// Their text is the tag layer's (TagStatusText), or the undo's own for FileChanged and
+// TooLarge.
 
 // ASF: the attributes of the window's tag fields and WM/TrackNumber, as the file holds them. MP3:
 // the ID3v2 tag region and ID3v1 tag exactly; TooLarge when the ID3v2 tag exceeds 1 MiB. One
@@ -78,7 +73,7 @@ TagResult CaptureTags(const std::string& path, TagSnapshot* snapshot);
 // captured. FileChanged, with nothing written, when the file is not as expected says (a stamp
 // taken after the command). io replaces the file operations (for tests; nullptr: POSIX).
 TagResult RestoreTags(const std::string& path, const TagSnapshot& snapshot,
-                      const FileStamp& expected, asf::FileIo* io = nullptr);
+                      const FileStamp& expected, safe_write::FileOps* io = nullptr);
 
 // Removes the window's tag fields in one write, nothing else. ASF: the attributes and
 // WM/TrackNumber, every stream-0 copy at every place. MP3: their ID3v2 frames (TIT2, TPE1, TALB,

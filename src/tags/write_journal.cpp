@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "tags/journaled_ops.h"
+
 namespace {
 
 thread_local WriteJournal* t_journal = nullptr;
@@ -10,7 +12,7 @@ std::optional<FileStamp> StampOfFd(int fd) {
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return StampOfStatus(st);
 }
 
 bool SameFile(const FileStamp& a, const FileStamp& b) {

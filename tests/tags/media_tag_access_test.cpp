@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/asf/metadata_editor.h"
 #include "support/files.h"
 #include "support/mutagen.h"
 #include "support/scratch_dir.h"
@@ -252,14 +253,14 @@ TEST(TagAccess, ReportsResultsBehindTheTextCalls) {
     ScratchDir dir;
     const std::string path = dir.Copy("plain.wma");
     std::string text = "stale";
-    int error = -1;
-    EXPECT_EQ(ReadAttributeText(path + ".gone", "Title", &text, &error), asf::Result::OpenFailed);
-    EXPECT_EQ(error, ENOENT);
+    const TagResult gone = ReadAttributeText(path + ".gone", "Title", &text);
+    EXPECT_EQ(gone.status, TagStatus::OpenFailed);
+    EXPECT_EQ(gone.systemError, ENOENT);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(ReadAttributeText(path, "Title", &text), asf::Result::NotFound);
-    EXPECT_EQ(WriteAttributeText(path, "Bitrate", "1"), asf::Result::ReadOnly);
-    EXPECT_EQ(WriteAttributeText(path, "Title", "x"), asf::Result::Ok);
-    EXPECT_EQ(ReadAttributeText(path, "Title", &text), asf::Result::Ok);
+    EXPECT_EQ(ReadAttributeText(path, "Title", &text).status, TagStatus::NotFound);
+    EXPECT_EQ(WriteAttributeText(path, "Bitrate", "1").status, TagStatus::ReadOnly);
+    EXPECT_EQ(WriteAttributeText(path, "Title", "x").status, TagStatus::Ok);
+    EXPECT_EQ(ReadAttributeText(path, "Title", &text).status, TagStatus::Ok);
     EXPECT_EQ(text, "x");
 }
 
@@ -270,8 +271,7 @@ TEST(TagFields, HaveASetterExactlyWhenTheirAttributeCanBeWritten) {
     const std::string path = dir.Copy("plain.wma");
     for (const TagField& f : kTagFields) {
         SCOPED_TRACE(f.field);
-        EXPECT_EQ(WriteAttributeText(path, f.attribute, "1") == asf::Result::Ok,
-                  f.setter != nullptr);
+        EXPECT_EQ(WriteAttributeText(path, f.attribute, "1").Ok(), f.setter != nullptr);
     }
 }
 

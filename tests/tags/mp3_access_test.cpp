@@ -90,15 +90,13 @@ TEST(Mp3Writes, EverySetterReachesItsFrame) {
         const std::string path =
             std::string(name) == "mp3 named.wma" ? dir.Copy("v24.mp3", name) : dir.Copy(name);
         CMediaTagAccess tags;
-        tags.SetTitle(path, "New \u00c9 Title");
-        EXPECT_EQ(LastTagWriteError(), "");
-        tags.SetArtist(path, "New Artist");
-        tags.SetAlbum(path, "New Album");
-        tags.SetYear(path, "2021");
-        tags.SetComment(path, "New comment");
-        tags.SetTrack(path, "4/10");
-        tags.SetGenre(path, "Jazz");
-        EXPECT_EQ(LastTagWriteError(), "");
+        EXPECT_EQ(tags.SetTitle(path, "New \u00c9 Title").Error(), "");
+        EXPECT_EQ(tags.SetArtist(path, "New Artist").Error(), "");
+        EXPECT_EQ(tags.SetAlbum(path, "New Album").Error(), "");
+        EXPECT_EQ(tags.SetYear(path, "2021").Error(), "");
+        EXPECT_EQ(tags.SetComment(path, "New comment").Error(), "");
+        EXPECT_EQ(tags.SetTrack(path, "4/10").Error(), "");
+        EXPECT_EQ(tags.SetGenre(path, "Jazz").Error(), "");
         const auto m = twtest::MutagenId3(path);
         EXPECT_EQ(m.at("TIT2"), "New \u00c9 Title");
         EXPECT_EQ(m.at("TPE1"), "New Artist");
@@ -139,8 +137,8 @@ TEST(Mp3Writes, FailuresChangeNothingAndSayWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + c.name);
         const twtest::Bytes before = twtest::ReadBytes(c.path);
-        CMediaTagAccess().SetAttributeText(c.path, c.name, "x");
-        EXPECT_NE(LastTagWriteError().find(c.error), std::string::npos) << LastTagWriteError();
+        const std::string error = CMediaTagAccess().SetAttributeText(c.path, c.name, "x").Error();
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(twtest::ReadBytes(c.path), before);
     }
 }

@@ -32,8 +32,8 @@ TEST(Mp3Genre, ParenthesisedGenresShowAsPlayersShowThem) {
     ScratchDir dir;
     for (const auto& [name, shown] : cases) {
         std::string text;
-        EXPECT_EQ(ReadAttributeText(twtest::CopyCase(dir, name), "WM/Genre", &text),
-                  asf::Result::Ok)
+        EXPECT_EQ(ReadAttributeText(twtest::CopyCase(dir, name), "WM/Genre", &text).status,
+                  TagStatus::Ok)
             << name;
         EXPECT_EQ(text, shown) << name;
     }
@@ -51,20 +51,20 @@ TEST(Mp3Rows, WrittenBackUnchangedWriteNothing) {
         const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
         const Bytes before = twtest::ReadBytes(path);
-        std::vector<std::pair<std::string, std::string>> listed;
-        ASSERT_EQ(ReadMpegTexts(path, &listed), asf::Result::Ok) << name;
+        std::vector<ListedAttribute> listed;
+        ASSERT_EQ(ListAttributes(path, &listed).status, TagStatus::Ok) << name;
         std::vector<std::pair<std::string, std::string>> row;
         for (const TagField& field : kTagFields) {
             if (field.setter == nullptr)
                 continue;
             std::string value;
-            for (const auto& [attribute, text] : listed)
-                if (attribute == field.attribute)
-                    value = text;
+            for (const ListedAttribute& a : listed)
+                if (a.name == field.attribute)
+                    value = a.text;
             row.emplace_back(field.attribute, value);
         }
-        const asf::Result r = WriteAttributeTexts(path, row);
-        EXPECT_EQ(r, asf::Result::Ok) << name << ": " << TagResultText(r);
+        const TagResult r = WriteAttributeTexts(path, row);
+        EXPECT_EQ(r.status, TagStatus::Ok) << name << ": " << r.Error();
         EXPECT_TRUE(twtest::ReadBytes(path) == before) << name;
         EXPECT_EQ(twtest::Stat(path).st_mtim.tv_sec, old[1].tv_sec) << name;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
 #include "support/files.h"
 #include "support/mutagen_id3.h"
@@ -37,8 +38,7 @@ void WriteAllFields(const std::string& path, const std::string& value) {
         if (!field.setter)
             continue;
         const bool year = std::string(field.field) == "Year" && !value.empty();
-        (access.*field.setter)(path, year ? "1999" : value);
-        ASSERT_EQ(LastTagWriteError(), "") << field.field;
+        ASSERT_EQ((access.*field.setter)(path, year ? "1999" : value).Error(), "") << field.field;
     }
 }
 
@@ -116,8 +116,8 @@ TEST_P(Mp3Undo, GivesTheOriginalBytesBack) {
 
         TagSnapshot snapshot;
         const TagResult captured = CaptureTags(path, &snapshot);
-        ASSERT_TRUE(captured.Ok()) << captured.error;
-        EXPECT_EQ(snapshot.Format(), TagFormat::Mp3);
+        ASSERT_TRUE(captured.Ok()) << captured.Error();
+        EXPECT_EQ(snapshot.FormatName(), "MP3");
         switch (command) {
         case Command::ShortValues:
             WriteAllFields(path, "short");
@@ -135,7 +135,7 @@ TEST_P(Mp3Undo, GivesTheOriginalBytesBack) {
             break;
         }
         const TagResult r = RestoreTags(path, snapshot, Stamp(path));
-        ASSERT_TRUE(r.Ok()) << r.error;
+        ASSERT_TRUE(r.Ok()) << r.Error();
         EXPECT_EQ(twtest::ReadBytes(path), original);
         EXPECT_EQ(dir.Names().size(), 1u);
     }
@@ -258,8 +258,8 @@ TEST(Mp3Snapshot, KeepsATagRegionOfUpTo1MiB) {
     const std::string large = WithTagOfSize(dir, id3::kMaxKeptRegion - 9);
     const TagResult r = CaptureTags(large, &snapshot);
     EXPECT_EQ(r.status, TagStatus::TooLarge);
-    EXPECT_EQ(r.error, "the tags are too large to keep for undo");
-    EXPECT_EQ(snapshot.Format(), TagFormat::None);
+    EXPECT_EQ(r.Error(), "the tags are too large to keep for undo");
+    EXPECT_EQ(snapshot.FormatName(), "");
 }
 
 // The format is the content's: an MP3 named .wma is captured and restored as MP3.
@@ -269,7 +269,7 @@ TEST(Mp3Snapshot, DecidesByContent) {
     const Bytes original = twtest::ReadBytes(path);
     TagSnapshot snapshot;
     ASSERT_TRUE(CaptureTags(path, &snapshot).Ok());
-    EXPECT_EQ(snapshot.Format(), TagFormat::Mp3);
+    EXPECT_EQ(snapshot.FormatName(), "MP3");
     ASSERT_TRUE(RemoveTags(path).Ok());
     EXPECT_EQ(CMediaTagAccess().GetTitle(path), "");
     ASSERT_TRUE(RestoreTags(path, snapshot, Stamp(path)).Ok());

@@ -79,9 +79,9 @@ TEST(RowReader, GivesTheTextsOfTheNineGettersForEveryKindOfFile) {
         TagRow row;
         row.texts[0] = "left from before";
         row.audio = AudioInfo{};
-        const asf::Result r = ReadTagRow(path, &row);
+        const TagStatus r = ReadTagRow(path, &row).status;
         EXPECT_EQ(row.texts, NineReads(path).texts);
-        EXPECT_EQ(row.audio.has_value(), r == asf::Result::Ok);
+        EXPECT_EQ(row.audio.has_value(), r == TagStatus::Ok);
         if (!row.texts[0].empty())
             ++withTags;
         if (path.ends_with(".mp3") && !row.texts[0].empty())
@@ -100,29 +100,29 @@ TEST(RowReader, ReportsWhyAFileGaveNoValues) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     struct Case {
         std::string path;
-        asf::Result result;
+        TagStatus result;
     };
     const Case cases[] = {
-        {dir.Copy("plain.wma"), asf::Result::Ok},
-        {fifo, asf::Result::NotRegularFile},
-        {dir.Folder("x.wma"), asf::Result::NotRegularFile},
-        {dir.Copy("not-asf.wma"), asf::Result::NotAsf},
-        {dir.PathOf("missing.wma"), asf::Result::OpenFailed},
-        {dir.Copy("untagged.mp3"), asf::Result::Ok},
-        {dir.Copy("v24.mp3", "mp3.wma"), asf::Result::Ok},
-        {dir.Copy("plain.wma", "wma.mp3"), asf::Result::Ok},
-        {dir.Copy("not-mpeg.mp3"), asf::Result::NotAsf},
-        {dir.Copy("not-asf.wma", "not-asf.mp3"), asf::Result::NotAsf},
-        {dir.PathOf("missing.mp3"), asf::Result::OpenFailed},
-        {dir.Folder("x.mp3"), asf::Result::NotRegularFile},
+        {dir.Copy("plain.wma"), TagStatus::Ok},
+        {fifo, TagStatus::NotRegularFile},
+        {dir.Folder("x.wma"), TagStatus::NotRegularFile},
+        {dir.Copy("not-asf.wma"), TagStatus::UnsupportedFormat},
+        {dir.PathOf("missing.wma"), TagStatus::OpenFailed},
+        {dir.Copy("untagged.mp3"), TagStatus::Ok},
+        {dir.Copy("v24.mp3", "mp3.wma"), TagStatus::Ok},
+        {dir.Copy("plain.wma", "wma.mp3"), TagStatus::Ok},
+        {dir.Copy("not-mpeg.mp3"), TagStatus::UnsupportedFormat},
+        {dir.Copy("not-asf.wma", "not-asf.mp3"), TagStatus::UnsupportedFormat},
+        {dir.PathOf("missing.mp3"), TagStatus::OpenFailed},
+        {dir.Folder("x.mp3"), TagStatus::NotRegularFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         TagRow row;
-        int error = -1;
-        EXPECT_EQ(ReadTagRow(c.path, &row, &error), c.result);
-        if (c.result == asf::Result::OpenFailed) {
-            EXPECT_NE(error, 0);
+        const TagResult r = ReadTagRow(c.path, &row);
+        EXPECT_EQ(r.status, c.result);
+        if (c.result == TagStatus::OpenFailed) {
+            EXPECT_NE(r.systemError, 0);
         }
     }
 }
@@ -158,7 +158,7 @@ TEST(RowReader, GivesTheAudioDetailsOfEitherFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TagRow row;
-        ASSERT_EQ(ReadTagRow(twtest::Fixture(c.file), &row), asf::Result::Ok);
+        ASSERT_EQ(ReadTagRow(twtest::Fixture(c.file), &row).status, TagStatus::Ok);
         ASSERT_TRUE(row.audio.has_value());
         const AudioInfo& a = *row.audio;
         EXPECT_EQ(a.fileSize, c.audio.fileSize);

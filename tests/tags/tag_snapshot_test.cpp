@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fs/safe_write.h"
 #include "support/files.h"
 #include "support/mutagen.h"
 #include "support/scratch_dir.h"
@@ -47,8 +48,12 @@ void WriteAllFields(const std::string& path, std::size_t length) {
         if (!field.setter)
             continue;
         const bool year = std::string(field.field) == "Year";
-        (access.*field.setter)(path, length == 0 ? "" : year ? "1999" : std::string(length, 'w'));
-        ASSERT_EQ(LastTagWriteError(), "") << field.field;
+        ASSERT_EQ((access.*field.setter)(path, length == 0 ? ""
+                                               : year      ? "1999"
+                                                           : std::string(length, 'w'))
+                      .Error(),
+                  "")
+            << field.field;
     }
 }
 
@@ -72,7 +77,7 @@ TEST_P(UndoCommand, GivesTheListingAndMutagenTheOriginalBack) {
 
     TagSnapshot snapshot;
     ASSERT_TRUE(CaptureTags(path, &snapshot).Ok());
-    EXPECT_EQ(snapshot.Format(), TagFormat::Asf);
+    EXPECT_EQ(snapshot.FormatName(), "ASF");
     switch (GetParam().command) {
     case Command::ShortValues:
         WriteAllFields(path, 5);
@@ -90,7 +95,7 @@ TEST_P(UndoCommand, GivesTheListingAndMutagenTheOriginalBack) {
     const FileStamp stamp = Stamp(path);
 
     const TagResult r = RestoreTags(path, snapshot, stamp);
-    ASSERT_TRUE(r.Ok()) << r.error;
+    ASSERT_TRUE(r.Ok()) << r.Error();
     EXPECT_EQ(List(path), listed);
     EXPECT_EQ(twtest::MutagenTags(path), tags);
     EXPECT_EQ(twtest::FromDataObject(twtest::ReadBytes(path)), twtest::FromDataObject(original));
@@ -186,7 +191,7 @@ TEST(RestoreTags, LeavesAFileChangedSinceTheCommandAlone) {
 
             const TagResult r = RestoreTags(path, snapshot, stamp);
             EXPECT_EQ(r.status, TagStatus::FileChanged) << c.what;
-            EXPECT_EQ(r.error, "the file was changed since the command; it was left as it is");
+            EXPECT_EQ(r.Error(), "the file was changed since the command; it was left as it is");
             if (exists) {
                 EXPECT_EQ(twtest::ReadBytes(path), changed) << c.what;
                 EXPECT_TRUE(Stamp(path) == after) << c.what;
@@ -196,7 +201,7 @@ TEST(RestoreTags, LeavesAFileChangedSinceTheCommandAlone) {
 }
 
 // Fails the first write (no space), lets the ones after it through.
-class FailingIo : public asf::FileIo {
+class FailingIo : public safe_write::FileOps {
 public:
     ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset) override {
         if (!failed_) {
@@ -204,7 +209,7 @@ public:
             errno = ENOSPC;
             return -1;
         }
-        return asf::FileIo::PWrite(fd, data, size, offset);
+        return safe_write::FileOps::PWrite(fd, data, size, offset);
     }
 
 private:
@@ -228,15 +233,15 @@ TEST(RestoreTags, AFailedRestoreLeavesTheFileAsItWas) {
 
         FailingIo io;
         const TagResult r = RestoreTags(path, snapshot, stamp, &io);
-        EXPECT_EQ(r.status, TagStatus::Failed);
-        EXPECT_EQ(r.error, TagWriteErrorText(asf::Result::WriteFailed, ENOSPC));
+        EXPECT_EQ(r.status, TagStatus::WriteFailed);
+        EXPECT_EQ(r.Error(), "the write failed; the file is unchanged (No space left on device)");
         EXPECT_EQ(twtest::ReadBytes(path), written);
         EXPECT_EQ(dir.Names().size(), 1u);
         // Putting the old bytes back was a write too: the file's times moved, and only a stamp
         // taken now lets the undo be made.
         EXPECT_TRUE(RestoreTags(path, snapshot, Stamp(path)).Ok());
         EXPECT_EQ(List(path), List(twtest::Fixture(file)));
-        if (snapshot.Format() == TagFormat::Mp3) {
+        if (snapshot.FormatName() == "MP3") {
             EXPECT_EQ(twtest::ReadBytes(path), twtest::ReadBytes(twtest::Fixture(file)));
         }
     }
@@ -250,21 +255,22 @@ TEST(TagSnapshot, OtherFormatsAndFailuresSaySo) {
     for (const std::string& path : {mp3, notAsf}) {
         TagSnapshot snapshot;
         EXPECT_EQ(CaptureTags(path, &snapshot).status, TagStatus::UnsupportedFormat) << path;
-        EXPECT_EQ(snapshot.Format(), TagFormat::None);
+        EXPECT_EQ(snapshot.FormatName(), "");
         EXPECT_EQ(RemoveTags(path).status, TagStatus::UnsupportedFormat) << path;
-        EXPECT_EQ(CaptureTags(path, &snapshot).error,
+        EXPECT_EQ(CaptureTags(path, &snapshot).Error(),
                   "neither a Windows Media (ASF) file nor MPEG audio");
         const TagResult r = RestoreTags(path, snapshot, Stamp(path));
-        EXPECT_EQ(r.status, TagStatus::Failed);
-        EXPECT_EQ(r.error, "no tags were recorded for the file");
+        EXPECT_EQ(r.status, TagStatus::NotCaptured);
+        EXPECT_EQ(r.Error(), "no tags were recorded for the file");
     }
 
     TagSnapshot snapshot;
     const TagResult missing = CaptureTags(dir.PathOf("missing.wma"), &snapshot);
-    EXPECT_EQ(missing.status, TagStatus::Failed);
-    EXPECT_EQ(missing.error, "the file cannot be opened or read (No such file or directory)");
+    EXPECT_EQ(missing.status, TagStatus::OpenFailed);
+    EXPECT_EQ(missing.Error(), "the file cannot be opened or read (No such file or directory)");
     const std::string signedFile = dir.Copy("signed.wma");
-    EXPECT_EQ(RemoveTags(signedFile).error, asf::ResultText(asf::Result::Signed));
+    EXPECT_EQ(RemoveTags(signedFile).Error(),
+              "the header carries a digital signature and is not changed");
     EXPECT_EQ(twtest::ReadBytes(signedFile), twtest::ReadBytes(twtest::Fixture("signed.wma")));
 }
 
@@ -287,7 +293,7 @@ TEST(TagSnapshot, CapturesOnSeveralThreadsAtOnce) {
         ASSERT_TRUE(RemoveTags(paths[i]).Ok());
         ASSERT_TRUE(RestoreTags(paths[i], snapshots[i], Stamp(paths[i])).Ok());
         EXPECT_EQ(List(paths[i]), listed);
-        if (snapshots[i].Format() == TagFormat::Mp3) {
+        if (snapshots[i].FormatName() == "MP3") {
             EXPECT_EQ(twtest::ReadBytes(paths[i]), bytes);
         }
     }

@@ -10,32 +10,9 @@ using namespace detail;
 namespace detail {
 
 Result FromStatus(const safe_write::Status& status, int* systemError) {
-    using safe_write::Error;
     if (status.systemError != 0)
         *systemError = status.systemError;
-    switch (status.error) {
-    case Error::None:
-        return Result::Ok;
-    case Error::OpenFailed:
-        return Result::OpenFailed;
-    case Error::NotRegularFile:
-        return Result::NotRegularFile;
-    case Error::InUse:
-        return Result::InUse;
-    case Error::FileChanged:
-        return Result::FileChanged;
-    case Error::WriteFailed:
-        return Result::WriteFailed;
-    case Error::Damaged:
-        return Result::Damaged;
-    case Error::HardLinked:
-        return Result::HardLinked;
-    case Error::OwnerNotKept:
-        return Result::OwnerNotKept;
-    case Error::AttributesNotKept:
-        return Result::AttributesNotKept;
-    }
-    return Result::WriteFailed;
+    return safe_write::ResultOf<Result>(status.error);
 }
 
 } // namespace detail

@@ -59,6 +59,34 @@ struct Status {
     bool ok() const { return error == Error::None; }
 };
 
+// A tag writer's own result for an Error: every writer's Result names these errors alike, with Ok
+// for None, so this one mapping serves them all (an error it does not know is WriteFailed).
+template <typename Result> constexpr Result ResultOf(Error error) {
+    switch (error) {
+    case Error::None:
+        return Result::Ok;
+    case Error::OpenFailed:
+        return Result::OpenFailed;
+    case Error::NotRegularFile:
+        return Result::NotRegularFile;
+    case Error::InUse:
+        return Result::InUse;
+    case Error::FileChanged:
+        return Result::FileChanged;
+    case Error::WriteFailed:
+        return Result::WriteFailed;
+    case Error::Damaged:
+        return Result::Damaged;
+    case Error::HardLinked:
+        return Result::HardLinked;
+    case Error::OwnerNotKept:
+        return Result::OwnerNotKept;
+    case Error::AttributesNotKept:
+        return Result::AttributesNotKept;
+    }
+    return Result::WriteFailed;
+}
+
 // How long a Mode::Write open waits for another holder of the lock.
 inline constexpr std::chrono::milliseconds kLockWait{2000};
 

@@ -4,19 +4,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/id3/frame_table.h"
 #include "platform/id3/id3_text.h"
 
 namespace id3::detail {
 
 namespace {
 
-struct Slot {
-    std::size_t offset, size;
-};
-constexpr Slot kTitle{3, 30}, kArtist{33, 30}, kAlbum{63, 30}, kYear{93, 4}, kComment{97, 30};
-constexpr std::size_t kTrackMarker = 125, kTrack = 126, kGenre = 127;
+// In ID3v1.1 a zero byte here says that the byte after it holds the track.
+constexpr std::size_t kTrackMarker = 125;
 
-std::string Text(const std::uint8_t* tag, Slot slot) {
+std::string Text(const std::uint8_t* tag, V1Slot slot) {
     const std::uint8_t* p = tag + slot.offset;
     std::size_t n = 0;
     while (n < slot.size && p[n] != 0)
@@ -26,13 +24,24 @@ std::string Text(const std::uint8_t* tag, Slot slot) {
     return Latin1ToUtf8(p, n);
 }
 
-void PutText(std::uint8_t* tag, Slot slot, const std::string& latin1) {
+void PutText(std::uint8_t* tag, V1Slot slot, const std::string& latin1) {
     std::memset(tag + slot.offset, 0, slot.size);
     std::memcpy(tag + slot.offset, latin1.data(), std::min(latin1.size(), slot.size));
 }
 
+const V1Slot& TrackSlot() {
+    return FramesOf(Field::Track).v1;
+}
+
 bool HasTrack(const std::uint8_t* tag) {
-    return tag[kTrackMarker] == 0 && tag[kTrack] != 0;
+    return tag[kTrackMarker] == 0 && tag[TrackSlot().offset] != 0;
+}
+
+// In ID3v1.1 the comment's last two bytes hold the track.
+V1Slot CommentSlot(const std::uint8_t* tag, V1Slot slot) {
+    if (HasTrack(tag))
+        slot.size = kTrackMarker - slot.offset;
+    return slot;
 }
 
 // The leading decimal number of a text ("3/12" gives 3, "1999-05-03" 1999), 0 when none.
@@ -46,53 +55,66 @@ unsigned LeadingNumber(std::string_view text) {
 
 Fields ReadV1(const std::uint8_t* tag) {
     Fields f;
-    f.title = Text(tag, kTitle);
-    f.artist = Text(tag, kArtist);
-    f.album = Text(tag, kAlbum);
-    const unsigned year = LeadingNumber(Text(tag, kYear));
-    if (year != 0)
-        f.year = std::to_string(year);
-    f.comment = Text(tag, HasTrack(tag) ? Slot{kComment.offset, 28} : kComment);
-    if (HasTrack(tag))
-        f.track = std::to_string(tag[kTrack]);
-    if (tag[kGenre] != 255)
-        f.genre = std::to_string(tag[kGenre]);
+    for (const FieldFrames& row : kFieldFrames) {
+        std::string& value = f.*row.value;
+        const V1Slot& slot = row.v1;
+        switch (slot.kind) {
+        case V1Kind::None:
+            break;
+        case V1Kind::Text:
+            value = Text(tag, slot);
+            break;
+        case V1Kind::Year: {
+            const unsigned year = LeadingNumber(Text(tag, slot));
+            if (year != 0)
+                value = std::to_string(year);
+            break;
+        }
+        case V1Kind::Comment:
+            value = Text(tag, CommentSlot(tag, slot));
+            break;
+        case V1Kind::Track:
+            if (HasTrack(tag))
+                value = std::to_string(tag[slot.offset]);
+            break;
+        case V1Kind::Genre:
+            if (tag[slot.offset] != 255)
+                value = std::to_string(tag[slot.offset]);
+            break;
+        }
+    }
     return f;
 }
 
 void SetV1(std::uint8_t* tag, Field field, const std::string& value, int genreByte) {
-    switch (field) {
-    case Field::Title:
-        PutText(tag, kTitle, ToLatin1(value));
+    const V1Slot& slot = FramesOf(field).v1;
+    switch (slot.kind) {
+    case V1Kind::None:
         break;
-    case Field::Artist:
-        PutText(tag, kArtist, ToLatin1(value));
+    case V1Kind::Text:
+        PutText(tag, slot, ToLatin1(value));
         break;
-    case Field::Album:
-        PutText(tag, kAlbum, ToLatin1(value));
-        break;
-    case Field::Year: {
+    case V1Kind::Year: {
         const unsigned year = LeadingNumber(value);
-        PutText(tag, kYear, year != 0 ? std::to_string(year) : std::string());
+        PutText(tag, slot, year != 0 ? std::to_string(year) : std::string());
         break;
     }
-    case Field::Comment:
-        // In ID3v1.1 the comment's last two bytes hold the track.
-        PutText(tag, HasTrack(tag) ? Slot{kComment.offset, 28} : kComment, ToLatin1(value));
+    case V1Kind::Comment:
+        PutText(tag, CommentSlot(tag, slot), ToLatin1(value));
         break;
-    case Field::Track: {
+    case V1Kind::Track: {
         const unsigned track = LeadingNumber(value);
         if (track == 0 || track > 255) {
             if (HasTrack(tag))
-                tag[kTrack] = 0;
+                tag[slot.offset] = 0;
         } else {
             tag[kTrackMarker] = 0;
-            tag[kTrack] = static_cast<std::uint8_t>(track);
+            tag[slot.offset] = static_cast<std::uint8_t>(track);
         }
         break;
     }
-    case Field::Genre:
-        tag[kGenre] = static_cast<std::uint8_t>(genreByte);
+    case V1Kind::Genre:
+        tag[slot.offset] = static_cast<std::uint8_t>(genreByte);
         break;
     }
 }

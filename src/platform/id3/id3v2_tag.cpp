@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/id3/frame_table.h"
 #include "platform/id3/id3_text.h"
 #include "platform/id3/mpeg_format.h"
 
@@ -135,14 +136,6 @@ std::string ShownGenre(const std::string& joined) {
     }
 }
 
-int FieldOf(const std::string& id, int major) {
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (id == FieldFrameId(static_cast<Field>(i), major))
-            return i;
-    }
-    return -1;
-}
-
 // Walks the frames from framesStart to end, reading the bodies of the fields' frames: false
 // when the reader fails (errno set); t->walked when every frame walked to padding or the end.
 bool WalkFrames(const ReadAt& read, std::uint64_t end, bool cut, V2Tag* tag) {
@@ -182,7 +175,7 @@ bool WalkFrames(const ReadAt& read, std::uint64_t end, bool cut, V2Tag* tag) {
         f.headerSize = headSize;
         f.size = static_cast<std::uint32_t>(size);
         f.flags = t.major == 2 ? 0 : static_cast<std::uint16_t>((h[8] << 8) | h[9]);
-        f.field = FieldOf(f.id, t.major);
+        f.field = FieldOfFrame(f.id, t.major);
         if (f.field >= 0) {
             body.resize(f.size);
             if (!Get(t, read, pos + headSize, f.size, body.data()))
@@ -215,15 +208,6 @@ std::uint64_t V2Tag::FileOffset(std::uint64_t at) const {
     const std::uint64_t r = at - kTagHeaderSize;
     const auto before = std::upper_bound(dropped.begin(), dropped.end(), r) - dropped.begin();
     return kTagHeaderSize + r + static_cast<std::uint64_t>(before);
-}
-
-const char* FieldFrameId(Field field, int major) {
-    static const char* const k22[kFieldCount] = {"TT2", "TP1", "TAL", "TYE", "COM", "TRK", "TCO"};
-    if (major == 2)
-        return k22[static_cast<int>(field)];
-    if (field == Field::Year && major == 3)
-        return "TYER";
-    return FrameId(field);
 }
 
 bool ParseV2(const ReadAt& read, std::uint64_t fileSize, V2Tag* tag) {

@@ -78,9 +78,6 @@ bool PaddingIsZero(const ReadAt& read, const V2Tag& tag, bool* zero);
 // The field values the tag shows (the first frame of each field that decodes; see Field).
 Fields V2Fields(const V2Tag& tag);
 
-// The frame identifier of a field in a tag version (Year: TDRC, TYER, TYE).
-const char* FieldFrameId(Field field, int major);
-
 // A stretch of a new tag: new bytes, bytes of the old file kept, or zero bytes.
 struct Piece {
     enum class Kind { Bytes, Kept, Zeros } kind = Kind::Bytes;

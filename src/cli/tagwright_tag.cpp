@@ -16,9 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/asf/metadata_editor.h"
-#include "platform/asf/text.h"
 #include "platform/jobs/thread_pool.h"
+#include "tags/file_details.h"
 #include "tags/media_tag_access.h"
 #include "tags/row_reader.h"
 
@@ -120,11 +119,12 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-int Fail(const std::string& path, asf::Result result, int error, const char* reason = nullptr) {
+// The message of a failure: the reason given, else the tag layer's text for the result.
+int Fail(const std::string& path, const TagResult& result, const char* reason = nullptr) {
     std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(),
-                 reason != nullptr ? reason : TagResultText(result));
-    if (error != 0)
-        std::fprintf(stderr, " (%s)", std::strerror(error));
+                 reason != nullptr ? reason : TagStatusText(result.status));
+    if (result.systemError != 0)
+        std::fprintf(stderr, " (%s)", std::strerror(result.systemError));
     std::fputc('\n', stderr);
     return kFailed;
 }
@@ -233,21 +233,17 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 
 // A typed value as JSON: numbers and BOOL unquoted (when the stored value is complete), the
 // rest as strings, binary as hex.
-std::string JsonValue(const asf::Attribute& a) {
-    if (a.type == asf::Type::Binary || a.type == asf::Type::Unknown)
-        return JsonString(Hex(a.value));
-    const std::string text =
-        AttributeValueToText(static_cast<int>(a.type), a.value.data(), a.value.size());
-    switch (a.type) {
-    case asf::Type::Dword:
-    case asf::Type::Qword:
-    case asf::Type::Word:
-        return text.empty() ? "null" : text;
-    case asf::Type::Bool:
-        return text.empty() ? "null" : text;
-    default:
-        return JsonString(text);
+std::string JsonValue(const ListedAttribute& a) {
+    switch (a.kind) {
+    case ListedAttribute::Kind::Bytes:
+        return JsonString(Hex(a.bytes));
+    case ListedAttribute::Kind::Number:
+    case ListedAttribute::Kind::Bool:
+        return a.text.empty() ? "null" : a.text;
+    case ListedAttribute::Kind::Text:
+        break;
     }
+    return JsonString(a.text);
 }
 
 // --- Commands on one file -----------------------------------------------------------------
@@ -257,10 +253,9 @@ bool g_outputIsTerminal = false;
 
 int Get(const std::string& path, const std::string& name) {
     std::string text;
-    int error = 0;
-    const asf::Result r = ReadAttributeText(path, name, &text, &error);
-    if (r != asf::Result::Ok && r != asf::Result::NotFound)
-        return Fail(path, r, error);
+    const TagResult r = ReadAttributeText(path, name, &text);
+    if (!r.Ok() && r.status != TagStatus::NotFound)
+        return Fail(path, r);
     const std::string shown = g_outputIsTerminal ? OneLine(text) : text;
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
@@ -270,66 +265,36 @@ int Get(const std::string& path, const std::string& name) {
 int Set(const std::string& path, const std::string& name, const std::string& value) {
     // Stored as given or not at all: a malformed byte would otherwise become U+FFFD.
     for (const auto& [what, text] : {std::pair{"name", &name}, std::pair{"value", &value}}) {
-        if (!asf::IsValidUtf8(*text)) {
+        if (!IsValidTagText(*text)) {
             std::fprintf(stderr,
                          "tagwright-tag: %s: the %s is not valid UTF-8; nothing was written\n",
                          OneLine(path).c_str(), what);
             return kFailed;
         }
     }
-    int error = 0;
-    const char* reason = nullptr;
-    const asf::Result r = WriteAttributeText(path, name, value, &error, &reason);
-    return r == asf::Result::Ok ? 0 : Fail(path, r, error, reason);
-}
-
-// An MP3's fields, in the columns of an ASF listing: place "ID3", stream 0, type STRING.
-int ListMpeg(const std::string& path, bool json) {
-    std::vector<std::pair<std::string, std::string>> values;
-    int error = 0;
-    const asf::Result r = ReadMpegTexts(path, &values, &error);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, error);
-    if (json) {
-        std::string out = "{\"file\": " + JsonString(path) + ", \"attributes\": [";
-        const char* separator = "\n";
-        for (const auto& [name, value] : values) {
-            out += separator;
-            out += "  {\"place\": \"ID3\", \"stream\": 0, \"name\": " + JsonString(name) +
-                   ", \"type\": \"STRING\", \"value\": " + JsonString(value) + "}";
-            separator = ",\n";
-        }
-        out += values.empty() ? "]}\n" : "\n]}\n";
-        std::fputs(out.c_str(), stdout);
+    const TagResult r = WriteAttributeText(path, name, value);
+    if (r.Ok())
         return 0;
-    }
-    for (const auto& [name, value] : values)
-        std::printf("ID3\t0\t%s\tSTRING\t%s\n", name.c_str(), OneLine(value).c_str());
-    return 0;
+    // The format's own words, except for damaged tags, which the tool words alike for all.
+    const bool reworded = r.status == TagStatus::Malformed || r.text == nullptr || *r.text == '\0';
+    return Fail(path, r, reworded ? nullptr : r.text);
 }
 
 int List(const std::string& path, bool json) {
-    asf::MetadataEditor editor;
-    asf::Result r = editor.Open(path);
-    if (r == asf::Result::NotAsf)
-        return ListMpeg(path, json);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, editor.SystemError());
-    std::vector<asf::Attribute> attributes;
-    r = editor.GetAttributes(&attributes);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, 0);
+    std::vector<ListedAttribute> attributes;
+    const TagResult r = ListAttributes(path, &attributes);
+    if (!r.Ok())
+        return Fail(path, r);
     if (json) {
         std::string out = "{\"file\": " + JsonString(path) + ", \"attributes\": [";
         const char* separator = "\n";
-        for (const asf::Attribute& a : attributes) {
+        for (const ListedAttribute& a : attributes) {
             out += separator;
-            out += "  {\"place\": " + JsonString(asf::PlaceName(a.place)) +
+            out += "  {\"place\": " + JsonString(a.place) +
                    ", \"stream\": " + std::to_string(a.stream);
-            if (a.place == asf::Place::MetadataLibrary)
-                out += ", \"language\": " + std::to_string(a.language);
-            out += ", \"name\": " + JsonString(asf::Utf16ToUtf8(a.name)) +
-                   ", \"type\": " + JsonString(asf::TypeName(a.type)) +
+            if (a.language)
+                out += ", \"language\": " + std::to_string(*a.language);
+            out += ", \"name\": " + JsonString(a.name) + ", \"type\": " + JsonString(a.type) +
                    ", \"value\": " + JsonValue(a) + "}";
             separator = ",\n";
         }
@@ -337,30 +302,21 @@ int List(const std::string& path, bool json) {
         std::fputs(out.c_str(), stdout);
         return 0;
     }
-    for (const asf::Attribute& a : attributes) {
-        std::string place = asf::PlaceName(a.place);
-        if (a.place == asf::Place::MetadataLibrary && a.language != 0)
-            place += " (language " + std::to_string(a.language) + ")";
-        std::string value;
-        if (a.type == asf::Type::Binary || a.type == asf::Type::Unknown)
-            value = "(" + std::to_string(a.value.size()) + " bytes)";
-        else
-            value = AttributeValueToText(static_cast<int>(a.type), a.value.data(), a.value.size());
-        std::printf("%s\t%u\t%s\t%s\t%s\n", place.c_str(), unsigned{a.stream},
-                    OneLine(asf::Utf16ToUtf8(a.name)).c_str(), asf::TypeName(a.type),
-                    OneLine(value).c_str());
+    for (const ListedAttribute& a : attributes) {
+        std::string place = a.place;
+        if (a.language && *a.language != 0)
+            place += " (language " + std::to_string(*a.language) + ")";
+        const std::string value = a.kind == ListedAttribute::Kind::Bytes
+                                      ? "(" + std::to_string(a.bytes.size()) + " bytes)"
+                                      : a.text;
+        std::printf("%s\t%u\t%s\t%s\t%s\n", place.c_str(), a.stream, OneLine(a.name).c_str(),
+                    a.type.c_str(), OneLine(value).c_str());
     }
     return 0;
 }
 
 // An MP3's audio properties.
-int InfoMpeg(const std::string& path, bool json) {
-    TagRow row;
-    int error = 0;
-    const asf::Result r = ReadTagRow(path, &row, &error);
-    if (r != asf::Result::Ok || !row.audio || !row.audio->mpeg)
-        return Fail(path, r != asf::Result::Ok ? r : asf::Result::NotAsf, error);
-    const AudioInfo& a = *row.audio;
+int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     const std::string duration = std::to_string(a.duration100ns);
     const std::string size = std::to_string(a.fileSize);
     if (json) {
@@ -382,16 +338,17 @@ int InfoMpeg(const std::string& path, bool json) {
 }
 
 int Info(const std::string& path, bool json) {
-    asf::MetadataEditor editor;
-    asf::Result r = editor.Open(path);
-    if (r == asf::Result::NotAsf)
-        return InfoMpeg(path, json);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, editor.SystemError());
-    asf::HeaderInfo info;
-    r = editor.GetHeaderInfo(&info);
-    if (r != asf::Result::Ok)
-        return Fail(path, r, 0);
+    FileDetails details;
+    const TagResult r = ReadFileDetails(path, &details);
+    if (!r.Ok())
+        return Fail(path, r);
+    if (!details.header) {
+        if (!details.audio.mpeg)
+            return Fail(path, TagFailure(TagStatus::UnsupportedFormat));
+        return InfoMpeg(path, details.audio, json);
+    }
+    const AudioInfo& audio = details.audio;
+    const TagHeaderDetails& header = *details.header;
     const auto number = [](std::uint64_t n) { return std::to_string(n); };
     if (json) {
         const auto flag = [](bool b) { return b ? "true" : "false"; };
@@ -399,23 +356,23 @@ int Info(const std::string& path, bool json) {
                     "\"padding\": %s, \"fileSize\": %s, \"storedFileSize\": %s, "
                     "\"broadcast\": %s, \"digitalSignature\": %s}\n",
                     JsonString(path).c_str(),
-                    info.hasDuration ? number(info.duration).c_str() : "null", info.bitrate,
-                    number(info.headerSize).c_str(), number(info.paddingSize).c_str(),
-                    number(info.fileSize).c_str(), number(info.storedFileSize).c_str(),
-                    flag(info.broadcast), flag(info.digitalSignature));
+                    audio.hasDuration ? number(audio.duration100ns).c_str() : "null", audio.bitrate,
+                    number(header.size).c_str(), number(header.padding).c_str(),
+                    number(audio.fileSize).c_str(), number(header.storedFileSize).c_str(),
+                    flag(header.broadcast), flag(header.digitalSignature));
         return 0;
     }
-    if (info.hasDuration)
-        std::printf("Duration: %s\n", number(info.duration).c_str());
+    if (audio.hasDuration)
+        std::printf("Duration: %s\n", number(audio.duration100ns).c_str());
     else
         std::printf("Duration: none (broadcast file)\n");
-    std::printf("Bitrate: %u\n", info.bitrate);
-    std::printf("Header size: %s\n", number(info.headerSize).c_str());
-    std::printf("Padding: %s\n", number(info.paddingSize).c_str());
-    std::printf("File size: %s (stored %s)\n", number(info.fileSize).c_str(),
-                number(info.storedFileSize).c_str());
-    std::printf("Broadcast: %s\n", info.broadcast ? "yes" : "no");
-    std::printf("Digital signature: %s\n", info.digitalSignature ? "yes" : "no");
+    std::printf("Bitrate: %u\n", audio.bitrate);
+    std::printf("Header size: %s\n", number(header.size).c_str());
+    std::printf("Padding: %s\n", number(header.padding).c_str());
+    std::printf("File size: %s (stored %s)\n", number(audio.fileSize).c_str(),
+                number(header.storedFileSize).c_str());
+    std::printf("Broadcast: %s\n", header.broadcast ? "yes" : "no");
+    std::printf("Digital signature: %s\n", header.digitalSignature ? "yes" : "no");
     return 0;
 }
 
@@ -458,9 +415,9 @@ ExportRecord ReadExportRecord(const std::string& path, std::vector<Problem>& pro
     record.cells[0] = path.substr(path.rfind('/') + 1);
     record.cells[8] = path;
     TagRow row;
-    int error = 0;
-    if (ReadTagRow(path, &row, &error) == asf::Result::OpenFailed)
-        problems.push_back({path, std::strerror(error)});
+    const TagResult read = ReadTagRow(path, &row);
+    if (read.status == TagStatus::OpenFailed)
+        problems.push_back({path, std::strerror(read.systemError)});
     for (int i = 0; i < kTagFieldCount; ++i) {
         const auto column =
             std::find_if(std::begin(kExportColumns), std::end(kExportColumns),

@@ -1,0 +1,7 @@
+// The formats the tag layer implements itself, each in its own file.
+#pragma once
+
+#include "tags/file_format.h"
+
+FileFormat& AsfFileFormat(); // Windows Media (ASF) headers: tags/asf_file_format.cpp
+FileFormat& Mp3FileFormat(); // MPEG audio with ID3 tags: tags/mp3_file_format.cpp

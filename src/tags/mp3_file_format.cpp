@@ -1,0 +1,264 @@
+// MPEG audio files through the MP3 layer of platform/id3: the window's attribute names mapped
+// onto ID3 fields, and the layer's outcomes onto the tag layer's.
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "platform/id3/id3.h"
+#include "platform/text/ascii.h"
+#include "tags/builtin_formats.h"
+#include "tags/genre_table.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+struct NamedField {
+    const char* attribute;
+    id3::Field field;
+};
+
+// The window's attribute names of the ID3 fields; both track names reach TRCK.
+constexpr NamedField kNamedFields[] = {
+    {"Title", id3::Field::Title},
+    {"Author", id3::Field::Artist},
+    {"WM/AlbumTitle", id3::Field::Album},
+    {"WM/Year", id3::Field::Year},
+    {"Description", id3::Field::Comment},
+    {kLegacyTrackAttribute, id3::Field::Track},
+    {kTrackNumberAttribute, id3::Field::Track},
+    {"WM/Genre", id3::Field::Genre},
+};
+constexpr char kDuration[] = "Duration";
+constexpr char kBitrate[] = "Bitrate";
+
+std::optional<id3::Field> FieldNamed(std::string_view name) {
+    for (const NamedField& named : kNamedFields)
+        if (name == named.attribute)
+            return named.field;
+    return std::nullopt;
+}
+
+std::string Decimal(std::uint64_t v) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    return std::string(buffer, end);
+}
+
+// A numeric genre ("17", "(17)") shows as the name of that number in the genre table.
+std::string ShownGenre(const std::string& stored) {
+    const int number = id3::GenreNumber(stored);
+    return number >= 0 && number < kGenreCount ? kGenreTable[number] : stored;
+}
+
+// The text of a named attribute; "" when absent or when the name has no ID3 counterpart.
+std::string TextOf(std::string_view name, const id3::Fields& fields, const id3::AudioInfo& info) {
+    if (name == kDuration)
+        return Decimal(info.duration100ns);
+    if (name == kBitrate)
+        return info.bitrate != 0 ? Decimal(info.bitrate) : std::string();
+    const std::optional<id3::Field> field = FieldNamed(name);
+    if (!field)
+        return std::string();
+    return *field == id3::Field::Genre ? ShownGenre(fields[*field]) : fields[*field];
+}
+
+TagStatus StatusOf(id3::Result r) {
+    switch (r) {
+    case id3::Result::Ok:
+        return TagStatus::Ok;
+    case id3::Result::OpenFailed:
+        return TagStatus::OpenFailed;
+    case id3::Result::NotMpeg:
+        return TagStatus::UnsupportedFormat;
+    case id3::Result::Malformed:
+        return TagStatus::Malformed;
+    case id3::Result::Unsupported:
+        return TagStatus::Unsupported;
+    case id3::Result::InUse:
+        return TagStatus::InUse;
+    case id3::Result::NotRegularFile:
+        return TagStatus::NotRegularFile;
+    case id3::Result::FileChanged:
+        return TagStatus::FileChanged;
+    case id3::Result::WriteFailed:
+        return TagStatus::WriteFailed;
+    case id3::Result::Damaged:
+        return TagStatus::Damaged;
+    case id3::Result::HardLinked:
+        return TagStatus::HardLinked;
+    case id3::Result::OwnerNotKept:
+        return TagStatus::OwnerNotKept;
+    case id3::Result::AttributesNotKept:
+        return TagStatus::AttributesNotKept;
+    case id3::Result::TooLarge:
+        return TagStatus::TooLarge;
+    case id3::Result::YearNotStorable:
+        return TagStatus::Unsupported; // with its own text (id3::ResultText)
+    }
+    return TagStatus::WriteFailed;
+}
+
+// The layer's outcome in the tag layer's terms, worded by the layer.
+TagResult From(id3::Result r, int error) {
+    return {StatusOf(r), id3::ResultText(r), error};
+}
+
+AudioInfo ShownAudio(const id3::AudioInfo& in) {
+    AudioInfo out;
+    out.fileSize = in.fileSize;
+    out.hasDuration = true;
+    out.duration100ns = in.duration100ns;
+    out.bitrate = in.bitrate;
+    out.frequency = in.sampleRate;
+    out.channels = in.channels;
+    out.mpeg = true;
+    out.mode = in.mode;
+    // "MPEG-2.5" -> "2.5"
+    const std::string_view version = in.mpegVersion;
+    out.mpegVersion = std::string(version.substr(version.find('-') + 1));
+    out.layer = in.layer;
+    out.crc = in.crc;
+    out.copyrighted = in.copyrighted;
+    out.original = in.original;
+    out.emphasis = in.emphasis;
+    return out;
+}
+
+struct Mp3Capture : FormatCapture {
+    id3::TagRegion region;
+};
+
+class Mp3Format final : public FileFormat {
+public:
+    const char* Name() const override { return "MP3"; }
+
+    bool NameSuggests(std::string_view path) const override {
+        constexpr std::string_view kEnding = ".mp3";
+        return path.size() >= kEnding.size() &&
+               text::EqualsNoCase(path.substr(path.size() - kEnding.size()), kEnding);
+    }
+
+    TagResult ReadText(const std::string& path, const std::string& name,
+                       std::string* text) override {
+        text->clear();
+        id3::Fields fields;
+        id3::AudioInfo info;
+        const bool computed = name == kDuration || name == kBitrate;
+        int error = 0;
+        const id3::Result r =
+            id3::Read(path, computed ? nullptr : &fields, computed ? &info : nullptr, &error);
+        if (r != id3::Result::Ok)
+            return From(r, error);
+        *text = TextOf(name, fields, info);
+        if (text->empty())
+            return TagFailure(TagStatus::NotFound);
+        return From(r, error);
+    }
+
+    TagResult ReadTrack(const std::string& path, std::string* text) override {
+        return ReadText(path, kTrackNumberAttribute, text);
+    }
+
+    TagResult ReadRow(const std::string& path, TagRow* row) override {
+        id3::Fields fields;
+        id3::AudioInfo info;
+        int error = 0;
+        const id3::Result r = id3::Read(path, &fields, &info, &error);
+        if (r != id3::Result::Ok)
+            return From(r, error);
+        for (int i = 0; i < kTagFieldCount; ++i)
+            row->texts[static_cast<std::size_t>(i)] = TextOf(kTagFields[i].attribute, fields, info);
+        row->audio = ShownAudio(info);
+        return From(r, error);
+    }
+
+    TagResult WriteTexts(const std::string& path, const TagTexts& values,
+                         safe_write::FileOps* ops) override {
+        id3::Changes changes;
+        for (const auto& [name, value] : values) {
+            if (name == kDuration || name == kBitrate)
+                return TagFailure(TagStatus::ReadOnly);
+            const std::optional<id3::Field> field = FieldNamed(name);
+            if (!field)
+                return {TagStatus::Unsupported,
+                        "an MP3 file has no such field, so it is not written", 0};
+            changes.emplace_back(*field, value);
+        }
+        id3::WriteOptions options;
+        options.genreNames = kGenreTable;
+        options.genreCount = kGenreCount;
+        options.ops = ops;
+        int error = 0;
+        const id3::Result r = id3::Write(path, changes, &error, options);
+        return From(r, error);
+    }
+
+    // The fields the file has, in kTagFields order, in the columns of an ASF listing: place
+    // "ID3", stream 0, type STRING; not the computed Duration and Bitrate.
+    TagResult List(const std::string& path, std::vector<ListedAttribute>* attributes) override {
+        attributes->clear();
+        TagRow row;
+        const TagResult r = ReadRow(path, &row);
+        if (!r.Ok())
+            return r;
+        for (int i = 0; i < kTagFieldCount; ++i) {
+            std::string& text = row.texts[static_cast<std::size_t>(i)];
+            if (kTagFields[i].setter == nullptr || text.empty())
+                continue;
+            ListedAttribute listed;
+            listed.place = "ID3";
+            listed.name = kTagFields[i].attribute;
+            listed.type = "STRING";
+            listed.text = std::move(text);
+            attributes->push_back(std::move(listed));
+        }
+        return r;
+    }
+
+    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
+        TagRow row;
+        const TagResult r = ReadRow(path, &row);
+        if (r.Ok())
+            details->audio = *row.audio;
+        return r;
+    }
+
+    TagResult Capture(const std::string& path,
+                      std::shared_ptr<const FormatCapture>* capture) override {
+        auto captured = std::make_shared<Mp3Capture>();
+        int error = 0;
+        const id3::Result r = id3::CaptureTagRegion(path, &captured->region, &error);
+        if (r == id3::Result::Ok)
+            *capture = std::move(captured);
+        return From(r, error);
+    }
+
+    TagResult Restore(const std::string& path, const FormatCapture& capture,
+                      const FileStamp& expected, safe_write::FileOps* ops) override {
+        // The stamp is checked again under the lock, against the status the write is checked
+        // against.
+        int error = 0;
+        const id3::Result r = id3::RestoreTagRegion(
+            path, static_cast<const Mp3Capture&>(capture).region,
+            [&](const struct stat& st) { return StampOfStatus(st) == expected; }, &error, ops);
+        return From(r, error);
+    }
+
+    TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {
+        std::vector<id3::Field> fields;
+        for (int i = 0; i < id3::kFieldCount; ++i)
+            fields.push_back(static_cast<id3::Field>(i));
+        int error = 0;
+        id3::WriteOptions options;
+        options.ops = ops;
+        const id3::Result r = id3::Remove(path, fields, &error, options);
+        return From(r, error);
+    }
+};
+
+} // namespace
+
+FileFormat& Mp3FileFormat() {
+    static Mp3Format format;
+    return format;
+}
