@@ -15,6 +15,7 @@
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "app/window_tag_fields.h"
 #include "corpus.h"
 #include "platform/ui/services.h"
 #include "window_app.h"
@@ -50,9 +51,12 @@ protected:
 private:
     static constexpr int kRunCommand = 0x7F01;
 
-    void Untick(ui::Button& box, void (CTagEditorDlg::*handler)()) {
-        box.SetCheck(ui::Button::kUnchecked);
-        (this->*handler)();
+    // Unticks the field's box and calls the boxes' handler, as a click does.
+    void Untick(const WindowTagField& field) {
+        (this->*field.check).SetCheck(ui::Button::kUnchecked);
+        ui::Notification n;
+        n.id = field.checkId;
+        OnCheckField(n);
     }
 
     void Measure() {
@@ -62,12 +66,10 @@ private:
             std::fprintf(stderr, "bench_write: message box: %s\n", r.text.c_str());
         });
         OnSelectAllItems();
-        Untick(m_checkTitle, &CTagEditorDlg::OnCheckTitle);
-        Untick(m_checkArtist, &CTagEditorDlg::OnCheckArtist);
-        Untick(m_checkYear, &CTagEditorDlg::OnCheckYear);
-        Untick(m_checkComment, &CTagEditorDlg::OnCheckComment);
-        Untick(m_checkGenre, &CTagEditorDlg::OnCheckGenre);
-        Untick(m_checkTrack, &CTagEditorDlg::OnCheckTrack);
+        ForEachEditedTagField([this](const WindowTagField& field) {
+            if (field.column != kColAlbum)
+                Untick(field);
+        });
         m_editAlbum.SetWindowText(album_);
 
         const double start = bench::NowSeconds();

@@ -1,5 +1,7 @@
 #include "app/tag_editor_dlg.h"
 
+#include <array>
+
 #include "app/about_dlg.h"
 #include "app/file_list_columns.h"
 #include "app/window_tag_fields.h"
@@ -18,63 +20,62 @@ constexpr int kPathMax = 1024;
 constexpr int kSystemIconSize = 32;
 
 struct ColumnInfo {
-    const char* title;
+    const char* title; // null for a tag field's column: the heading is the field's name
     int (*width)(int q);
 };
 
 // The 22 columns; widths in pixels from Q, a quarter of the list's client width.
-const ColumnInfo kColumns[] = {
-    {"FileName", [](int q) { return 2 * q; }}, {"Title", [](int q) { return q; }},
-    {"Artist", [](int q) { return q; }},       {"Album", [](int q) { return q; }},
-    {"Year", [](int q) { return q / 4; }},     {"Comment", [](int q) { return q; }},
-    {"Track", [](int q) { return q / 4; }},    {"Genre", [](int q) { return q / 2; }},
+constexpr ColumnInfo kColumns[] = {
+    {"FileName", [](int q) { return 2 * q; }}, {nullptr, [](int q) { return q; }},
+    {nullptr, [](int q) { return q; }},        {nullptr, [](int q) { return q; }},
+    {nullptr, [](int q) { return q / 4; }},    {nullptr, [](int q) { return q; }},
+    {nullptr, [](int q) { return q / 4; }},    {nullptr, [](int q) { return q / 2; }},
     {"FilePath", [](int q) { return q / 2; }}, {"TagInfo", [](int q) { return q / 2; }},
     {"FileSize", [](int q) { return q / 2; }}, {"HeaderPosition", [](int q) { return q / 3; }},
-    {"Length", [](int q) { return q / 3; }},   {"MPEGVersion", [](int q) { return (2 * q) / 3; }},
-    {"Bitrate", [](int q) { return q / 2; }},  {"Frequency", [](int q) { return q / 3; }},
+    {nullptr, [](int q) { return q / 3; }},    {"MPEGVersion", [](int q) { return (2 * q) / 3; }},
+    {nullptr, [](int q) { return q / 2; }},    {"Frequency", [](int q) { return q / 3; }},
     {"Mode", [](int q) { return q / 2; }},     {"Frames", [](int q) { return q / 3; }},
     {"CRC", [](int q) { return q / 4; }},      {"Copyright", [](int q) { return q / 4; }},
     {"Original", [](int q) { return q / 4; }}, {"Emphasis", [](int q) { return q / 4; }},
 };
 static_assert(std::size(kColumns) == kFileListColumnCount);
 
+// The heading of a column: its own, or the name of the tag field it shows; null for neither.
+constexpr const char* ColumnHeading(int column) {
+    for (const WindowTagField& field : kWindowTagFields) {
+        if (field.column == column)
+            return kColumns[column].title ? nullptr : field.tag->field;
+    }
+    return kColumns[column].title;
+}
+
+// Every column has one heading: a tag field's column has no heading of its own.
+static_assert([] {
+    for (int column = 0; column < kFileListColumnCount; ++column) {
+        if (!ColumnHeading(column))
+            return false;
+    }
+    return true;
+}());
+
 struct ResizerRegistration {
     int id;
     std::uint32_t flags;
 };
 
-// Every control of the window with the edges that follow the window's size.
+// The edges of a control that follow the window's size.
 constexpr std::uint32_t kGrow = RZ_SIZE_X | RZ_SIZE_Y;      // 12
 constexpr std::uint32_t kWidenDown = RZ_SIZE_X | RZ_MOVE_Y; // 6
 constexpr std::uint32_t kRightDown = RZ_MOVE_X | RZ_MOVE_Y; // 3
 constexpr std::uint32_t kDown = RZ_MOVE_Y;                  // 2
-const ResizerRegistration kResizerRegistrations[] = {
+
+// The controls of the window that are no tag field's, in the order they are registered.
+constexpr ResizerRegistration kOtherResizerRegistrations[] = {
     {IDC_FILE_LIST, kGrow},
     {IDC_PATH, kWidenDown},
     {IDC_TAG_GROUP, kWidenDown},
-    {IDC_TITLE, kWidenDown},
-    {IDC_ARTIST, kWidenDown},
-    {IDC_ALBUM, kWidenDown},
-    {IDC_YEAR, kWidenDown},
-    {IDC_CHECK_YEAR, kRightDown},
-    {IDC_LABEL_GENRE, kRightDown},
-    {IDC_GENRE, kRightDown},
-    {IDC_CHECK_GENRE, kRightDown},
-    {IDC_COMMENT, kWidenDown},
-    {IDC_TRACK, kWidenDown},
     {IDC_EMPTY_FIELDS, kRightDown},
     {IDC_CORRECT_CASE, kRightDown},
-    {IDC_CHECK_TITLE, kRightDown},
-    {IDC_CHECK_ARTIST, kRightDown},
-    {IDC_CHECK_ALBUM, kRightDown},
-    {IDC_CHECK_COMMENT, kRightDown},
-    {IDC_CHECK_TRACK, kRightDown},
-    {IDC_LABEL_ARTIST, kDown},
-    {IDC_LABEL_TITLE, kDown},
-    {IDC_LABEL_ALBUM, kDown},
-    {IDC_LABEL_YEAR, kDown},
-    {IDC_LABEL_TRACK, kDown},
-    {IDC_LABEL_COMMENT, kDown},
     {IDC_STATUS, kRightDown},
     {IDC_PROGRESS, kRightDown},
     {IDC_PERCENT, kRightDown},
@@ -111,7 +112,35 @@ const ResizerRegistration kResizerRegistrations[] = {
     {IDC_REMOVE_TAGS, kRightDown},
     {IDC_CLEAN_FILENAMES, kRightDown},
 };
-static_assert(std::size(kResizerRegistrations) == 61);
+
+// Every control of the window with the edges that follow the window's size, in registration
+// order: each field's three controls at the places its row names, the others around them.
+constexpr auto kResizerRegistrations = [] {
+    constexpr std::size_t kCount =
+        std::size(kOtherResizerRegistrations) + 3 * static_cast<std::size_t>(kEditedTagFieldCount);
+    std::array<ResizerRegistration, kCount> all{};
+    std::array<bool, kCount> taken{};
+    auto place = [&](int slot, int id, std::uint32_t flags) {
+        // A place out of range or named twice fails to compile.
+        if (slot < 0 || static_cast<std::size_t>(slot) >= kCount || taken[slot])
+            throw "a resizer place out of range or taken twice";
+        all[slot] = {id, flags};
+        taken[slot] = true;
+    };
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        place(field.resizer.control, field.controlId, field.atLineEnd ? kRightDown : kWidenDown);
+        place(field.resizer.label, field.labelId, field.atLineEnd ? kRightDown : kDown);
+        place(field.resizer.check, field.checkId, kRightDown);
+    });
+    std::size_t slot = 0;
+    for (const ResizerRegistration& other : kOtherResizerRegistrations) {
+        while (taken[slot])
+            ++slot;
+        all[slot] = other;
+        taken[slot] = true;
+    }
+    return all;
+}();
 
 } // namespace
 
@@ -129,20 +158,10 @@ void CTagEditorDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Control(IDC_FILE_LIST, m_listFiles);
     dx.Control(IDC_FORMAT, m_editFormat);
     dx.Control(IDC_CUSTOM_FORMAT, m_checkCustomFormat);
-    dx.Control(IDC_CHECK_TRACK, m_checkTrack);
-    dx.Control(IDC_TRACK, m_editTrack);
-    dx.Control(IDC_CHECK_YEAR, m_checkYear);
-    dx.Control(IDC_CHECK_TITLE, m_checkTitle);
-    dx.Control(IDC_CHECK_GENRE, m_checkGenre);
-    dx.Control(IDC_CHECK_COMMENT, m_checkComment);
-    dx.Control(IDC_CHECK_ARTIST, m_checkArtist);
-    dx.Control(IDC_CHECK_ALBUM, m_checkAlbum);
-    dx.Control(IDC_GENRE, m_comboGenre);
-    dx.Control(IDC_COMMENT, m_editComment);
-    dx.Control(IDC_ARTIST, m_editArtist);
-    dx.Control(IDC_ALBUM, m_editAlbum);
-    dx.Control(IDC_YEAR, m_editYear);
-    dx.Control(IDC_TITLE, m_editTitle);
+    ForEachEditedTagField([&](const WindowTagField& field) {
+        dx.Control(field.checkId, this->*field.check);
+        dx.Control(field.controlId, field.control(*this));
+    });
 
     ForEachTagFieldInOrder(&WindowTagField::exchangeOrder, [&](const WindowTagField& field) {
         dx.Text(field.controlId, this->*field.member, kTagFieldMax);
@@ -184,7 +203,7 @@ bool CTagEditorDlg::OnInitDialog() {
                                  ui::LVS_EX_FLATSB);
     const int q = m_listFiles.GetClientRect().right / 4;
     for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
-        m_listFiles.InsertColumn(column, kColumns[column].title, ui::LVCFMT_LEFT,
+        m_listFiles.InsertColumn(column, ColumnHeading(column), ui::LVCFMT_LEFT,
                                  kColumns[column].width(q));
 
     CGenreList().FillComboBox(m_comboGenre);

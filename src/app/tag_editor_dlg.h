@@ -139,17 +139,11 @@ public:
     // The read pass: the scanner's steps in the walk's order, rows added as they come.
     void ReadFolder();
 
-    // All seven field check boxes ticked, as at start-up.
+    // Every field check box ticked, as at start-up.
     void CheckAllFieldBoxes();
-    // The field check boxes' handlers: each flips its field control's enabled state (the box
-    // flips its own tick). Public: a benchmark names them by pointer.
-    void OnCheckTitle();
-    void OnCheckArtist();
-    void OnCheckAlbum();
-    void OnCheckYear();
-    void OnCheckGenre();
-    void OnCheckComment();
-    void OnCheckTrack();
+    // The handler of every field check box (n.id): flips its field control's enabled state (the
+    // box flips its own tick). Public: a benchmark calls it.
+    void OnCheckField(ui::Notification& n);
     // The row's FilePath cell; "" for a row that is not there.
     std::string GetRowPath(int nItem);
     void OnListDblClk(ui::Notification& n);
@@ -259,16 +253,9 @@ private:
 
     // ---- Write Tags (operations/write_tags.cpp). ----
     // Writes the field's string to the file when its check box is enabled and ticked; a failed
-    // write is added to m_arrWriteFailures. The seven per-field writers are this for their field.
+    // write is added to m_arrWriteFailures.
     void WriteTagField(const WindowTagField& field, const std::string& strPath);
-    void WriteTitleField(const std::string& strPath);
-    void WriteArtistField(const std::string& strPath);
-    void WriteAlbumField(const std::string& strPath);
-    void WriteYearField(const std::string& strPath);
-    void WriteCommentField(const std::string& strPath);
-    void WriteGenreField(const std::string& strPath);
-    void WriteTrackField(const std::string& strPath);
-    // Takes the controls' texts, then writes Title, Artist, Album, Year, Comment, Genre, Track.
+    // Takes the controls' texts, then writes the fields in the table's write order.
     void WriteCheckedFields(const std::string& strPath);
     // Reads cells 1 to 7 of the row from the file again (one open), trailing white space removed.
     void RefreshRowTags(int nItem, const std::string& strPath);

@@ -1,11 +1,14 @@
 // Every command and notification the main window handles, and its handler.
+#include <array>
+
 #include "app/tag_editor_dlg.h"
+#include "app/window_tag_fields.h"
 #include "resources/resource.h"
 
 std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
     using ui::Event;
     using ui::On;
-    static const ui::MessageEntry kMessageMap[] = {
+    static constexpr ui::MessageEntry kEntries[] = {
         On<&CTagEditorDlg::OnSysCommand>(0, Event::SysCommand),                // system menu
         On<&CTagEditorDlg::OnPaint>(0, Event::Paint),                          // window
         On<&CTagEditorDlg::OnSize>(0, Event::Size),                            // window
@@ -33,14 +36,7 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnDirectory>(IDC_DIRECTORY, Event::Command), // "Directory"
         On<&CTagEditorDlg::OnDropFiles>(0, Event::DropFiles),           // dropped on the window
 
-        // Write Tags (operations/)
-        On<&CTagEditorDlg::OnCheckTitle>(IDC_CHECK_TITLE, Event::Command),
-        On<&CTagEditorDlg::OnCheckArtist>(IDC_CHECK_ARTIST, Event::Command),
-        On<&CTagEditorDlg::OnCheckAlbum>(IDC_CHECK_ALBUM, Event::Command),
-        On<&CTagEditorDlg::OnCheckYear>(IDC_CHECK_YEAR, Event::Command),
-        On<&CTagEditorDlg::OnCheckGenre>(IDC_CHECK_GENRE, Event::Command),
-        On<&CTagEditorDlg::OnCheckComment>(IDC_CHECK_COMMENT, Event::Command),
-        On<&CTagEditorDlg::OnCheckTrack>(IDC_CHECK_TRACK, Event::Command),
+        // Write Tags (operations/); the field check boxes follow the table, below
         On<&CTagEditorDlg::OnWriteTags>(IDC_WRITE_TAGS, Event::Command),     // "Write Tags"
         On<&CTagEditorDlg::OnWriteTags>(ID_FILE_WRITE_TAGS, Event::Command), // menu
         On<&CTagEditorDlg::OnListDblClk>(IDC_FILE_LIST, Event::DblClk),
@@ -67,5 +63,16 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnRenameFiles>(IDC_RENAME_FILES, Event::Command),     // "Rename Files"
         On<&CTagEditorDlg::OnRenameFiles>(ID_FILE_RENAME_FILES, Event::Command), // menu
     };
+    // Every field check box of the table goes to the one handler, by its ID.
+    static constexpr auto kMessageMap = [] {
+        std::array<ui::MessageEntry, std::size(kEntries) + kEditedTagFieldCount> all{};
+        std::size_t next = 0;
+        for (const ui::MessageEntry& entry : kEntries)
+            all[next++] = entry;
+        ForEachEditedTagField([&](const WindowTagField& field) {
+            all[next++] = On<&CTagEditorDlg::OnCheckField>(field.checkId, Event::Command);
+        });
+        return all;
+    }();
     return kMessageMap;
 }

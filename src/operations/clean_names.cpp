@@ -2,19 +2,21 @@
 #include <cerrno>
 
 #include "app/tag_editor_dlg.h"
+#include "app/window_tag_fields.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
 #include "platform/text/path_parts.h"
 #include "platform/ui/services.h"
 
 void CTagEditorDlg::OnCorrectCase() {
-    // A field over its limit stops the transfer with the framework's message; the four texts
-    // are corrected as they then stand and everything is shown again.
+    // A field over its limit stops the transfer with the framework's message; the texts of the
+    // fields Correct Case takes (the table's column) are corrected as they then stand and
+    // everything is shown again.
     UpdateData(true);
-    m_strTitle = CorrectCase(m_strTitle);
-    m_strArtist = CorrectCase(m_strArtist);
-    m_strAlbum = CorrectCase(m_strAlbum);
-    m_strComment = CorrectCase(m_strComment);
+    ForEachEditedTagField([this](const WindowTagField& field) {
+        if (field.correctCase)
+            this->*field.member = CorrectCase(this->*field.member);
+    });
     UpdateData(false);
 }
 

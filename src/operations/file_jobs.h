@@ -19,8 +19,14 @@ struct FieldWrite {
     std::string value;
 };
 
-// The tags the window edits, in column order: Title, Artist, Album, Year, Comment, Track, Genre.
-inline constexpr int kEditableTagFields = 7;
+// The tags the window edits: the fields of kTagFields that have a setter (they come first, in
+// column order).
+inline constexpr int kEditableTagFields = [] {
+    int count = 0;
+    for (const TagField& field : kTagFields)
+        count += field.setter ? 1 : 0;
+    return count;
+}();
 
 // What one file's job did.
 struct FileJobResult {
@@ -34,7 +40,7 @@ struct FileJobResult {
 void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string& path,
                        FileJobResult* result);
 
-// The seven editable tags of the file, read in one open, trailing white space removed.
+// The editable tags of the file, read in one open, trailing white space removed.
 void ReadBackTags(const std::string& path, FileJobResult* result);
 
 // A command over many files: the Status progress bar shows the files done, the window repaints,

@@ -59,8 +59,9 @@ private:
     std::vector<const WindowTagField*>& fields_;
 };
 
-// The fields the window edits come first: Title to Genre (FileJobResult's texts).
-static_assert(std::size(kWindowTagFields) > kEditableTagFields &&
+// The fields the window edits are those with a setter (FileJobResult's texts), and they come
+// first: Title to Genre.
+static_assert(kEditedTagFieldCount == kEditableTagFields &&
               kWindowTagFields[kEditableTagFields - 1].controlId != 0 &&
               kWindowTagFields[kEditableTagFields].controlId == 0);
 
@@ -72,32 +73,9 @@ void CTagEditorDlg::CheckAllFieldBoxes() {
     });
 }
 
-void CTagEditorDlg::OnCheckTitle() {
-    ToggleEnabled(*this, WindowTagFieldNamed("Title"));
-}
-
-void CTagEditorDlg::OnCheckArtist() {
-    ToggleEnabled(*this, WindowTagFieldNamed("Artist"));
-}
-
-void CTagEditorDlg::OnCheckAlbum() {
-    ToggleEnabled(*this, WindowTagFieldNamed("Album"));
-}
-
-void CTagEditorDlg::OnCheckYear() {
-    ToggleEnabled(*this, WindowTagFieldNamed("Year"));
-}
-
-void CTagEditorDlg::OnCheckGenre() {
-    ToggleEnabled(*this, WindowTagFieldNamed("Genre"));
-}
-
-void CTagEditorDlg::OnCheckComment() {
-    ToggleEnabled(*this, WindowTagFieldNamed("Comment"));
-}
-
-void CTagEditorDlg::OnCheckTrack() {
-    ToggleEnabled(*this, WindowTagFieldNamed("Track"));
+void CTagEditorDlg::OnCheckField(ui::Notification& n) {
+    if (const WindowTagField* field = WindowTagFieldOfCheck(n.id))
+        ToggleEnabled(*this, *field);
 }
 
 void CTagEditorDlg::WriteTagField(const WindowTagField& field, const std::string& strPath) {
@@ -107,34 +85,6 @@ void CTagEditorDlg::WriteTagField(const WindowTagField& field, const std::string
     const TagResult written = (CMediaTagAccess().*field.tag->setter)(strPath, this->*field.member);
     if (!written.Ok())
         m_arrWriteFailures.Add(strPath, written.Error());
-}
-
-void CTagEditorDlg::WriteTitleField(const std::string& strPath) {
-    WriteTagField(WindowTagFieldNamed("Title"), strPath);
-}
-
-void CTagEditorDlg::WriteArtistField(const std::string& strPath) {
-    WriteTagField(WindowTagFieldNamed("Artist"), strPath);
-}
-
-void CTagEditorDlg::WriteAlbumField(const std::string& strPath) {
-    WriteTagField(WindowTagFieldNamed("Album"), strPath);
-}
-
-void CTagEditorDlg::WriteYearField(const std::string& strPath) {
-    WriteTagField(WindowTagFieldNamed("Year"), strPath);
-}
-
-void CTagEditorDlg::WriteCommentField(const std::string& strPath) {
-    WriteTagField(WindowTagFieldNamed("Comment"), strPath);
-}
-
-void CTagEditorDlg::WriteGenreField(const std::string& strPath) {
-    WriteTagField(WindowTagFieldNamed("Genre"), strPath);
-}
-
-void CTagEditorDlg::WriteTrackField(const std::string& strPath) {
-    WriteTagField(WindowTagFieldNamed("Track"), strPath);
 }
 
 void CTagEditorDlg::WriteCheckedFields(const std::string& strPath) {

@@ -100,7 +100,6 @@ constexpr ControlTemplate kMainControls[] = {
     {IDC_INFO_ORIGINAL, ControlKind::StaticText, "No", 292, 246, 14, 8, ui::kNoStyle},
     {IDC_INFO_EMPHASIS, ControlKind::StaticText, "None", 394, 246, 38, 8, ui::kNoStyle},
 };
-static_assert(std::size(kMainControls) == 61);
 
 // Custom Format dialog.
 constexpr ControlTemplate kCustomFormatControls[] = {

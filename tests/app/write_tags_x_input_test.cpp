@@ -15,6 +15,7 @@
 
 #include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "app/window_tag_fields.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/files.h"
@@ -222,6 +223,32 @@ TEST_F(WriteTagsXInputTest, EscapeCancelsReturnWritesOnlyTheChangedFieldAClickOn
         for (int row = 0; row < 3; ++row)
             EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColTitle), "Title 3") << row;
         EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
+    });
+}
+
+// Every field's check box, clicked as a user clicks it, flips its tick and greys out its own
+// control and no other; the second click brings the control back.
+TEST_F(WriteTagsXInputTest, AClickOnAFieldsBoxGreysOutThatFieldAlone) {
+    Run([&](CTagEditorDlg& dlg) {
+        auto enabled = [&](const WindowTagField& field) {
+            return field.control(dlg).IsWindowEnabled();
+        };
+        ForEachEditedTagField([&](const WindowTagField& field) {
+            SCOPED_TRACE(field.tag->field);
+            QWidget* box = twtest::Control(dlg, field.checkId);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(ClickAt(box, twtest::ClickSpot(box)));
+            ASSERT_TRUE(twtest::WaitFor([&] { return !enabled(field); }));
+            EXPECT_EQ((dlg.*field.check).GetCheck(), ui::Button::kUnchecked);
+            ForEachEditedTagField([&](const WindowTagField& other) {
+                if (&other != &field) {
+                    EXPECT_TRUE(enabled(other)) << other.tag->field;
+                }
+            });
+            ASSERT_TRUE(ClickAt(box, twtest::ClickSpot(box)));
+            ASSERT_TRUE(twtest::WaitFor([&] { return enabled(field); }));
+            EXPECT_EQ((dlg.*field.check).GetCheck(), ui::Button::kChecked);
+        });
     });
 }
 

@@ -43,6 +43,8 @@ QTableView* List(const ui::Dialog& dialog, int listId) {
     return view;
 }
 
+} // namespace
+
 QPoint ClickSpot(QWidget* widget) {
     if (auto* box = qobject_cast<QCheckBox*>(widget)) {
         QStyleOptionButton option;
@@ -51,8 +53,6 @@ QPoint ClickSpot(QWidget* widget) {
     }
     return widget->rect().center();
 }
-
-} // namespace
 
 void Click(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     if (!Need(widget, "a click"))

@@ -29,7 +29,9 @@ template <class T> T* ControlAs(const ui::Dialog& dialog, int id) {
     return qobject_cast<T*>(Control(dialog, id));
 }
 
-// Mouse clicks at the spot that activates the widget (a check box's box, a button's middle).
+// The spot that activates the widget, in its coordinates: a check box's box, else the middle.
+QPoint ClickSpot(QWidget* widget);
+// Mouse clicks at that spot.
 void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void Click(const ui::Dialog& dialog, int id, Qt::MouseButton button = Qt::LeftButton);
