@@ -48,7 +48,7 @@ LAYERS = {
     "": TOOL + ["tags", "resources"] + PLATFORM,
     **{tool: TOOL + ["tags", "resources"] + PLATFORM for tool in TOOL},
     # The command-line companion, beside the window: it reaches the tags as the window does.
-    "cli": ["tags", "platform/jobs", "platform/text"],
+    "cli": ["filelist", "tags", "platform/jobs", "platform/text"],
     "tags": ["platform/asf", "platform/id3", "platform/fs", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],

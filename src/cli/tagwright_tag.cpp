@@ -16,7 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "filelist/folder_path.h"
 #include "platform/jobs/thread_pool.h"
+#include "platform/text/ascii.h"
+#include "platform/text/path_parts.h"
 #include "tags/file_details.h"
 #include "tags/media_tag_access.h"
 #include "tags/row_reader.h"
@@ -30,14 +33,97 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-constexpr char kHelp[] =
-    R"(Usage: tagwright-tag COMMAND [OPTIONS] ARGUMENTS
+// The help's lines are filled to this width at most.
+constexpr std::size_t kHelpWidth = 89;
 
-Reads and writes the tags of Windows Media Audio (.wma, ASF) and MP3 (MPEG audio, ID3)
-files; which one a file is depends on its content, not its name. On an MP3 the names are
-those of the Windows Media fields: Title, Author, WM/AlbumTitle, WM/Year, Description,
-WM/Track (or WM/TrackNumber), WM/Genre, and the computed Duration and Bitrate.
+// The words of text filled into lines of kHelpWidth characters at most, each line begun with
+// indent spaces and ended with a newline.
+std::string Filled(std::string_view text, std::size_t indent) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line.clear();
+        }
+        if (line.empty())
+            line.assign(indent, ' ');
+        else
+            line += ' ';
+        line += word;
+        at = end + 1;
+    }
+    return out + line + "\n";
+}
 
+// Names joined by ", ", the last by last (", and " or " and ").
+std::string Listed(const std::vector<std::string>& names, const char* last) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return out;
+}
+
+// The attributes an MP3 answers to, from the field table: the fields that can be set, then the
+// computed ones.
+std::string Mp3Names() {
+    std::vector<std::string> set, computed;
+    for (const TagField& f : kTagFields) {
+        std::string name = f.attribute;
+        if (name == kLegacyTrackAttribute)
+            name += std::string(" (or ") + kTrackNumberAttribute + ")";
+        (f.setter != nullptr ? set : computed).push_back(name);
+    }
+    set.push_back("the computed " + Listed(computed, " and "));
+    return Listed(set, ", and ");
+}
+
+// The columns of an exported record, in the file list's order: the name, the fields that can be
+// set, the path, the computed fields (kTagFields indexes; kNameColumn and kPathColumn).
+constexpr int kNameColumn = -1;
+constexpr int kPathColumn = -2;
+
+const std::vector<int>& ExportColumnSources() {
+    static const std::vector<int> sources = [] {
+        std::vector<int> out{kNameColumn};
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < kTagFieldCount; ++i) {
+                if ((kTagFields[i].setter != nullptr) == (pass == 0))
+                    out.push_back(i);
+            }
+            if (pass == 0)
+                out.push_back(kPathColumn);
+        }
+        return out;
+    }();
+    return sources;
+}
+
+// Where a record holds its path.
+std::size_t PathCell() {
+    static const std::size_t cell = static_cast<std::size_t>(
+        std::find(ExportColumnSources().begin(), ExportColumnSources().end(), kPathColumn) -
+        ExportColumnSources().begin());
+    return cell;
+}
+
+const char* ColumnName(int source) {
+    return source == kNameColumn   ? "FileName"
+           : source == kPathColumn ? "FilePath"
+                                   : kTagFields[source].field;
+}
+
+std::vector<std::string> ExportColumnNames() {
+    std::vector<std::string> names;
+    for (int source : ExportColumnSources())
+        names.push_back(ColumnName(source));
+    return names;
+}
+
+constexpr char kHelpCommands[] =
+    R"(
 Commands:
   get FILE NAME            print the text of attribute NAME (empty if it is absent)
   set FILE NAME VALUE      store VALUE (UTF-8) as the string attribute NAME
@@ -46,13 +132,9 @@ Commands:
   info [--json] FILE       duration, bit rate, header size and padding (an MP3: duration,
                            bit rate, size, sample rate, channels, MPEG version and layer)
   export [--recurse] [--json|--csv] FOLDER
-                           one record per .wma, .asx or .mp3 file of FOLDER (any letter
-                           case; with --recurse also of its subfolders), with the file
-                           list's columns: FileName, Title, Artist, Album, Year, Comment,
-                           Track, Genre, FilePath, Length, Bitrate. Records are sorted by
-                           FileName (letters without regard to case), then by FilePath.
-                           CSV is the default.
-  --help, -h               print this help
+)";
+
+constexpr char kHelpRest[] = R"(  --help, -h               print this help
   --version                print the version
 A "--" ends the options, for names that begin with "-".
 
@@ -77,6 +159,23 @@ Output:
 Exit status: 0 done, 1 a file or folder could not be read or written (the message names
 it), 2 usage error.
 )";
+
+std::string Help() {
+    return std::string("Usage: tagwright-tag COMMAND [OPTIONS] ARGUMENTS\n\n") +
+           Filled("Reads and writes the tags of Windows Media Audio (.wma, ASF) and MP3 (MPEG "
+                  "audio, ID3) files; which one a file is depends on its content, not its name. "
+                  "On an MP3 the names are those of the Windows Media fields: " +
+                      Mp3Names() + ".",
+                  0) +
+           kHelpCommands +
+           Filled("one record per .wma, .asx or .mp3 file of FOLDER (any letter case; with "
+                  "--recurse also of its subfolders), with the file list's columns: " +
+                      Listed(ExportColumnNames(), ", ") +
+                      ". Records are sorted by FileName (letters without regard to case), then "
+                      "by FilePath. CSV is the default.",
+                  27) +
+           kHelpRest;
+}
 
 // The one-line hint after a usage error.
 int UsageError(const std::string& what) {
@@ -378,14 +477,8 @@ int Info(const std::string& path, bool json) {
 
 // --- Export -------------------------------------------------------------------------------
 
-// The columns of an exported record, in the file list's order.
-constexpr const char* kExportColumns[] = {"FileName", "Title",   "Artist", "Album",
-                                          "Year",     "Comment", "Track",  "Genre",
-                                          "FilePath", "Length",  "Bitrate"};
-constexpr std::size_t kExportColumnCount = std::size(kExportColumns);
-
 struct ExportRecord {
-    std::vector<std::string> cells; // kExportColumns
+    std::vector<std::string> cells; // in the order of ExportColumnSources
 };
 
 // A file that could not be read or a folder that could not be searched, with the reason.
@@ -394,36 +487,23 @@ struct Problem {
     std::string reason;
 };
 
-// A listed file's name ends in ".mp3", ".asx" or ".wma", in any letter case.
-bool IsListedName(std::string_view name) {
-    if (name.size() < 4)
-        return false;
-    std::string tail(name.substr(name.size() - 4));
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".mp3" || tail == ".asx" || tail == ".wma";
-}
-
 // One row's cells, as the window's list fills them: the name, the tag cells as the tag
 // accessor's getters return them (exactly, nothing trimmed; read in one open by the row reader)
 // and the path. A file that cannot be opened at all still gets its record, with empty texts, and
 // is reported.
 ExportRecord ReadExportRecord(const std::string& path, std::vector<Problem>& problems) {
-    ExportRecord record;
-    record.cells.resize(kExportColumnCount);
-    record.cells[0] = path.substr(path.rfind('/') + 1);
-    record.cells[8] = path;
     TagRow row;
     const TagResult read = ReadTagRow(path, &row);
     if (read.status == TagStatus::OpenFailed)
         problems.push_back({path, std::strerror(read.systemError)});
-    for (int i = 0; i < kTagFieldCount; ++i) {
-        const auto column =
-            std::find_if(std::begin(kExportColumns), std::end(kExportColumns),
-                         [&](const char* c) { return std::strcmp(c, kTagFields[i].field) == 0; });
-        record.cells[static_cast<std::size_t>(column - std::begin(kExportColumns))] =
-            std::move(row.texts[static_cast<std::size_t>(i)]);
+    ExportRecord record;
+    for (int source : ExportColumnSources()) {
+        if (source == kNameColumn)
+            record.cells.push_back(text::NamePart(path));
+        else if (source == kPathColumn)
+            record.cells.push_back(path);
+        else
+            record.cells.push_back(std::move(row.texts[static_cast<std::size_t>(source)]));
     }
     return record;
 }
@@ -498,7 +578,7 @@ public:
             if (S_ISDIR(entry.st_mode)) {
                 if (recurse_)
                     Walk(child);
-            } else if (S_ISREG(entry.st_mode) && IsListedName(name)) {
+            } else if (S_ISREG(entry.st_mode) && IsListedFile(name)) {
                 onFile_(child);
             }
         }
@@ -518,21 +598,13 @@ private:
     std::vector<std::pair<dev_t, ino_t>> path_;
 };
 
-// ASCII letters without regard to case, as the file list sorts its text columns.
+// By name, ASCII letters without regard to case as the file list sorts its text columns, then by
+// path.
 bool NameBefore(const ExportRecord& a, const ExportRecord& b) {
-    const std::string& x = a.cells[0];
-    const std::string& y = b.cells[0];
-    const auto lower = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 'A' && u <= 'Z' ? u + 32 : u;
-    };
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (lower(x[i]) != lower(y[i]))
-            return lower(x[i]) < lower(y[i]);
-    if (x.size() != y.size())
-        return x.size() < y.size();
-    return a.cells[8] < b.cells[8];
+    const int order = text::CompareNoCase(a.cells.front(), b.cells.front());
+    if (order != 0)
+        return order < 0;
+    return a.cells[PathCell()] < b.cells[PathCell()];
 }
 
 // The folder as given, without what would only add separators or "." to the paths joined to it:
@@ -567,6 +639,7 @@ int Export(std::string folder, bool recurse, bool json) {
     records = ReadExportRecords(paths, problems);
     std::sort(records.begin(), records.end(), NameBefore);
 
+    const std::vector<std::string> columns = ExportColumnNames();
     std::string out;
     if (json) {
         out = "[";
@@ -574,9 +647,9 @@ int Export(std::string folder, bool recurse, bool json) {
         for (const ExportRecord& r : records) {
             out += separator;
             out += "  {";
-            for (std::size_t i = 0; i < kExportColumnCount; ++i) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
                 out += i == 0 ? "" : ", ";
-                out += JsonString(kExportColumns[i]) + ": " + JsonString(r.cells[i]);
+                out += JsonString(columns[i]) + ": " + JsonString(r.cells[i]);
             }
             out += "}";
             separator = ",\n";
@@ -584,13 +657,13 @@ int Export(std::string folder, bool recurse, bool json) {
         out += records.empty() ? "]\n" : "\n]\n";
     } else {
         const auto line = [&](const auto& cells) {
-            for (std::size_t i = 0; i < kExportColumnCount; ++i) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
                 out += i == 0 ? "" : ",";
                 out += CsvField(cells[i]);
             }
             out += "\r\n";
         };
-        line(kExportColumns);
+        line(columns);
         for (const ExportRecord& r : records)
             line(r.cells);
     }
@@ -655,7 +728,7 @@ int main(int argc, char** argv) {
         return UsageError("no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::fputs(kHelp, stdout);
+        std::fputs(Help().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kFailed;
     }
     if (command == "--version") {

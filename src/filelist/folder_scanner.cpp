@@ -1,23 +1,10 @@
 #include "filelist/folder_scanner.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "platform/fs/fs.h"
 #include "platform/jobs/thread_pool.h"
-#include "platform/text/ascii.h"
 #include "tags/leftovers.h"
-
-bool IsListedFile(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    char tail[4];
-    for (int i = 0; i < 4; ++i) {
-        tail[i] = text::AsciiLower(path[path.size() - 4 + i]);
-    }
-    const std::string_view ext(tail, 4);
-    return ext == ".mp3" || ext == ".asx" || ext == ".wma";
-}
 
 // The walk of one pass, one step per call: a depth-first search that follows the system's entry
 // order and enters a folder where the search meets it, as a recursion of one function per level.

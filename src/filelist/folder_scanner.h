@@ -14,14 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "filelist/folder_path.h" // IsListedFile, which the walk applies
 #include "tags/row_reader.h"
 
 namespace jobs {
 class ThreadPool;
 }
-
-// A listed file's full path ends in ".mp3", ".asx" or ".wma", in any letter case.
-bool IsListedFile(const std::string& path);
 
 // A row of the read pass: the file's full path and its values.
 struct ScanRow {

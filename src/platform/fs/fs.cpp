@@ -12,6 +12,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/text/ascii.h"
+
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
@@ -87,22 +89,6 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
     return S_ISDIR(a.st_mode) || a.st_nlink == 1;
 }
 
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::string::size_type i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The folder part of a path, "." when it has none.
 std::string FolderOf(const std::string& path) {
     const std::string trimmed = CollapseSeparators(path);
@@ -121,8 +107,7 @@ bool FoldsOntoItself(const std::string& oldPath, const std::string& newPath) {
     const std::string oldName = BaseName(oldPath);
     const std::string newName = BaseName(newPath);
     const std::string folder = FolderOf(oldPath);
-    if (oldName == newName || !EqualIgnoringAsciiCase(oldName, newName) ||
-        folder != FolderOf(newPath))
+    if (oldName == newName || !text::EqualsNoCase(oldName, newName) || folder != FolderOf(newPath))
         return false;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)

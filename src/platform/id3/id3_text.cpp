@@ -1,28 +1,12 @@
 #include "platform/id3/id3_text.h"
 
+#include "platform/text/text.h"
+
 namespace id3::detail {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The code point of the UTF-8 sequence at p[*i], advancing *i; an invalid byte gives
 // kReplacement and advances by one.
@@ -84,7 +68,7 @@ std::string Latin1ToUtf8(const std::uint8_t* p, std::size_t n) {
     std::string out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        AppendUtf8(out, p[i]);
+        text::AppendUtf8(out, p[i]);
     return out;
 }
 
@@ -99,12 +83,12 @@ std::string Utf16ToUtf8(const std::uint8_t* p, std::size_t n, bool bigEndian) {
         if (u >= 0xD800 && u < 0xDC00 && i + 3 < n) {
             const char32_t low = unit(i + 2);
             if (low >= 0xDC00 && low < 0xE000) {
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                text::AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        AppendUtf8(out, u >= 0xD800 && u < 0xE000 ? kReplacement : u);
+        text::AppendUtf8(out, u >= 0xD800 && u < 0xE000 ? kReplacement : u);
     }
     return out;
 }
@@ -113,7 +97,7 @@ std::string ValidUtf8(const std::uint8_t* p, std::size_t n) {
     std::string out;
     out.reserve(n);
     for (std::size_t i = 0; i < n;)
-        AppendUtf8(out, NextCodePoint(p, n, &i));
+        text::AppendUtf8(out, NextCodePoint(p, n, &i));
     return out;
 }
 
