@@ -28,6 +28,7 @@
 
 #include "platform/asf/metadata_editor.h"
 #include "platform/fs/safe_write.h"
+#include "platform/id3/id3.h"
 #include "support/asf_files.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
@@ -169,6 +170,32 @@ INSTANTIATE_TEST_SUITE_P(
     Overlapping, TwoWriters,
     testing::Values(OverlapCase{"two in-place writes", "mutagen-tagged.wma", false},
                     OverlapCase{"a growing write, then an in-place one", "plain.wma", true}));
+
+// Both tag writers take a safe write's error as their own result of the same name, through one
+// mapping.
+TEST(SafeWriteErrors, MapOntoTheResultOfTheSameNameInEveryWriter) {
+    using safe_write::Error;
+    const struct {
+        Error error;
+        asf::Result asf;
+        id3::Result id3;
+    } cases[] = {
+        {Error::None, Result::Ok, id3::Result::Ok},
+        {Error::OpenFailed, Result::OpenFailed, id3::Result::OpenFailed},
+        {Error::NotRegularFile, Result::NotRegularFile, id3::Result::NotRegularFile},
+        {Error::InUse, Result::InUse, id3::Result::InUse},
+        {Error::FileChanged, Result::FileChanged, id3::Result::FileChanged},
+        {Error::WriteFailed, Result::WriteFailed, id3::Result::WriteFailed},
+        {Error::Damaged, Result::Damaged, id3::Result::Damaged},
+        {Error::HardLinked, Result::HardLinked, id3::Result::HardLinked},
+        {Error::OwnerNotKept, Result::OwnerNotKept, id3::Result::OwnerNotKept},
+        {Error::AttributesNotKept, Result::AttributesNotKept, id3::Result::AttributesNotKept},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(safe_write::ResultOf<asf::Result>(c.error), c.asf) << static_cast<int>(c.error);
+        EXPECT_EQ(safe_write::ResultOf<id3::Result>(c.error), c.id3) << static_cast<int>(c.error);
+    }
+}
 
 TEST(Lock, IsHeldFromOpenToCloseAndSeenByOtherProgramsThatLock) {
     ScratchDir dir;
