@@ -1,7 +1,9 @@
-// The tag fields in the main window: one row per field, in column order, that the fields panel,
-// the field check boxes, the row copies, the writers and the naming-rule controls loop over.
-// A row points to the field's tags/ part (attribute, getter, setter: kTagFields) and naming part
-// (token, TagRecord member: kRuleFields) and says where the field shows in the window.
+// The tag fields in the main window: one row per field, the edited fields first, in column
+// order. The fields panel and its data exchange, the field check boxes and their message-map
+// entries, the column headings, the resizer's field rows, the row copies, the writers, Correct
+// Case and the naming-rule controls loop over it. A row points to the field's tags/ part
+// (attribute, getter, setter: kTagFields) and naming part (token, TagRecord member: kRuleFields)
+// and says where the field shows in the window.
 #pragma once
 
 #include <string>
@@ -175,16 +177,6 @@ struct WindowTagFields {
 };
 inline constexpr const auto& kWindowTagFields = WindowTagFields::kRows;
 static_assert(std::size(kWindowTagFields) == std::size(kTagFields));
-
-// The row of a tag field name; a name that is not there fails to compile where the row is a
-// constant.
-constexpr const WindowTagField& WindowTagFieldNamed(std::string_view name) {
-    for (const WindowTagField& row : kWindowTagFields) {
-        if (name == row.tag->field)
-            return row;
-    }
-    throw "no window tag field of that name";
-}
 
 // Calls handle with every row that has a rank in order (writeOrder, exchangeOrder), by rank.
 template <class Handle>
