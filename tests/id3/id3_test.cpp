@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -400,6 +401,33 @@ TEST(Writes, AHardLinkedFileIsWrittenInPlaceWhenEachTagsChangeFitsItsBlock) {
                   path, region, [](const struct stat&) { return true; }, nullptr),
               Result::Ok);
     EXPECT_EQ(twtest::ReadBytes(link), original);
+}
+
+// A COMM whose UTF-16 description has no terminator (one byte after the language) is another
+// program's frame, not the Comment: a comment write keeps it as it is and adds its own.
+TEST(Writes, ACommWithoutItsDescriptionsTerminatorIsNotTheComment) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("v23.mp3");
+    Bytes file = twtest::ReadBytes(path);
+    const std::size_t oldEnd = 10 + ((file[6] << 21) | (file[7] << 14) | (file[8] << 7) | file[9]);
+    const Bytes comm = {'C', 'O', 'M', 'M', 0, 0, 0, 5, 0, 0, 0x01, 'A', 0, 'B', 0};
+    Bytes tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+    tag.insert(tag.end(), comm.begin(), comm.end());
+    tag.resize(tag.size() + 200, 0); // padding
+    const std::size_t size = tag.size() - 10;
+    tag[8] = static_cast<std::uint8_t>(size >> 7);
+    tag[9] = static_cast<std::uint8_t>(size & 0x7F);
+    file.erase(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(oldEnd));
+    file.insert(file.begin(), tag.begin(), tag.end());
+    twtest::WriteBytes(path, file);
+
+    ASSERT_EQ(id3::Write(path, {{Field::Comment, "c"}}), Result::Ok);
+    const Bytes written = twtest::ReadBytes(path);
+    EXPECT_NE(std::search(written.begin(), written.end(), comm.begin(), comm.end()),
+              written.end());
+    id3::Fields fields;
+    ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
+    EXPECT_EQ(fields.comment, "c");
 }
 
 // ---- failures and kills ----

@@ -101,8 +101,18 @@ void Decode(const std::vector<std::uint8_t>& body, V2Frame* frame) {
         return;
     frame->language.assign(reinterpret_cast<const char*>(body.data()) + 1, 3);
     std::size_t next = 0;
-    const std::size_t descriptionEnd = StringEnd(encoding, body.data() + 4, body.size() - 4, &next);
-    frame->emptyDescription = DecodeValues(encoding, body.data() + 4, descriptionEnd).empty();
+    const std::uint8_t* description = body.data() + 4;
+    const std::size_t region = body.size() - 4;
+    const std::size_t descriptionEnd = StringEnd(encoding, description, region, &next);
+    // Empty means nothing before a terminator (a wide text may hold just its byte order mark),
+    // or nothing at all after the language. A description without its terminator is not
+    // empty: such a frame is another program's, kept as it is.
+    const bool bomOnly = descriptionEnd == 2 && encoding != Encoding::Latin1 &&
+                         encoding != Encoding::Utf8 &&
+                         ((description[0] == 0xFF && description[1] == 0xFE) ||
+                          (description[0] == 0xFE && description[1] == 0xFF));
+    frame->emptyDescription =
+        region == 0 || (descriptionEnd < region && (descriptionEnd == 0 || bomOnly));
     frame->text = Joined(DecodeValues(encoding, body.data() + 4 + next, body.size() - 4 - next));
     frame->decoded = true;
 }
