@@ -423,8 +423,7 @@ TEST(Writes, ACommWithoutItsDescriptionsTerminatorIsNotTheComment) {
 
     ASSERT_EQ(id3::Write(path, {{Field::Comment, "c"}}), Result::Ok);
     const Bytes written = twtest::ReadBytes(path);
-    EXPECT_NE(std::search(written.begin(), written.end(), comm.begin(), comm.end()),
-              written.end());
+    EXPECT_NE(std::search(written.begin(), written.end(), comm.begin(), comm.end()), written.end());
     id3::Fields fields;
     ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
     EXPECT_EQ(fields.comment, "c");
