@@ -35,8 +35,7 @@ using twtest::Id3Frame;
 using twtest::Id3Walk;
 using twtest::ScratchDir;
 
-constexpr Field kAllFields[] = {Field::Title,   Field::Artist, Field::Album, Field::Year,
-                                Field::Comment, Field::Track,  Field::Genre};
+using twtest::kAllId3Fields;
 
 // ---- what a file's bytes say ----
 
@@ -290,7 +289,7 @@ TEST_P(Cases, ReadTheStoredFields) {
     id3::Fields fields;
     id3::AudioInfo info;
     ASSERT_EQ(id3::Read(CopyOf(dir, c), &fields, &info), Result::Ok);
-    for (Field f : kAllFields) {
+    for (Field f : kAllId3Fields) {
         if (c.fields[f] != kSkip) {
             EXPECT_EQ(fields[f], c.fields[f]) << id3::FrameId(f);
         }
@@ -320,7 +319,7 @@ TEST_P(Cases, TitleWriteKeepsEveryOtherFrame) {
     ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
     EXPECT_EQ(fields.title, "A New Title");
     const Case& c = GetParam();
-    for (Field f : kAllFields) {
+    for (Field f : kAllId3Fields) {
         if (f != Field::Title && c.fields[f] != kSkip) {
             EXPECT_EQ(fields[f], c.fields[f]) << id3::FrameId(f);
         }
@@ -337,7 +336,7 @@ TEST_P(Cases, WriteOfTheShownValuesWritesNothing) {
     id3::Fields fields;
     ASSERT_EQ(id3::Read(path, &fields, nullptr), Result::Ok);
     id3::Changes same;
-    for (Field f : kAllFields)
+    for (Field f : kAllId3Fields)
         same.emplace_back(f, fields[f]);
     RecordingOps ops;
     id3::WriteOptions options;
@@ -353,7 +352,7 @@ TEST_P(Cases, WriteOfTheShownValuesWritesNothing) {
 TEST_P(Cases, RemoveKeepsEveryOtherFrame) {
     ScratchDir dir;
     const std::string path = CopyOf(dir, GetParam());
-    const std::vector<Field> all(std::begin(kAllFields), std::end(kAllFields));
+    const std::vector<Field> all(std::begin(kAllId3Fields), std::end(kAllId3Fields));
     const Kept kept(path, all);
     RecordingOps ops;
     id3::WriteOptions options;
@@ -708,7 +707,7 @@ TEST(OtherWriters, FfmpegTagsReadAndKeepEveryOtherFrame) {
         id3::AudioInfo info;
         ASSERT_EQ(id3::Read(path, &fields, &info), Result::Ok) << version;
         const id3::Fields expected{"FF Title", "FF Artist", "FF Album", "2003", "", "5/9", "Jazz"};
-        for (Field f : kAllFields)
+        for (Field f : kAllId3Fields)
             EXPECT_EQ(fields[f], expected[f]) << version << " " << id3::FrameId(f);
         EXPECT_EQ(info.bitrate, 128000u) << version;
         std::string before = probe(path);

@@ -18,6 +18,7 @@
 #include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
 #include "support/files.h"
+#include "support/id3_frames.h"
 #include "support/mutagen_id3.h"
 #include "support/scratch_dir.h"
 
@@ -29,8 +30,7 @@ using twtest::Bytes;
 using twtest::MutagenId3;
 using twtest::ScratchDir;
 
-constexpr Field kAllFields[] = {Field::Title,   Field::Artist, Field::Album, Field::Year,
-                                Field::Comment, Field::Track,  Field::Genre};
+using twtest::kAllId3Fields;
 const char* const kMutagenKeys[] = {"TIT2", "TPE1", "TALB", "TDRC", "COMM", "TRCK", "TCON"};
 
 std::string Get(const std::map<std::string, std::string>& m, const std::string& key) {
@@ -88,7 +88,7 @@ TEST_P(Reads, GiveTheStoredValuesAndTheAudioProperties) {
     id3::Fields fields;
     id3::AudioInfo info;
     ASSERT_EQ(id3::Read(path, &fields, &info), c.result);
-    for (Field f : kAllFields)
+    for (Field f : kAllId3Fields)
         EXPECT_EQ(fields[f], c.fields[f]) << id3::FrameId(f);
     const auto m = MutagenId3(path);
     if (c.result != Result::Ok) {
@@ -98,7 +98,7 @@ TEST_P(Reads, GiveTheStoredValuesAndTheAudioProperties) {
     }
     // The same values as mutagen, from the ID3v2 tag or else the ID3v1 tag.
     for (int i = 0; i < id3::kFieldCount; ++i) {
-        const Field f = kAllFields[i];
+        const Field f = kAllId3Fields[i];
         std::string expected = Get(m, kMutagenKeys[i]);
         if (expected.empty())
             expected = Get(m, std::string("v1.") + kMutagenKeys[i]);

@@ -18,6 +18,11 @@
 
 namespace twtest {
 
+// Every field of the MP3 layer, in column order.
+inline constexpr id3::Field kAllId3Fields[] = {
+    id3::Field::Title,   id3::Field::Artist, id3::Field::Album, id3::Field::Year,
+    id3::Field::Comment, id3::Field::Track,  id3::Field::Genre};
+
 struct Id3Frame {
     std::string id;                  // "TIT2" (ID3v2.2: "TT2")
     std::uint16_t flags = 0;         // the two flag bytes (none in ID3v2.2)
