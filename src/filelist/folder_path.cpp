@@ -15,9 +15,15 @@ std::string WithoutTrailingSeparators(std::string folder) {
 }
 
 bool IsListedFile(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    const std::string_view ext = std::string_view(path).substr(path.size() - 4);
-    return text::EqualsNoCase(ext, ".mp3") || text::EqualsNoCase(ext, ".asx") ||
-           text::EqualsNoCase(ext, ".wma");
+    // The extensions of the formats the tag layer reads; the content then decides the format.
+    static constexpr std::string_view kExtensions[] = {
+        ".wma", ".asx", ".mp3", ".flac", ".ogg", ".oga", ".opus", ".spx",  ".m4a", ".m4b",
+        ".mp4", ".ape", ".wv",  ".mpc",  ".tta", ".aif", ".aiff", ".aifc", ".wav"};
+    const std::string_view name(path);
+    for (const std::string_view ext : kExtensions) {
+        if (name.size() >= ext.size() &&
+            text::EqualsNoCase(name.substr(name.size() - ext.size()), ext))
+            return true;
+    }
+    return false;
 }

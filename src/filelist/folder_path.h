@@ -7,5 +7,6 @@
 // The folder without its trailing separators; the root keeps its one ("/" stays "/", "" stays "").
 std::string WithoutTrailingSeparators(std::string folder);
 
-// A listed file's path (or name) ends in ".mp3", ".asx" or ".wma", in any letter case.
+// A listed file's path (or name) ends in the extension of a format the list shows (".wma",
+// ".asx", ".mp3", ".flac", ".ogg", ".m4a", ...), in any letter case.
 bool IsListedFile(const std::string& path);

@@ -405,18 +405,28 @@ TEST_F(ScanTest, ExitDuringAReadPassEndsTheToolAfterTheScan) {
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(ScanTest, ListsFilesByTheLastFourCharactersOfTheirPath) {
+TEST_F(ScanTest, ListsFilesByTheirExtension) {
     tree.Sample("Song.WMA", twtest::kSampleMorningLight);
     tree.Write("a.Mp3");
     tree.Write("list.asx");
     tree.Write(".hidden.wma");
+    tree.Write("b.FLAC");
+    tree.Write("c.opus");
+    tree.Write("d.Aifc");
+    tree.Write("e.wv");
     tree.Write("clip.wmv");
     tree.Write("notes.mp3.txt");
+    tree.Write("song.flac.part");
+    tree.Write("song.aac");
     tree.Write("wma");
+    tree.Write("flac");
     tree.Sample("x.wma/inner.wma", twtest::kSampleUntagged);
-    EXPECT_EQ(ListedNames(false), (Strings{".hidden.wma", "a.Mp3", "list.asx", "Song.WMA"}));
-    EXPECT_EQ(ListedNames(true),
-              (Strings{".hidden.wma", "a.Mp3", "inner.wma", "list.asx", "Song.WMA"}));
+    const Strings top{".hidden.wma", "a.Mp3", "b.FLAC",   "c.opus",
+                      "d.Aifc",      "e.wv",  "list.asx", "Song.WMA"};
+    EXPECT_EQ(ListedNames(false), top);
+    Strings all = top;
+    all.insert(all.begin() + 6, "inner.wma");
+    EXPECT_EQ(ListedNames(true), all);
 }
 
 TEST_F(ScanTest, ListsOnlyRegularFilesAfterFollowingLinks) {
