@@ -46,13 +46,18 @@ AudioInfoTexts FormatAudioInfo(const std::optional<AudioInfo>& audio) {
         t.bitrate = std::to_string((a.bitrate + 500) / 1000) + " kb/s";
     if (a.frequency != 0)
         t.frequency = std::to_string(a.frequency) + " Hz";
-    t.mode = a.mpeg ? a.mode : ChannelMode(a.channels);
+    // A format may name its mode itself ("Joint Stereo", "5.1"); else the channel count does.
+    t.mode = a.mpeg || !a.mode.empty() ? a.mode : ChannelMode(a.channels);
     if (a.mpeg) {
         t.mpeg = "MPEG " + a.mpegVersion + " Layer " + std::to_string(a.layer);
         t.crc = YesNo(a.crc);
         t.emphasis = a.emphasis;
         t.copyrighted = YesNo(a.copyrighted);
         t.original = YesNo(a.original);
+    } else if (!a.codec.empty()) {
+        t.mpeg = a.codec;
+        if (a.bitsPerSample != 0)
+            t.mpeg += ", " + std::to_string(a.bitsPerSample) + " bits";
     }
     return t;
 }

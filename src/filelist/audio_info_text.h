@@ -12,7 +12,7 @@ struct AudioInfoTexts {
     std::string bitrate;     // "128 kb/s"
     std::string frequency;   // "44100 Hz"
     std::string mode;        // "Stereo", "Joint Stereo", "Dual Channel", "Mono"
-    std::string mpeg;        // "MPEG 1 Layer 3"; MPEG audio only
+    std::string mpeg;        // "MPEG 1 Layer 3"; another codec's name: "FLAC, 16 bits"
     std::string crc;         // "Yes" / "No"; MPEG audio only
     std::string emphasis;    // MPEG audio only
     std::string copyrighted; // "Yes" / "No"; MPEG audio only

@@ -12,8 +12,11 @@ struct AudioInfo {
     std::uint32_t bitrate = 0; // bits per second; 0: not known
     int frequency = 0;         // samples per second; 0: not known
     int channels = 0;          // 0: not known
+    int bitsPerSample = 0;     // formats that store it (FLAC, PCM, ...); 0: not known
+    std::string codec;         // formats other than ASF and MPEG: "FLAC", "Vorbis", "AAC", ...
 
-    // MPEG audio only (the first frame's header); the rest stay empty for WMA.
+    // MPEG audio only (the first frame's header), but mode, which another format may also
+    // fill; the rest stay empty for WMA.
     bool mpeg = false;
     std::string mode;        // "Stereo", "Joint Stereo", "Dual Channel", "Mono"
     std::string mpegVersion; // "1", "2", "2.5"

@@ -106,6 +106,21 @@ TEST(AudioInfoText, FormatsEachValueOfTheGroup) {
                   a.duration100ns = 36'059'990'000; // 3605.999 s
               }),
          {"35,644", "60:05", "11 kb/s", "44100 Hz", "Stereo", "", "", "", "", ""}},
+        {"another codec: its name and bits per sample in the MPEG line",
+         With(Wma(),
+              [](AudioInfo& a) {
+                  a.codec = "FLAC";
+                  a.bitsPerSample = 24;
+              }),
+         {"35,644", "0:02", "128 kb/s", "44100 Hz", "Stereo", "FLAC, 24 bits", "", "", "", ""}},
+        {"a codec without bits per sample, with a mode of its own",
+         With(Wma(),
+              [](AudioInfo& a) {
+                  a.codec = "Opus";
+                  a.channels = 6;
+                  a.mode = "6 channels";
+              }),
+         {"35,644", "0:02", "128 kb/s", "44100 Hz", "6 channels", "Opus", "", "", "", ""}},
         {"an empty file",
          With(Wma(),
               [](AudioInfo& a) {
