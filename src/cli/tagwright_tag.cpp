@@ -414,10 +414,19 @@ int List(const std::string& path, bool json) {
     return 0;
 }
 
-// An MP3's audio properties.
+// The audio properties of a file without an ASF header: an MP3's, or a codec's (FLAC, ...).
 int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     const std::string duration = std::to_string(a.duration100ns);
     const std::string size = std::to_string(a.fileSize);
+    if (json && !a.mpeg) {
+        std::printf("{\"file\": %s, \"duration\": %s, \"bitrate\": %u, \"fileSize\": %s, "
+                    "\"sampleRate\": %d, \"channels\": %d, \"mode\": %s, \"codec\": %s, "
+                    "\"bitsPerSample\": %d}\n",
+                    JsonString(path).c_str(), duration.c_str(), a.bitrate, size.c_str(),
+                    a.frequency, a.channels, JsonString(a.mode).c_str(),
+                    JsonString(a.codec).c_str(), a.bitsPerSample);
+        return 0;
+    }
     if (json) {
         std::printf("{\"file\": %s, \"duration\": %s, \"bitrate\": %u, \"fileSize\": %s, "
                     "\"sampleRate\": %d, \"channels\": %d, \"mode\": %s, \"mpegVersion\": %s, "
@@ -432,6 +441,13 @@ int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     std::printf("File size: %s\n", size.c_str());
     std::printf("Sample rate: %d\n", a.frequency);
     std::printf("Channels: %d (%s)\n", a.channels, a.mode.c_str());
+    if (!a.mpeg) {
+        std::printf("Codec: %s", a.codec.c_str());
+        if (a.bitsPerSample > 0)
+            std::printf(", %d bits", a.bitsPerSample);
+        std::printf("\n");
+        return 0;
+    }
     std::printf("MPEG: %s, layer %d\n", a.mpegVersion.c_str(), a.layer);
     return 0;
 }
@@ -442,7 +458,7 @@ int Info(const std::string& path, bool json) {
     if (!r.Ok())
         return Fail(path, r);
     if (!details.header) {
-        if (!details.audio.mpeg)
+        if (!details.audio.mpeg && details.audio.codec.empty())
             return Fail(path, TagFailure(TagStatus::UnsupportedFormat));
         return InfoMpeg(path, details.audio, json);
     }

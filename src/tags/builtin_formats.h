@@ -3,5 +3,7 @@
 
 #include "tags/file_format.h"
 
-FileFormat& AsfFileFormat(); // Windows Media (ASF) headers: tags/asf_file_format.cpp
-FileFormat& Mp3FileFormat(); // MPEG audio with ID3 tags: tags/mp3_file_format.cpp
+FileFormat& AsfFileFormat();  // Windows Media (ASF) headers: tags/asf_file_format.cpp
+FileFormat& Mp3FileFormat();  // MPEG audio with ID3 tags: tags/mp3_file_format.cpp
+FileFormat& FlacFileFormat(); // FLAC with a Vorbis comment: tags/xiph_file_format.cpp
+FileFormat& OggFileFormat();  // Ogg Vorbis, Opus, Speex, FLAC: tags/xiph_file_format.cpp
