@@ -1,27 +1,16 @@
 // The sequence of writes of the kill-loop test, shared by its writer process and the test that
-// replays it: titles of varying lengths, so that some writes fit in place (the same length, or
-// room in the padding) and others make the tag grow or shrink; with restores, each title write
-// is followed by putting the file's first tag region back (as Undo does).
+// replays it: the titles of support/kill_titles.h; with restores, each title write is followed by
+// putting the file's first tag region back (as Undo does).
 #pragma once
 
 #include <sys/stat.h>
 
-#include <cstddef>
-#include <iterator>
 #include <string>
 
 #include "platform/id3/id3.h"
+#include "support/kill_titles.h"
 
 namespace killtest {
-
-inline constexpr std::size_t kTitleLengths[] = {9,    9,  3000, 9,    40, 2000, 9,  500,
-                                                4000, 12, 12,   6000, 9,  1500, 20, 9};
-inline constexpr int kTitles = static_cast<int>(std::size(kTitleLengths));
-
-// The title of step i: its own letter, so that two of one length differ.
-inline std::string Title(int i) {
-    return std::string(kTitleLengths[i], static_cast<char>('a' + i));
-}
 
 inline int Steps(bool restores) {
     return restores ? 2 * kTitles : kTitles;

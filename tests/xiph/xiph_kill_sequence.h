@@ -1,0 +1,41 @@
+// The sequence of writes of the FLAC and Ogg kill-loop test, shared by its writer process and
+// the test that replays it: the titles of support/kill_titles.h on a file whose comment holds a
+// large item after the title (FLAC: some fit in the padding; Ogg: the header pages change in
+// number and the later pages are renumbered); with restores, each title write is followed by
+// putting the file's first tag region back (as Undo does).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/xiph/xiph.h"
+#include "support/kill_titles.h"
+
+namespace killtest {
+
+inline xiph::Container ContainerOf(const std::string& path) {
+    return path.size() > 5 && path.substr(path.size() - 5) == ".flac" ? xiph::Container::Flac
+                                                                      : xiph::Container::Ogg;
+}
+
+inline int Steps(bool restores) {
+    return restores ? 2 * kTitles : kTitles;
+}
+
+// Step i of the sequence; `first` is the file's tag region before step 0 (used with restores).
+inline xiph::Result Step(const std::string& path, int i, bool restores,
+                         const xiph::TagRegion& first) {
+    const xiph::Container container = ContainerOf(path);
+    if (restores && i % 2 == 1)
+        return xiph::RestoreTagRegion(path, container, first,
+                                      [](const struct stat&) { return true; })
+            .result;
+    const std::string title = Title(restores ? i / 2 : i);
+    return xiph::Edit(
+               path, container,
+               [&](xiph::Comment& c) { return xiph::SetField(c, xiph::Field::Title, title); })
+        .result;
+}
+
+} // namespace killtest
