@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/safe_write.h"
 #include "platform/xiph/xiph_detail.h"
+#include "scratch_ops.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
@@ -113,21 +113,7 @@ TEST(XiphComment, BytesThatDoNotWalkAreRefused) {
 }
 
 // Counts the writes and renames a write makes.
-class CountingOps : public safe_write::FileOps {
-public:
-    ssize_t PWrite(int fd, const void* data, std::size_t size, off_t offset) override {
-        ++writes;
-        first = static_cast<std::uint64_t>(offset);
-        last = first + size;
-        return FileOps::PWrite(fd, data, size, offset);
-    }
-    int Rename(const char* from, const char* to) override {
-        ++renames;
-        return FileOps::Rename(from, to);
-    }
-    int writes = 0, renames = 0;
-    std::uint64_t first = 0, last = 0;
-};
+using CountingOps = fuzz_scratch::ScratchOps;
 
 xiph::Container ContainerOf(const std::string& name) {
     return name.size() > 5 && name.substr(name.size() - 5) == ".flac" ? xiph::Container::Flac

@@ -34,6 +34,8 @@ bool Reader::Exact(std::uint8_t* data, std::size_t size, std::uint64_t offset) c
         errno = EIO;
         return false;
     }
+    if (size == 0)
+        return true;
     if (offset + size <= head_.size()) {
         std::memcpy(data, head_.data() + offset, size);
         return true;
@@ -333,9 +335,12 @@ Outcome Region(const Reader& reader, Container container, std::uint64_t* offset,
                OggLayout* ogg) {
     if (container == Container::Flac) {
         FlacLayout layout;
-        const Outcome o = ParseFlac(reader, &layout);
+        Outcome o = ParseFlac(reader, &layout);
         *offset = layout.metaStart;
         *end = layout.regionEnd;
+        Comment ignored;
+        if (o.ok()) // a region is kept only of a file that reads
+            o = FlacComment(reader, layout, &ignored, nullptr);
         return o;
     }
     Comment ignored;
