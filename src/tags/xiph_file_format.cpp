@@ -123,8 +123,8 @@ public:
             ops));
     }
 
-    // Every item in its order (place "Vorbis", its key and value), then the pictures of a FLAC
-    // file (place "FLAC", Bytes).
+    // Every item in its order (place "Vorbis", its key and value; a METADATA_BLOCK_PICTURE item
+    // as the Bytes of its picture), then the PICTURE blocks of a FLAC file (place "FLAC", Bytes).
     TagResult List(const std::string& path, std::vector<ListedAttribute>* attributes) override {
         attributes->clear();
         xiph::Comment comment;
@@ -136,8 +136,13 @@ public:
             ListedAttribute listed;
             listed.place = "Vorbis";
             listed.name = xiph::KeyOf(item);
-            listed.type = "STRING";
-            listed.text = xiph::ValueOf(item);
+            if (xiph::PictureOfItem(item, &listed.bytes)) {
+                listed.type = "BINARY";
+                listed.kind = ListedAttribute::Kind::Bytes;
+            } else {
+                listed.type = "STRING";
+                listed.text = xiph::ValueOf(item);
+            }
             attributes->push_back(std::move(listed));
         }
         for (xiph::Picture& picture : pictures) {

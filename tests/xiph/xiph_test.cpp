@@ -96,6 +96,23 @@ TEST(XiphComment, RemoveFieldTakesEveryKeyOfTheField) {
     EXPECT_EQ(c.items, std::vector<std::string>{"OTHER=o"});
 }
 
+TEST(XiphComment, APictureItemGivesItsBytesFromBase64) {
+    const std::pair<const char*, const char*> good[] = {
+        {"METADATA_BLOCK_PICTURE=TWFu", "Man"},
+        {"metadata_block_picture=TWE=", "Ma"},
+        {"METADATA_BLOCK_PICTURE=TQ==", "M"},
+        {"METADATA_BLOCK_PICTURE=", ""},
+    };
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [item, decoded] : good) {
+        ASSERT_TRUE(xiph::PictureOfItem(item, &bytes)) << item;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), decoded) << item;
+    }
+    for (const char* bad : {"METADATA_BLOCK_PICTURE=TWF", "METADATA_BLOCK_PICTURE=T=Fu",
+                            "METADATA_BLOCK_PICTURE=TW!u", "COVERART=TWFu", "TITLE=TWFu"})
+        EXPECT_FALSE(xiph::PictureOfItem(bad, &bytes)) << bad;
+}
+
 TEST(XiphComment, BytesThatDoNotWalkAreRefused) {
     std::vector<std::uint8_t> good;
     xiph::detail::AppendComment(Items({"A=1", "B=2"}), &good);

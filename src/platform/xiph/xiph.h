@@ -105,6 +105,10 @@ struct Audio {
     std::uint64_t fileSize = 0;
 };
 
+// The picture an item METADATA_BLOCK_PICTURE holds (the bytes of a FLAC PICTURE block, in
+// base64): false for any other item, or one whose value is no base64.
+bool PictureOfItem(const std::string& item, std::vector<std::uint8_t>* picture);
+
 // A picture of the file (a FLAC PICTURE block) as it is stored, for listing.
 struct Picture {
     std::vector<std::uint8_t> bytes;
