@@ -1,5 +1,6 @@
-/* What the floor programs share: the *.wma files under a folder, listed before the timing, and
- * THREADS threads that each run the same function until the files are used up. */
+/* What the floor programs share: the *.wma files (or those of another ending, wanted_ending)
+ * under a folder, listed before the timing, and THREADS threads that each run the same function
+ * until the files are used up. */
 #pragma once
 
 #include <dirent.h>
@@ -14,6 +15,7 @@
 static char** paths;
 static size_t count, capacity;
 static atomic_size_t next_file;
+static const char* wanted_ending = ".wma";
 
 static void add(const char* path) {
     if (count == capacity) {
@@ -25,7 +27,7 @@ static void add(const char* path) {
     paths[count++] = strdup(path);
 }
 
-/* Every *.wma file under folder, subfolders first where the listing meets them. */
+/* Every file of wanted_ending under folder, subfolders first where the listing meets them. */
 static void walk(const char* folder) {
     DIR* dir = opendir(folder);
     if (!dir)
@@ -36,10 +38,10 @@ static void walk(const char* folder) {
         if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
             continue;
         snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
-        size_t n = strlen(e->d_name);
+        size_t n = strlen(e->d_name), k = strlen(wanted_ending);
         if (e->d_type == DT_DIR)
             walk(path);
-        else if (n > 4 && !strcasecmp(e->d_name + n - 4, ".wma"))
+        else if (n > k && !strcasecmp(e->d_name + n - k, wanted_ending))
             add(path);
     }
     closedir(dir);

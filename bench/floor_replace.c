@@ -3,7 +3,8 @@
  * beside it with one more byte (O_CREAT|O_EXCL), fdatasync the new file and rename it over the
  * old one. -k keeps the old file: the new one gets a name of its own and nothing is freed.
  * Prints the files and the seconds of the replaces alone. It changes the files: give it a copy.
- *   floor_replace [-j THREADS] [-k] DIR */
+ * -x ENDING takes the files of that ending (".flac") instead.
+ *   floor_replace [-j THREADS] [-k] [-x ENDING] DIR */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,14 +43,16 @@ static void* replacer(void* unused) {
 
 int main(int argc, char** argv) {
     int threads = 8, opt;
-    while ((opt = getopt(argc, argv, "j:k")) != -1) {
+    while ((opt = getopt(argc, argv, "j:kx:")) != -1) {
         if (opt == 'j')
             threads = atoi(optarg);
+        else if (opt == 'x')
+            wanted_ending = optarg;
         else
             keep = 1;
     }
     if (optind + 1 != argc || threads < 1) {
-        fprintf(stderr, "usage: floor_replace [-j THREADS] [-k] DIR\n");
+        fprintf(stderr, "usage: floor_replace [-j THREADS] [-k] [-x ENDING] DIR\n");
         return 2;
     }
     walk(argv[optind]);

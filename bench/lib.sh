@@ -1,12 +1,12 @@
 # Shell functions the benchmark scripts share; sourced, not run. They use $top (the checkout).
 
-# corpus_in DIR N: the folder DIR/corpus-N of an N-file corpus, made there once per version of
-# bench/make-corpus.sh.
+# corpus_in DIR N [SCRIPT]: the folder DIR/corpus-N of an N-file corpus, made there once per
+# version of the script that makes it (bench/SCRIPT, default make-corpus.sh).
 corpus_in() {
-    local dir=$1/corpus-$2 stamp
-    stamp=$(sha1sum "$top/bench/make-corpus.sh" | cut -c1-12)
+    local dir=$1/corpus-$2 script=$top/bench/${3:-make-corpus.sh} stamp
+    stamp=$(sha1sum "$script" | cut -c1-12)
     if [ "$(cat "$dir.stamp" 2>/dev/null)" != "$stamp" ]; then
-        "$top/bench/make-corpus.sh" "$dir" "$2" >&2
+        "$script" "$dir" "$2" >&2
         echo "$stamp" >"$dir.stamp"
     fi
     echo "$dir"

@@ -12,7 +12,7 @@ namespace xiph::detail {
 namespace {
 
 constexpr std::size_t kPageHeader = 27;
-constexpr std::uint8_t kContinued = 0x01, kFirstPage = 0x02;
+constexpr std::uint8_t kContinued = 0x01, kFirstPage = 0x02, kLastPage = 0x04;
 constexpr std::uint64_t kNoGranule = ~std::uint64_t{0};
 
 struct Page {
@@ -254,6 +254,7 @@ Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment) {
         out.pageSegments.push_back(static_cast<int>(page.lacing.size()));
         out.granules.push_back(page.granule);
         out.headerEnd = page.end();
+        out.endsStream = (page.flags & kLastPage) != 0;
     }
     outcome = LocateComment(&out, comment);
     if (!outcome.ok())
@@ -378,7 +379,10 @@ std::vector<std::uint8_t> BuildHeaderPages(const OggLayout& layout,
         std::uint64_t granule = anyEnd ? 0 : kNoGranule;
         if (sameSizes)
             granule = layout.granules[page];
-        out.insert(out.end(), {'O', 'g', 'g', 'S', 0, continued ? kContinued : std::uint8_t{0}});
+        const bool last = layout.endsStream && page + 1 == counts.size();
+        out.insert(out.end(), {'O', 'g', 'g', 'S', 0,
+                               static_cast<std::uint8_t>((continued ? kContinued : 0) |
+                                                         (last ? kLastPage : 0))});
         for (int i = 0; i < 8; ++i)
             out.push_back(static_cast<std::uint8_t>(granule >> (8 * i)));
         PutLe32(&out, layout.serial);

@@ -107,6 +107,7 @@ struct OggLayout {
     std::vector<int> pageSegments;       // each of those pages' segment count
     std::vector<std::uint64_t> granules; // ... and granule position
     bool foreignPages = false;           // another stream's pages among them
+    bool endsStream = false;             // the last of them ends the stream (no audio)
 };
 
 // The pages' CRC-32 (polynomial 0x04C11DB7, not reflected) of data, continuing from crc.
