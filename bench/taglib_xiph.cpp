@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     const bool sync = args.size() == 5 && args[0] == "set-album" && args[1] == "--sync";
     const bool set = (args.size() == 4 && args[0] == "set-album") || sync;
     if (!read && !set) {
-        std::fprintf(stderr, "usage: taglib_xiph read EXT DIR | set-album [--sync] EXT ALBUM DIR\n");
+        std::fprintf(stderr,
+                     "usage: taglib_xiph read EXT DIR | set-album [--sync] EXT ALBUM DIR\n");
         return 2;
     }
     const std::size_t at = sync ? 2 : 1;
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
             std::printf("%s\t%s\t%s\t%s\t%u\t%s\t%u\t%s\t%d\t%d\n", path.c_str(),
                         t->title().toCString(true), t->artist().toCString(true),
                         t->album().toCString(true), t->year(), t->comment().toCString(true),
-                        t->track(), t->genre().toCString(true),
-                        a ? a->lengthInMilliseconds() : -1, a ? a->bitrate() : -1);
+                        t->track(), t->genre().toCString(true), a ? a->lengthInMilliseconds() : -1,
+                        a ? a->bitrate() : -1);
             ++done;
             continue;
         }
