@@ -282,6 +282,27 @@ TEST(XiphWrite, DamagedFilesAreRefusedAndLeftAsTheyWere) {
                   xiph::Result::NotThisContainer);
 }
 
+// A page of another stream among the header pages (a multiplexed file) is read past but not
+// written: refused, the file unchanged.
+TEST(XiphWrite, AnotherStreamsPageAmongTheHeadersIsReadButNotWritten) {
+    ScratchDir dir;
+    Bytes file = twtest::ReadBytes(twtest::Fixture("xiph/tagged.ogg"));
+    const std::size_t firstEnd = 27 + file[26] + std::size_t{file[27]}; // one segment: the id
+    ASSERT_EQ(file[26], 1);
+    Bytes other(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(firstEnd));
+    twtest::SetLe(other, 14, 4, twtest::Le(other, 14, 4) + 1);
+    twtest::SetLe(other, 22, 4, 0);
+    twtest::SetLe(other, 22, 4, xiph::detail::OggCrc(other.data(), other.size()));
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(firstEnd), other.begin(), other.end());
+    const std::string path = dir.PathOf("muxed.ogg");
+    twtest::WriteBytes(path, file);
+    EXPECT_EQ(TitleOf(path), "A Title");
+    const xiph::Outcome o = SetTitle(path, "B Title");
+    EXPECT_EQ(o.result, xiph::Result::Unsupported);
+    EXPECT_NE(std::string(o.why).find("another stream"), std::string::npos) << o.why;
+    EXPECT_TRUE(twtest::ReadBytes(path) == file);
+}
+
 TEST(XiphRegion, PutBackGivesTheOldBytesExactly) {
     for (const char* name : {"tagged.flac", "untagged.flac", "tagged.ogg", "tagged.opus",
                              "tagged.oga", "large-comment.ogg"}) {
