@@ -129,6 +129,23 @@ TEST(XiphComment, BytesThatDoNotWalkAreRefused) {
     EXPECT_FALSE(xiph::detail::ParseComment(noEquals.data(), noEquals.size(), &parsed, &used));
 }
 
+// The pages' CRC: CRC-32/POSIX without its final inversion (check value 0x765E7680 inverted),
+// the same in one piece as in pieces of any length.
+TEST(XiphOgg, TheChecksumIsThePagesCrc) {
+    const std::string check = "123456789";
+    const auto* digits = reinterpret_cast<const std::uint8_t*>(check.data());
+    EXPECT_EQ(xiph::detail::OggCrc(digits, check.size()), 0x765E7680u ^ 0xFFFFFFFFu);
+    std::vector<std::uint8_t> data(100);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const std::uint32_t whole = xiph::detail::OggCrc(data.data(), data.size());
+    for (std::size_t cut = 0; cut <= data.size(); ++cut)
+        EXPECT_EQ(xiph::detail::OggCrc(data.data() + cut, data.size() - cut,
+                                       xiph::detail::OggCrc(data.data(), cut)),
+                  whole)
+            << cut;
+}
+
 // Counts the writes and renames a write makes.
 using CountingOps = fuzz_scratch::ScratchOps;
 
