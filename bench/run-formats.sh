@@ -192,6 +192,9 @@ NAMES = {'flac': 'FLAC', 'ogg': 'Ogg Vorbis', 'm4a': 'M4A (AAC)', 'mp3': 'MP3'}
 # The ratios asked of each format: the scan / TagLib's read, in place / TagLib's save() loop,
 # growing / the floor of a crash-safe replace.
 TARGETS = {'scan': 0.5, 'in-place': 0.25, 'growing': 1.1}
+LABELS = {'in-place': 'Write Tags in place', 'growing': 'the growing Write Tags',
+          'taglib': "TagLib's save() loop", 'taglib-sync': 'TagLib --sync',
+          'floor-replace': 'floor_replace'}
 
 
 def kv(line):
@@ -240,7 +243,7 @@ for fmt in formats:
         kinds.setdefault(d['kind'], []).append(d)
     print(f"Write Tags, Album only (runs: {len(kinds.get('in-place', []))})\n")
     print("| What | Runs | Median | Notes |\n|---|---|---|---|")
-    median, failure, bad_kinds = {}, {}, set()
+    median, failure, replaced = {}, {}, ''
     for kind, ds in kinds.items():
         times = [float(d['write_s']) for d in ds]
         median[kind] = statistics.median(times)
@@ -248,13 +251,12 @@ for fmt in formats:
         notes = []
         if bad:
             failure[kind] = bad[0]['message'] or 'did not write every file'
-            bad_kinds.add(kind)
             notes.append(f"failed in {len(bad)} of {len(ds)} runs: {failure[kind]}")
         if 'kept' in ds[0] and not bad:
             kept = min(int(d['kept']) for d in ds)
             notes.append(f"{kept} of {files} files kept their inode")
             if kind == 'in-place' and kept != files:
-                failure[kind] = f"not in place ({kept} of {files} files kept their inode)"
+                replaced = f"Write Tags replaced files ({kept} of {files} kept their inode)"
         shown = 'failed' if bad else f"{median[kind]:.3f} s"
         print(f"| {kind} | {', '.join(f'{x:.3f}' for x in times)} | {shown} "
               f"| {'; '.join(notes)} |")
@@ -263,8 +265,11 @@ for fmt in formats:
         """The ratio of the medians with its verdict, or why it is not measured."""
         for who in (kind, anchor):
             if who in failure:
-                return f"not measured: {who} " + ("failed" if who in bad_kinds else failure[who])
-        return verdict(median[kind] / median[anchor], target)
+                return f"not measured: {LABELS[who]} failed"
+        value = median[kind] / median[anchor]
+        if kind == 'in-place' and replaced:
+            return f"not met: {replaced}; ratio {value:.3f}"
+        return verdict(value, target)
 
     in_place = cell('in-place', 'taglib', TARGETS['in-place'])
     growing = cell('growing', 'floor-replace', TARGETS['growing'])
