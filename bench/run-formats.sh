@@ -89,9 +89,12 @@ without_room() {
 import os, sys
 import mutagen
 for name in os.listdir(sys.argv[1]):
-    f = mutagen.File(os.path.join(sys.argv[1], name))
-    if f is not None:
-        f.save(padding=lambda info: 0)
+    try:
+        f = mutagen.File(os.path.join(sys.argv[1], name))
+        if f is not None:
+            f.save(padding=lambda info: 0)
+    except mutagen.MutagenError as e:  # left as it is; the writes will say what they make of it
+        print(f"without room: {name} left as it is: {e}", file=sys.stderr)
 PYEOF
 }
 
@@ -149,11 +152,20 @@ for format in $formats; do
     echo "format=$format files=$files dir=$dir" >>"$results/corpora.txt"
 
     # --- the scan ---------------------------------------------------------------------------------
-    hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$results/scan-$format.json" \
-        -n "window scan" "$bin/bench_scan $dir" \
-        -n "TagLib one-pass read" "$bin/taglib_read_any $dir" \
-        -n "floor, serial" "$bin/floor_parallel -j 1 $dir" >&2
-    "$bin/bench_scan" "$dir" | sed "s/^/format=$format /" >>"$results/scan-lines.txt"
+    # One run of each first: a program that fails is reported, and the other formats measured.
+    line=$("$bin/bench_scan" "$dir" 2>"$results/bench_scan.log") || line="$line failed=1"
+    "$bin/taglib_read_any" "$dir" >/dev/null 2>"$results/taglib_read.log" ||
+        line="$line taglib_failed=1 message=$(tail -n1 "$results/taglib_read.log")"
+    case "$line" in
+    *failed=1*) ;;
+    *)
+        hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$results/scan-$format.json" \
+            -n "window scan" "$bin/bench_scan $dir" \
+            -n "TagLib one-pass read" "$bin/taglib_read_any $dir" \
+            -n "floor, serial" "$bin/floor_parallel -j 1 $dir" >&2
+        ;;
+    esac
+    echo "format=$format $line" >>"$results/scan-lines.txt"
 
     # --- Write Tags, Album only -------------------------------------------------------------------
     tight=$work/tight-$format
@@ -186,7 +198,7 @@ rm -f "$results/inodes-before.txt"
 
 # --- summary --------------------------------------------------------------------------------------
 "$py" - "$results" "$formats" <<'PYEOF' | tee "$results/formats.md"
-import json, re, statistics, sys
+import json, os, re, statistics, sys
 res, formats = sys.argv[1], sys.argv[2].split()
 NAMES = {'flac': 'FLAC', 'ogg': 'Ogg Vorbis', 'm4a': 'M4A (AAC)', 'mp3': 'MP3'}
 # The ratios asked of each format: the scan / TagLib's read, in place / TagLib's save() loop,
@@ -219,15 +231,21 @@ summary = []
 for fmt in formats:
     files = int(corpora[fmt]['files'])
     print(f"## {NAMES.get(fmt, fmt)}, {files} files\n")
-    r = {x['command']: statistics.median(x['times'])
-         for x in json.load(open(f"{res}/scan-{fmt}.json"))['results']}
-    taglib, floor = r['TagLib one-pass read'], r['floor, serial']
-    print("| Scan | Median | / TagLib | / serial floor |\n|---|---|---|---|")
-    for k, t in r.items():
-        print(f"| {k} | {t:.3f} s | {t / taglib:.2f} | {t / floor:.2f} |")
     line = scan_lines[fmt]
-    titled, listed = int(line.get('titled', 0)), int(line['files'])
-    if titled == 0:
+    titled, listed = int(line.get('titled', 0)), int(line.get('files', 0))
+    if os.path.exists(f"{res}/scan-{fmt}.json"):
+        r = {x['command']: statistics.median(x['times'])
+             for x in json.load(open(f"{res}/scan-{fmt}.json"))['results']}
+        taglib, floor = r['TagLib one-pass read'], r['floor, serial']
+        print("| Scan | Median | / TagLib | / serial floor |\n|---|---|---|---|")
+        for k, t in r.items():
+            print(f"| {k} | {t:.3f} s | {t / taglib:.2f} | {t / floor:.2f} |")
+    if line.get('failed') == '1':
+        scan = scan_cell = "not measured: bench_scan failed (see results/bench_scan.log)"
+    elif line.get('taglib_failed') == '1':
+        scan = f"not measured: taglib_read_any failed: {line['message']}"
+        scan_cell = "not measured: taglib_read_any failed"
+    elif titled == 0:
         scan = f"not measured: the window reads no tags of this format yet ({listed} rows, none with a Title)"
         scan_cell = "not measured: not read yet"
     elif listed != files or titled != files:
