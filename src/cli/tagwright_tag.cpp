@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/picture_command.h"
 #include "filelist/folder_path.h"
 #include "platform/jobs/thread_pool.h"
 #include "platform/text/ascii.h"
@@ -167,7 +168,7 @@ std::string Help() {
                   "On an MP3 the names are those of the Windows Media fields: " +
                       Mp3Names() + ".",
                   0) +
-           kHelpCommands +
+           kHelpCommands + kPictureHelp +
            Filled("one record per .wma, .asx or .mp3 file of FOLDER (any letter case; with "
                   "--recurse also of its subfolders), with the file list's columns: " +
                       Listed(ExportColumnNames(), ", ") +
@@ -735,6 +736,8 @@ int main(int argc, char** argv) {
         std::printf("tagwright-tag %s\n", TW_VERSION);
         return 0;
     }
+    if (command == "picture")
+        return PictureCommand(argc, argv, {&JsonString, &OneLine, &Fail, &UsageError});
     const struct {
         const char* name;
         std::size_t operands;
