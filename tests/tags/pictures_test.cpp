@@ -249,6 +249,49 @@ TEST_P(PictureFiles, CaptureRestoresPictures) {
     }
 }
 
+// Unsynchronised tags and frames: read as mutagen reads them; written without harm to them.
+TEST(Pictures, UnsynchronisedAndCompressedFrames) {
+    ScratchDir dir;
+    const std::string compressedFront = Line(3, "image/jpeg", Image("front.jpg"), "Front", dir);
+    const struct {
+        const char* name;
+        std::size_t listed; // a compressed picture is not listed, and kept as stored
+    } kCases[] = {{"unsync-v23.mp3", 1}, {"unsync-frame-v24.mp3", 1}, {"compressed-v23.mp3", 1}};
+    for (const auto& c : kCases) {
+        const std::string path = dir.Copy(std::string("pictures/") + c.name, c.name);
+        const auto before = MutagenItems(path);
+        const std::string audio = AudioMd5(path);
+        std::vector<PictureInfo> pictures;
+        ASSERT_TRUE(ListPictures(path, &pictures).Ok()) << c.name;
+        ASSERT_EQ(pictures.size(), c.listed) << c.name;
+        const std::string out = dir.PathOf(std::string(c.name) + ".out");
+        ASSERT_TRUE(ExtractPicture(path, 0, out).Ok()) << c.name;
+        const std::string shown = std::to_string(pictures[0].type) + "|" + pictures[0].mime + "|" +
+                                  std::to_string(pictures[0].size) + "|" + pictures[0].description +
+                                  "|" + Md5(out);
+        const auto expected = Pictures(before);
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                [&](const auto& kv) { return kv.second == shown; }))
+            << c.name << ": " << shown;
+
+        const Bytes png = Image("back.png");
+        ASSERT_TRUE(AddPicture(path, Made(5, "Leaf", png)).Ok()) << c.name;
+        auto after = MutagenItems(path);
+        EXPECT_EQ(Pictures(after, false), Pictures(before, false)) << c.name;
+        EXPECT_EQ(Pictures(after).size(), expected.size() + 1) << c.name;
+        EXPECT_EQ(AudioMd5(path), audio) << c.name;
+        ASSERT_TRUE(RemovePicture(path, kAllPictures).Ok()) << c.name;
+        after = MutagenItems(path);
+        EXPECT_EQ(Pictures(after, false), Pictures(before, false)) << c.name;
+        const bool compressed = std::string(c.name).find("compressed") == 0;
+        EXPECT_EQ(Pictures(after).size(), compressed ? 1u : 0u) << c.name;
+        if (compressed) {
+            EXPECT_EQ(after.at("pic0"), compressedFront);
+        }
+        EXPECT_EQ(AudioMd5(path), audio) << c.name;
+    }
+}
+
 TEST(Pictures, ImageTypesByContent) {
     const struct {
         std::string bytes;
