@@ -168,14 +168,14 @@ std::string Help() {
                   "On an MP3 the names are those of the Windows Media fields: " +
                       Mp3Names() + ".",
                   0) +
-           kHelpCommands + kPictureHelp +
+           kHelpCommands +
            Filled("one record per .wma, .asx or .mp3 file of FOLDER (any letter case; with "
                   "--recurse also of its subfolders), with the file list's columns: " +
                       Listed(ExportColumnNames(), ", ") +
                       ". Records are sorted by FileName (letters without regard to case), then "
                       "by FilePath. CSV is the default.",
                   27) +
-           kHelpRest;
+           kPictureHelp + kHelpRest;
 }
 
 // The one-line hint after a usage error.
