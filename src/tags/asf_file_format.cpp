@@ -168,7 +168,8 @@ public:
     TagResult ReadRow(const std::string& path, TagRow* row) override {
         const std::vector<std::u16string>& names = FieldNames();
         asf::MetadataEditor editor;
-        const asf::Result r = editor.Open(path, asf::Access::Read);
+        // The fields only: the pictures stay on disk.
+        const asf::Result r = editor.Open(path, asf::Access::ReadFields);
         const int error = editor.SystemError();
         if (r != asf::Result::Ok)
             return From(r, error);

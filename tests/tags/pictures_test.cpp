@@ -7,7 +7,9 @@
 #include "support/files.h"
 #include "support/mutagen.h"
 #include "support/scratch_dir.h"
+#include "tags/media_tag_access.h"
 #include "tags/pictures.h"
+#include "tags/row_reader.h"
 #include "tags/tag_snapshot.h"
 
 namespace {
@@ -205,6 +207,14 @@ TEST_P(PictureFiles, LargePicture) {
         found = found || v == Line(4, "image/jpeg", large, "Large", dir);
     EXPECT_TRUE(found);
     EXPECT_EQ(AudioMd5(path), audio);
+    // The row, read without the pictures, shows what the getters show.
+    TagRow row;
+    ASSERT_TRUE(ReadTagRow(path, &row).Ok());
+    CMediaTagAccess access;
+    for (int i = 0; i < kTagFieldCount; ++i)
+        EXPECT_EQ(row.texts[static_cast<std::size_t>(i)], (access.*kTagFields[i].getter)(path))
+            << kTagFields[i].field;
+    EXPECT_EQ(row.texts[0], "Two Pictures");
     if (std::string(GetParam()).find(".wma") != std::string::npos) {
         const std::string places =
             twtest::Run("/usr/bin/python3 -c " +
