@@ -12,6 +12,7 @@
 
 #include "tags/format_registry.h"
 #include "tags/journaled_ops.h"
+#include "tags/media_tag_access.h"
 
 namespace {
 
@@ -162,6 +163,9 @@ TagResult AddPicture(const std::string& path, const Picture& picture) {
                 "the picture is not a JPEG, PNG, GIF, WebP or BMP image; nothing was written", 0};
     if (picture.type < 0 || picture.type > 255)
         return {TagStatus::Unsupported, "a picture type is a number from 0 to 255", 0};
+    if (!IsValidTagText(picture.description))
+        return {TagStatus::Unsupported, "the description is not valid UTF-8; nothing was written",
+                0};
     Picture stored = picture;
     stored.mime = mime;
     return Written(path, [&](FileFormat& f, safe_write::FileOps* ops) {

@@ -22,7 +22,8 @@ TagResult ReadPicture(const std::string& path, std::size_t index, Picture* pictu
 // Stores the picture: one of the same type and description is replaced (in its place), every
 // other kept; else it is added after them. Its MIME type is decided by its bytes (the given one
 // is ignored): bytes that are no JPEG, PNG, GIF, WebP or BMP image are refused (Unsupported,
-// nothing written), as is a picture the format cannot hold (the text says why).
+// nothing written), as are a type outside 0 to 255, a description that is not valid UTF-8 and a
+// picture the format cannot hold (the text says why).
 TagResult AddPicture(const std::string& path, const Picture& picture);
 
 // Writes the bytes of the picture at index exactly as stored into a new file out: made beside
