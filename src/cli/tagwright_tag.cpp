@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/picture_command.h"
 #include "filelist/folder_path.h"
 #include "platform/jobs/thread_pool.h"
 #include "platform/text/ascii.h"
@@ -174,7 +175,7 @@ std::string Help() {
                       ". Records are sorted by FileName (letters without regard to case), then "
                       "by FilePath. CSV is the default.",
                   27) +
-           kHelpRest;
+           kPictureHelp + kHelpRest;
 }
 
 // The one-line hint after a usage error.
@@ -735,6 +736,8 @@ int main(int argc, char** argv) {
         std::printf("tagwright-tag %s\n", TW_VERSION);
         return 0;
     }
+    if (command == "picture")
+        return PictureCommand(argc, argv, {&JsonString, &OneLine, &Fail, &UsageError});
     const struct {
         const char* name;
         std::size_t operands;

@@ -30,7 +30,10 @@ struct Writer {
     int out = -1; // the read end of its standard output
 };
 
-Writer StartWriter(const std::string& path, bool restores) {
+// The sequences of writes killed: titles, titles with restores, pictures.
+enum class Sequence { Titles, Restores, Pictures };
+
+Writer StartWriter(const std::string& path, Sequence sequence) {
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -41,8 +44,10 @@ Writer StartWriter(const std::string& path, bool restores) {
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);
-        ::execl(TW_KILL_WRITER, TW_KILL_WRITER, path.c_str(), restores ? "--restores" : nullptr,
-                static_cast<char*>(nullptr));
+        const char* option = sequence == Sequence::Restores   ? "--restores"
+                             : sequence == Sequence::Pictures ? "--pictures"
+                                                              : nullptr;
+        ::execl(TW_KILL_WRITER, TW_KILL_WRITER, path.c_str(), option, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -72,7 +77,8 @@ int RemoveLeftovers(const std::string& folder, const std::string& keep) {
     return removed;
 }
 
-void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, bool restores, int rounds) {
+void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, Sequence sequence, int rounds) {
+    const bool restores = sequence == Sequence::Restores;
     ScratchDir dir;
     const Bytes start =
         twtest::ReadBytes(twtest::PictureFile(dir.PathOf("original.mp3"), pictureBytes, titleLast));
@@ -85,9 +91,13 @@ void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, bool restores
     if (restores) {
         ASSERT_EQ(id3::CaptureTagRegion(replay, &first), id3::Result::Ok);
     }
-    const int steps = killtest::Steps(restores);
+    const int steps =
+        sequence == Sequence::Pictures ? killtest::kPictureSteps : killtest::Steps(restores);
     for (int i = 0; i < steps; ++i) {
-        ASSERT_EQ(killtest::Step(replay, i, restores, first), id3::Result::Ok) << "step " << i;
+        const id3::Result r = sequence == Sequence::Pictures
+                                  ? killtest::PictureStep(replay, i)
+                                  : killtest::Step(replay, i, restores, first);
+        ASSERT_EQ(r, id3::Result::Ok) << "step " << i;
         states.push_back(twtest::ReadBytes(replay));
     }
 
@@ -98,7 +108,7 @@ void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, bool restores
     twtest::WriteBytes(path, start);
     const auto begin = std::chrono::steady_clock::now();
     int status = 0;
-    ASSERT_EQ(Finish(StartWriter(path, restores), &status),
+    ASSERT_EQ(Finish(StartWriter(path, sequence), &status),
               std::string(static_cast<std::size_t>(steps), 'x'));
     const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::steady_clock::now() - begin)
@@ -111,7 +121,7 @@ void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, bool restores
     int leftovers = 0;
     for (int round = 0; round < rounds; ++round) {
         twtest::WriteBytes(path, start);
-        const Writer w = StartWriter(path, restores);
+        const Writer w = StartWriter(path, sequence);
         ::usleep(static_cast<useconds_t>(random() % static_cast<std::uint64_t>(whole + 1)));
         ::kill(w.pid, SIGKILL);
         const std::string done = Finish(w, &status);
@@ -128,16 +138,21 @@ void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, bool restores
 }
 
 TEST(KilledWrites, LeaveOldOrNewWithAOneMegabytePictureAfterTheTitle) {
-    KillAtRandomMoments(std::size_t{1} << 20, false, false, 200);
+    KillAtRandomMoments(std::size_t{1} << 20, false, Sequence::Titles, 200);
 }
 
 TEST(KilledWrites, LeaveOldOrNewWithAFiveMegabytePictureAfterTheTitle) {
-    KillAtRandomMoments(std::size_t{5} << 20, false, false, 100);
+    KillAtRandomMoments(std::size_t{5} << 20, false, Sequence::Titles, 100);
 }
 
 // A region put back is as safe: with the picture before the title, and small enough to be kept.
 TEST(KilledWrites, AndRestoresLeaveOldOrNew) {
-    KillAtRandomMoments(std::size_t{512} << 10, true, true, 100);
+    KillAtRandomMoments(std::size_t{512} << 10, true, Sequence::Restores, 100);
+}
+
+// Pictures set, replaced and removed beside a picture the file already has.
+TEST(KilledWrites, OfPicturesLeaveOldOrNew) {
+    KillAtRandomMoments(std::size_t{256} << 10, false, Sequence::Pictures, 150);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
+#include "tags/pictures.h"
 #include "tags/row_reader.h"
 #include "tags/tag_snapshot.h"
 #include "tags/write_journal.h"
@@ -237,6 +238,16 @@ TEST(FormatRegistry, AFormatRegisteredLaterIsReachedByEveryCaller) {
         EXPECT_EQ(access.GetTitle(fake), "Fake Title");
         EXPECT_TRUE(RemoveTags(fake).Ok());
         EXPECT_EQ(access.GetTitle(fake), "");
+
+        // A format that keeps no pictures answers for its own files: not of pictures.
+        std::vector<PictureInfo> pictures;
+        EXPECT_EQ(ListPictures(fake, &pictures).status, TagStatus::Unsupported);
+        const std::string jpeg = "\xFF\xD8\xFF\xE0";
+        Picture cover;
+        cover.bytes.assign(jpeg.begin(), jpeg.end());
+        const std::string before = twtest::ReadAll(fake);
+        EXPECT_EQ(AddPicture(fake, cover).status, TagStatus::Unsupported);
+        EXPECT_EQ(twtest::ReadAll(fake), before);
 
         // The scan of the window's file list reads its rows through the registry too.
         CFolderScanner scanner(1);
