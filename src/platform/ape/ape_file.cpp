@@ -22,6 +22,9 @@ constexpr std::size_t kHeadRead = 4096;
 // An in-place write changes bytes of one aligned block of this size only: a block is written
 // whole or not at all, so a kill leaves the old file or the new one.
 constexpr std::uint64_t kBlock = 4096;
+// How far before the end a file without an APE footer is searched for the header of a tag cut
+// short.
+constexpr std::uint64_t kCutShortSearch = 65536;
 
 Status Fail(Result r, int error = 0) {
     return {r, ResultText(r), error};
@@ -63,6 +66,24 @@ std::uint64_t Id3v2Size(const std::uint8_t* p, std::size_t n) {
     return 10 + body + ((p[5] & 0x10) != 0 ? 10 : 0);
 }
 
+// A file without a footer whose last bytes hold an APE tag's header: the tag is cut short (the
+// file ends inside it), and a write would leave its start before the new tag.
+Status CheckNotCutShort(int fd, const Layout& L) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(L.tagEnd - L.audioStart, kCutShortSearch));
+    std::vector<std::uint8_t> last(n);
+    if (!Exact(fd, last.data(), n, L.tagEnd - n))
+        return Fail(Result::OpenFailed, errno);
+    for (std::size_t at = 0; at + kFooterSize <= n; ++at) {
+        Footer header;
+        if (last[at] == 'A' && ParseFooter(last.data() + at, &header) &&
+            header.version == kVersion2 && (header.flags & kIsHeader) != 0 &&
+            header.size > n - at - kFooterSize)
+            return {Result::Malformed, "the APE tag is cut short: the file ends inside it", 0};
+    }
+    return {};
+}
+
 Status Inspect(int fd, std::uint64_t size, Layout* L) {
     L->size = size;
     std::vector<std::uint8_t> head(
@@ -101,6 +122,10 @@ Status Inspect(int fd, std::uint64_t size, Layout* L) {
         }
     }
     L->tailFrom = L->tagEnd;
+    if (!found) {
+        if (Status s = CheckNotCutShort(fd, *L); !s.ok())
+            return s;
+    }
     if (found) {
         if (footer.version != kVersion2 && footer.version != kVersion1)
             return {Result::Malformed, "the APE tag has a version other than 1000 and 2000", 0};
