@@ -87,7 +87,8 @@ struct AudioDetails {
     std::uint64_t samples = 0; // per channel; 0: not known
     std::uint64_t duration100ns = 0;
     std::uint32_t bitrate = 0;    // the audio's bytes over its length; 0: not known
-    std::uint64_t audioBytes = 0; // between an ID3v2 tag and the APE tag
+    std::uint64_t audioStart = 0; // after an ID3v2 tag in front
+    std::uint64_t audioBytes = 0; // from there to the APE tag (or an ID3v1 tag, or the end)
     std::uint64_t fileSize = 0;
 };
 

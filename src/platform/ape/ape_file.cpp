@@ -159,6 +159,7 @@ Status Inspect(int fd, std::uint64_t size, Layout* L) {
     }
 
     audio.fileSize = size;
+    audio.audioStart = L->audioStart;
     audio.audioBytes = L->tailFrom - L->audioStart;
     if (audio.sampleRate > 0 && audio.samples > 0) {
         audio.duration100ns = audio.samples * 10000000 / static_cast<unsigned>(audio.sampleRate);
