@@ -63,6 +63,10 @@ void FuzzApeOne(const std::uint8_t* data, std::size_t size) {
     const bool captured = ape::CaptureTagRegion(path, &region).ok();
     if (captured != read.ok())
         Fail("a region was captured from a file that does not read, or not from one that does");
+    ape::Contents row;
+    if (ape::Read(path, &row, false).result != read.result ||
+        (read.ok() && ape::ShownFields(row) != ape::ShownFields(first)))
+        Fail("the read without binary values differs from the whole read");
     const std::vector<std::uint8_t> original = fuzz_scratch::ReadFile(path);
     fuzz_checks::ScratchOps ops;
     ape::WriteOptions options;

@@ -150,7 +150,7 @@ public:
                        std::string* text) override {
         text->clear();
         ape::Contents contents;
-        const ape::Status s = ape::Read(path, &contents);
+        const ape::Status s = ape::Read(path, &contents, false);
         if (!s.ok())
             return From(s);
         *text = TextNamed(name, contents);
@@ -165,7 +165,7 @@ public:
 
     TagResult ReadRow(const std::string& path, TagRow* row) override {
         ape::Contents contents;
-        const ape::Status s = ape::Read(path, &contents);
+        const ape::Status s = ape::Read(path, &contents, false);
         if (!s.ok())
             return From(s);
         const std::array<std::string, ape::kFieldCount> shown = ShownTexts(contents);
@@ -234,7 +234,7 @@ public:
 
     TagResult ReadDetails(const std::string& path, FileDetails* details) override {
         ape::Contents contents;
-        const ape::Status s = ape::Read(path, &contents);
+        const ape::Status s = ape::Read(path, &contents, false);
         if (s.ok())
             details->audio = ShownAudio(contents.audio);
         return From(s);

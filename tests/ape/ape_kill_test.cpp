@@ -4,8 +4,7 @@
 // Every time, the file must be exactly the state before the write under way or the one after.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
+#include "ape_files.h"
 #include "ape_kill_sequence.h"
 #include "support/files.h"
 #include "support/kill_loop.h"
@@ -16,50 +15,9 @@ namespace {
 using twtest::Bytes;
 using twtest::ScratchDir;
 
-void Append32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void AppendItem(Bytes& b, const std::string& key, std::uint32_t flags, const Bytes& value) {
-    Append32(b, static_cast<std::uint32_t>(value.size()));
-    Append32(b, flags);
-    b.insert(b.end(), key.begin(), key.end());
-    b.push_back(0);
-    b.insert(b.end(), value.begin(), value.end());
-}
-
-void AppendFooter(Bytes& b, std::uint32_t size, std::uint32_t flags) {
-    const char* id = "APETAGEX";
-    b.insert(b.end(), id, id + 8);
-    Append32(b, 2000);
-    Append32(b, size);
-    Append32(b, 3);
-    Append32(b, flags);
-    b.insert(b.end(), 8, 0);
-}
-
-// The untagged TrueAudio fixture with an APE tag of a title, a picture of the given size and
-// an album, with header and footer.
-Bytes WithPicture(std::size_t pictureBytes) {
-    Bytes file = twtest::ReadBytes(twtest::Fixture("ape/untagged.tta"));
-    Bytes items;
-    AppendItem(items, "Title", 0, Bytes{'s', 't', 'a', 'r', 't'});
-    Bytes picture(pictureBytes);
-    for (std::size_t i = 0; i < picture.size(); ++i)
-        picture[i] = static_cast<std::uint8_t>(i * 131 + 7);
-    AppendItem(items, "Cover Art (Front)", 2, picture);
-    AppendItem(items, "Album", 0, Bytes{'k', 'e', 'p', 't'});
-    const auto size = static_cast<std::uint32_t>(items.size() + 32);
-    AppendFooter(file, size, 0xA0000000u);
-    file.insert(file.end(), items.begin(), items.end());
-    AppendFooter(file, size, 0x80000000u);
-    return file;
-}
-
 void KillWritesOf(std::size_t pictureBytes, bool restores, int rounds) {
     ScratchDir dir;
-    std::vector<Bytes> states{WithPicture(pictureBytes)};
+    std::vector<Bytes> states{apetest::WithPicture(pictureBytes)};
     const std::string replay = dir.PathOf("replay.tta");
     twtest::WriteBytes(replay, states.front());
     ape::TagRegion first;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ape_files.h"
 #include "platform/ape/ape.h"
 #include "platform/fs/safe_write.h"
 #include "support/files.h"
@@ -377,6 +378,26 @@ TEST(ApeRegion, PutsTheTagsBackByteForByte) {
             ape::RestoreTagRegion(f.path, region, [](const struct stat&) { return false; }).result,
             ape::Result::FileChanged);
         EXPECT_EQ(f.Now(), written);
+    }
+}
+
+// The row's read leaves a large picture unread: the fields and the other items are the same.
+TEST(ApeRead, WithoutBinaryValuesSkipsAPictureAndReadsTheRest) {
+    for (const std::size_t pictureBytes : {std::size_t{100}, std::size_t{300} << 10}) {
+        ScratchDir dir;
+        const std::string path = dir.PathOf("picture.tta");
+        twtest::WriteBytes(path, apetest::WithPicture(pictureBytes));
+        ape::Contents all, row;
+        ASSERT_TRUE(ape::Read(path, &all).ok());
+        ASSERT_TRUE(ape::Read(path, &row, false).ok());
+        EXPECT_EQ(ape::ShownFields(row), ape::ShownFields(all));
+        ASSERT_EQ(row.items.size(), 3u);
+        EXPECT_EQ(all.items[1].value.size(), pictureBytes);
+        EXPECT_EQ(row.items[1].valueSize, pictureBytes);
+        // A small tag is read whole anyway; a large one without its picture.
+        EXPECT_EQ(row.items[1].valueRead, pictureBytes < 65536);
+        EXPECT_EQ(row.items[2].value, all.items[2].value);
+        EXPECT_EQ(row.audio.audioBytes, all.audio.audioBytes);
     }
 }
 

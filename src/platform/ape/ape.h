@@ -73,6 +73,8 @@ struct Item {
     std::string key;
     std::uint32_t flags = 0;
     std::vector<std::uint8_t> value;
+    bool valueRead = true; // false: a binary value not read (its size is valueSize)
+    std::uint32_t valueSize = 0;
     ItemKind kind() const { return static_cast<ItemKind>((flags >> 1) & 3); }
 };
 
@@ -111,7 +113,8 @@ std::array<std::string, kFieldCount> ShownFields(const Contents& contents);
 std::string JoinedText(const Item& item);
 
 // Reads the file's tags and audio details in one open. Not one of the four codecs: NotApe.
-Status Read(const std::string& path, Contents* contents);
+// Without binaryValues, the values of binary items (pictures) of a large tag are not read.
+Status Read(const std::string& path, Contents* contents, bool binaryValues = true);
 
 struct WriteOptions {
     // Genre names by number (the tool's table) for an ID3v1 genre byte and for an ID3v1 genre

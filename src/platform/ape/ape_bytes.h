@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/ape/ape.h"
@@ -42,10 +43,14 @@ struct Footer {
 // Whether the 32 bytes at p are "APETAGEX" and the rest of a footer or header.
 bool ParseFooter(const std::uint8_t* p, Footer* footer);
 
-// The items of a whole tag ([header] items footer) as stored: null when they walk completely,
-// else what is wrong (a text of static storage).
-const char* ParseItems(const std::uint8_t* tag, std::size_t size, const Footer& footer,
-                       std::vector<Item>* items);
+// Reads n bytes at offset (counted from the tag's start) into data; false with errno set.
+using TagReader = std::function<bool(std::size_t offset, std::size_t n, std::uint8_t* data)>;
+
+// The items of a whole tag ([header] items footer, size bytes) as stored, binary values left
+// out (Item::valueRead false) unless binaryValues: null when they walk completely, else what is
+// wrong (a text of static storage). A read that fails: *readFailed, with errno set.
+const char* ParseItems(const TagReader& read, std::size_t size, const Footer& footer,
+                       bool binaryValues, std::vector<Item>* items, bool* readFailed);
 
 // A whole APEv2 tag of the items: a header when asked, the footer; flags are the tag flags
 // kept from the old tag (the read-only bit), without the header and footer bits.

@@ -2,6 +2,7 @@
 // planned, then written in place or as a new file.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/ape/ape.h"
@@ -25,6 +26,8 @@ constexpr std::uint64_t kBlock = 4096;
 // How far before the end a file without an APE footer is searched for the header of a tag cut
 // short.
 constexpr std::uint64_t kCutShortSearch = 65536;
+// A tag up to this size is read in one read even when its pictures are not wanted.
+constexpr std::uint64_t kSmallTag = 65536;
 
 Status Fail(Result r, int error = 0) {
     return {r, ResultText(r), error};
@@ -84,7 +87,7 @@ Status CheckNotCutShort(int fd, const Layout& L) {
     return {};
 }
 
-Status Inspect(int fd, std::uint64_t size, Layout* L) {
+Status Inspect(int fd, std::uint64_t size, bool binaryValues, Layout* L) {
     L->size = size;
     std::vector<std::uint8_t> head(
         static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadRead)));
@@ -144,17 +147,40 @@ Status Inspect(int fd, std::uint64_t size, Layout* L) {
         L->contents.hasApe = true;
         L->contents.apeVersion = static_cast<int>(footer.version);
     }
-    L->tail.resize(static_cast<std::size_t>(size - L->tailFrom));
-    if (!Exact(fd, L->tail.data(), L->tail.size(), L->tailFrom))
-        return Fail(Result::OpenFailed, errno);
+    // The tag is read whole (in one read) when it is small or every byte is wanted; else item
+    // by item, its pictures skipped.
+    const bool whole = binaryValues || size - L->tailFrom <= kSmallTag;
+    TagReader read;
+    if (whole) {
+        L->tail.resize(static_cast<std::size_t>(size - L->tailFrom));
+        if (!Exact(fd, L->tail.data(), L->tail.size(), L->tailFrom))
+            return Fail(Result::OpenFailed, errno);
+        read = [L](std::size_t offset, std::size_t n, std::uint8_t* data) {
+            std::memcpy(data, L->tail.data() + offset, n);
+            return true;
+        };
+    } else {
+        read = [fd, L](std::size_t offset, std::size_t n, std::uint8_t* data) {
+            return Exact(fd, data, n, L->tailFrom + offset);
+        };
+    }
     if (found) {
         const std::size_t total = static_cast<std::size_t>(L->tagEnd - L->tailFrom);
+        std::uint8_t headerBytes[kFooterSize];
         Footer header;
-        if (L->header &&
-            (!ParseFooter(L->tail.data(), &header) || header.version != footer.version ||
-             header.size != footer.size || header.count != footer.count))
-            return {Result::Malformed, "the APE tag's header does not match its footer", 0};
-        if (const char* wrong = ParseItems(L->tail.data(), total, footer, &L->contents.items))
+        if (L->header) {
+            if (!read(0, kFooterSize, headerBytes))
+                return Fail(Result::OpenFailed, errno);
+            if (!ParseFooter(headerBytes, &header) || header.version != footer.version ||
+                header.size != footer.size || header.count != footer.count)
+                return {Result::Malformed, "the APE tag's header does not match its footer", 0};
+        }
+        bool readFailed = false;
+        const char* wrong =
+            ParseItems(read, total, footer, binaryValues || whole, &L->contents.items, &readFailed);
+        if (readFailed)
+            return Fail(Result::OpenFailed, errno);
+        if (wrong != nullptr)
             return {Result::Malformed, wrong, 0};
     }
 
@@ -171,11 +197,11 @@ Status Inspect(int fd, std::uint64_t size, Layout* L) {
 }
 
 Status OpenInspected(const std::string& path, safe_write::Mode mode, safe_write::FileOps& ops,
-                     safe_write::File* f, Layout* L) {
+                     safe_write::File* f, Layout* L, bool binaryValues = true) {
     const safe_write::Status s = f->Open(path, mode, ops);
     if (!s.ok())
         return FromSafeWrite(s);
-    return Inspect(f->fd(), static_cast<std::uint64_t>(f->status().st_size), L);
+    return Inspect(f->fd(), static_cast<std::uint64_t>(f->status().st_size), binaryValues, L);
 }
 
 // Writes the new end of the file from tailFrom: in place when it keeps its size and every
@@ -315,11 +341,12 @@ Status Apply(const std::string& path, const Wanted& wanted, bool makeTag,
 
 } // namespace
 
-Status Read(const std::string& path, Contents* contents) {
+Status Read(const std::string& path, Contents* contents, bool binaryValues) {
     *contents = Contents();
     safe_write::File f;
     Layout L;
-    const Status s = OpenInspected(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &L);
+    const Status s =
+        OpenInspected(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &L, binaryValues);
     if (s.ok())
         *contents = std::move(L.contents);
     return s;
@@ -363,7 +390,8 @@ Status RestoreTagRegion(const std::string& path, const TagRegion& region,
     if (!expected(f.status()))
         return Fail(Result::FileChanged);
     Layout L;
-    const Status inspected = Inspect(f.fd(), static_cast<std::uint64_t>(f.status().st_size), &L);
+    const Status inspected =
+        Inspect(f.fd(), static_cast<std::uint64_t>(f.status().st_size), true, &L);
     if (!inspected.ok())
         return inspected.result == Result::Malformed ? Fail(Result::FileChanged) : inspected;
     if (L.tailFrom != region.from)

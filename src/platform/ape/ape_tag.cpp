@@ -29,6 +29,9 @@ bool ValidKey(const std::uint8_t* key, std::size_t n) {
            std::all_of(key, key + n, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+// What is read at once for an item: its header, a key of any length and a short value.
+constexpr std::size_t kItemRead = 8 + 256 + 512;
+
 void PutFooter(std::uint8_t* p, std::uint32_t size, std::uint32_t count, std::uint32_t flags) {
     std::memcpy(p, "APETAGEX", 8);
     PutLe32(p + 8, kVersion2);
@@ -40,31 +43,50 @@ void PutFooter(std::uint8_t* p, std::uint32_t size, std::uint32_t count, std::ui
 
 } // namespace
 
-const char* ParseItems(const std::uint8_t* tag, std::size_t size, const Footer& footer,
-                       std::vector<Item>* items) {
+const char* ParseItems(const TagReader& read, std::size_t size, const Footer& footer,
+                       bool binaryValues, std::vector<Item>* items, bool* readFailed) {
     items->clear();
-    const std::size_t headerSize = footer.hasHeader() ? kFooterSize : 0;
-    const std::uint8_t* p = tag + headerSize;
-    const std::uint8_t* end = tag + size - kFooterSize;
+    *readFailed = false;
+    const std::size_t end = size - kFooterSize;
+    std::size_t p = footer.hasHeader() ? kFooterSize : 0;
+    // An item's header, key and (mostly) its value in one read.
+    std::vector<std::uint8_t> chunk;
     for (std::uint32_t i = 0; i < footer.count; ++i) {
         if (end - p < 9)
             return "an item of the APE tag runs past its end";
-        const std::uint32_t valueSize = Le32(p);
-        const std::uint32_t flags = Le32(p + 4);
-        const std::uint8_t* key = p + 8;
-        const std::uint8_t* nul = static_cast<const std::uint8_t*>(
-            std::memchr(key, 0, static_cast<std::size_t>(end - key)));
+        chunk.resize(std::min<std::size_t>(end - p, kItemRead));
+        if (!read(p, chunk.size(), chunk.data())) {
+            *readFailed = true;
+            return "";
+        }
+        const std::uint32_t valueSize = Le32(chunk.data());
+        Item item;
+        item.flags = Le32(chunk.data() + 4);
+        const std::uint8_t* key = chunk.data() + 8;
+        const auto* nul = static_cast<const std::uint8_t*>(
+            std::memchr(key, 0, std::min<std::size_t>(chunk.size() - 8, 256)));
         if (nul == nullptr)
             return "an item key of the APE tag has no end";
-        if (!ValidKey(key, static_cast<std::size_t>(nul - key)))
+        const std::size_t keySize = static_cast<std::size_t>(nul - key);
+        if (!ValidKey(key, keySize))
             return "an item key of the APE tag is not printable ASCII";
-        const std::uint8_t* value = nul + 1;
-        if (valueSize > static_cast<std::size_t>(end - value))
+        const std::size_t value = p + 8 + keySize + 1;
+        if (valueSize > end - value)
             return "an item value of the APE tag runs past its end";
-        Item item;
-        item.key.assign(reinterpret_cast<const char*>(key), static_cast<std::size_t>(nul - key));
-        item.flags = flags;
-        item.value.assign(value, value + valueSize);
+        item.key.assign(reinterpret_cast<const char*>(key), keySize);
+        item.valueSize = valueSize;
+        if (item.kind() == ItemKind::Binary && !binaryValues) {
+            item.valueRead = false;
+        } else if (value - p + valueSize <= chunk.size()) {
+            const std::uint8_t* v = chunk.data() + (value - p);
+            item.value.assign(v, v + valueSize);
+        } else {
+            item.value.resize(valueSize);
+            if (!read(value, valueSize, item.value.data())) {
+                *readFailed = true;
+                return "";
+            }
+        }
         items->push_back(std::move(item));
         p = value + valueSize;
     }
