@@ -9,6 +9,7 @@
 #include "ape_files.h"
 #include "platform/ape/ape.h"
 #include "platform/fs/safe_write.h"
+#include "platform/id3/id3v1_access.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
@@ -299,6 +300,16 @@ TEST(ApeWrite, RemoveTakesTheSevenFieldsOnly) {
     ASSERT_EQ(c.items.size(), 2u);
     EXPECT_EQ(c.items[0].key, "Composer");
     EXPECT_EQ(c.items[1].key, "Cover Art (Front)");
+
+    // An ID3v1 tag behind an APE tag loses every field, those the APE tag hides too (Album,
+    // Track and Genre are only in the ID3v1 tag here).
+    Copy both("ape/ape-v1.tta");
+    ASSERT_TRUE(ape::Remove(both.path).ok());
+    ASSERT_TRUE(ape::Read(both.path, &c).ok());
+    ASSERT_TRUE(c.hasV1);
+    const id3::Fields v1 = id3::ReadV1Tag(c.v1.data());
+    for (int i = 0; i < ape::kFieldCount; ++i)
+        EXPECT_EQ(v1[static_cast<id3::Field>(i)], "") << i;
 
     // Without an APE tag, only the ID3v1 fields are cleared: no tag is made.
     Copy only("ape/v1-only.wv");

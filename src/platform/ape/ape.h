@@ -134,8 +134,8 @@ struct WriteOptions {
 using Changes = std::vector<std::pair<Field, std::string>>;
 Status Write(const std::string& path, const Changes& changes, const WriteOptions& options = {});
 
-// Removes the fields' items (and clears them in an ID3v1 tag) in one write; a file without an
-// APE tag gets none. The tag itself stays, empty or not.
+// Removes the fields' items and clears every field of an ID3v1 tag (those an APE tag hides
+// too) in one write; a file without an APE tag gets none. The tag itself stays, empty or not.
 Status Remove(const std::string& path, const WriteOptions& options = {});
 
 // The bytes a write can change: from the APE tag's start (or the end of the audio) to the end

@@ -277,10 +277,13 @@ void SetItem(std::vector<Item>* items, Field field, const std::string& value) {
     *items = std::move(out);
 }
 
-// The shared write: the fields given set (nullopt: left), a new APE tag only when makeTag.
+// The shared write: the fields given set (nullopt: left). A write makes an APE tag when there
+// is none; a removal does not, and clears every field of an ID3v1 tag, those hidden behind an
+// APE tag too.
 using Wanted = std::array<std::optional<std::string>, kFieldCount>;
+enum class Mode { Write, Remove };
 
-Status Apply(const std::string& path, const Wanted& wanted, bool makeTag,
+Status Apply(const std::string& path, const Wanted& wanted, Mode mode,
              const WriteOptions& options) {
     safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
     safe_write::File f;
@@ -289,8 +292,17 @@ Status Apply(const std::string& path, const Wanted& wanted, bool makeTag,
         return s;
     Contents& c = L.contents;
     const std::array<std::string, kFieldCount> shown = ShownFields(c);
+    const bool removal = mode == Mode::Remove;
+    std::array<std::string, kFieldCount> v1Fields;
+    if (c.hasV1) {
+        const id3::Fields v1 = id3::ReadV1Tag(c.v1.data());
+        for (int i = 0; i < kFieldCount; ++i)
+            v1Fields[static_cast<std::size_t>(i)] = v1[static_cast<id3::Field>(i)];
+    }
     bool changes = false;
     for (int i = 0; i < kFieldCount; ++i) {
+        if (removal && !v1Fields[static_cast<std::size_t>(i)].empty())
+            changes = true;
         const auto& value = wanted[static_cast<std::size_t>(i)];
         if (value && !SameAsShown(static_cast<Field>(i), *value, shown[static_cast<std::size_t>(i)],
                                   options))
@@ -304,7 +316,7 @@ Status Apply(const std::string& path, const Wanted& wanted, bool makeTag,
     id3::WriteOptions v1Options;
     v1Options.genreNames = options.genreNames;
     v1Options.genreCount = options.genreCount;
-    const bool tag = c.hasApe || makeTag;
+    const bool tag = c.hasApe || !removal;
     if (!c.hasApe && tag) {
         // A new tag starts with what the ID3v1 tag shows (a genre number by its name).
         for (int i = 0; i < kFieldCount; ++i) {
@@ -321,11 +333,12 @@ Status Apply(const std::string& path, const Wanted& wanted, bool makeTag,
     for (int i = 0; i < kFieldCount; ++i) {
         const auto& value = wanted[static_cast<std::size_t>(i)];
         const Field field = static_cast<Field>(i);
-        if (!value || SameAsShown(field, *value, shown[static_cast<std::size_t>(i)], options))
+        if (!value)
             continue;
-        if (tag)
+        const bool same = SameAsShown(field, *value, shown[static_cast<std::size_t>(i)], options);
+        if (tag && !same)
             SetItem(&c.items, field, *value);
-        if (c.hasV1)
+        if (c.hasV1 && (!same || removal))
             id3::SetV1Field(c.v1.data(), static_cast<id3::Field>(i), *value, v1Options);
     }
     std::vector<std::uint8_t> tail;
@@ -356,13 +369,13 @@ Status Write(const std::string& path, const Changes& changes, const WriteOptions
     Wanted wanted;
     for (const auto& [field, value] : changes)
         wanted[static_cast<std::size_t>(field)] = value;
-    return Apply(path, wanted, true, options);
+    return Apply(path, wanted, Mode::Write, options);
 }
 
 Status Remove(const std::string& path, const WriteOptions& options) {
     Wanted wanted;
     wanted.fill(std::string());
-    return Apply(path, wanted, false, options);
+    return Apply(path, wanted, Mode::Remove, options);
 }
 
 Status CaptureTagRegion(const std::string& path, TagRegion* region) {
