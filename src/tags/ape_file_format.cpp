@@ -103,6 +103,8 @@ AudioInfo ShownAudio(const ape::AudioDetails& in) {
     out.bitrate = in.bitrate;
     out.frequency = in.sampleRate;
     out.channels = in.channels;
+    if (in.channels > 2) // the window names one and two channels itself
+        out.mode = std::to_string(in.channels) + " channels";
     out.bitsPerSample = in.bitsPerSample;
     out.codec = ape::CodecName(in.codec);
     return out;

@@ -153,6 +153,21 @@ TEST(ApeFormat, ReadsWhatMutagenReads) {
     }
 }
 
+// More than two channels (mutagen reads only WavPack's mono flag): ffprobe's count, and the
+// window's mode names it.
+TEST(ApeFormat, ReadsTheChannelsOfAMultichannelWavPack) {
+    const std::string path = twtest::Fixture("ape/six-channels.wv");
+    int status = -1;
+    const std::string probed = twtest::Run(
+        "ffprobe -v error -show_entries stream=channels -of csv=p=0 " + ShellQuote(path), &status);
+    ASSERT_EQ(status, 0);
+    TagRow row;
+    ASSERT_TRUE(ReadTagRow(path, &row).Ok());
+    EXPECT_EQ(std::to_string(row.audio->channels) + "\n", probed);
+    EXPECT_EQ(row.audio->mode, "6 channels");
+    EXPECT_EQ(row.texts[0], "Six Channels");
+}
+
 // Files a write can change, each checked against mutagen and ffmpeg.
 const char* const kWritable[] = {
     "ape/tagged.wv",  "ape/ape-v1.tta", "ape/v1-only.wv", "ape/untagged.tta",
