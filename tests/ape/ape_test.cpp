@@ -1,6 +1,8 @@
 // The APE layer on its own: the codec headers on byte-built buffers, and writes on the fixtures
 // (made by ffmpeg and mutagen, and the peer files): where they go (in place or a new file),
 // what they keep, what they refuse.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -365,6 +367,21 @@ TEST(ApeWrite, AFailedWriteLeavesTheFileAsItWas) {
         EXPECT_EQ(s.result, ape::Result::WriteFailed) << title.size();
         EXPECT_EQ(f.Now(), before);
     }
+}
+
+// A file with other hard links cannot be replaced (the links would keep the old bytes): a
+// write within one block goes in place, one that needs a new file is refused, both links alike.
+TEST(ApeWrite, AHardLinkedFileIsWrittenInPlaceOrNotAtAll) {
+    Copy f("ape/tagged.wv");
+    const std::string link = f.dir.PathOf("link.wv");
+    ASSERT_EQ(::link(f.path.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(ape::Write(f.path, {{ape::Field::Genre, "Jazz"}}).ok());
+    EXPECT_EQ(At(Shown(link), ape::Field::Genre), "Jazz");
+    const Bytes before = f.Now();
+    EXPECT_EQ(ape::Write(f.path, {{ape::Field::Title, std::string(2000, 'h')}}).result,
+              ape::Result::HardLinked);
+    EXPECT_EQ(f.Now(), before);
+    EXPECT_EQ(twtest::ReadBytes(link), before);
 }
 
 TEST(ApeRegion, PutsTheTagsBackByteForByte) {
