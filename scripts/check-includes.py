@@ -227,7 +227,8 @@ def probe(build):
             flags.append(word)
     cases = [("platform/ui/row_store.h", False), ("platform/asf/header_parser.h", False),
              ("platform/fs/safe_write.h", False), ("platform/asf/metadata_editor.h", False),
-             ("platform/id3/id3.h", False), ("tags/media_tag_access.h", True),
+             ("platform/id3/id3.h", False), ("platform/ape/ape.h", False),
+             ("tags/media_tag_access.h", True),
              ("tags/tag_snapshot.h", True), ("platform/ui/dialog.h", True)]
     faults = []
     with tempfile.TemporaryDirectory(prefix="tw-probe-") as scratch:
