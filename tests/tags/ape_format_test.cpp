@@ -107,7 +107,7 @@ const char* const kFiles[] = {
     "ape/id3v2.tta",        "ape/id3v2.mpc",  "ape/sv8.mpc",          "ape/apev1.wv",
     "peer/full.ape",        "peer/image.ape", "peer/empty.ape",       "peer/oldape.ape",
     "peer/unparseable.ape", "peer/full.wv",   "peer/empty.wv",        "peer/unparseable.wv",
-    "peer/full.mpc",        "peer/empty.mpc", "peer/unparseable.mpc",
+    "peer/full.mpc",        "peer/empty.mpc", "peer/unparseable.mpc", "ape/mpeg-inside.tta",
 };
 
 const char* CodecOf(const std::string& path) {
@@ -258,7 +258,9 @@ for k in ('TIT2', 'TPE1', 'TCON'):
 TEST(ApeFormat, IsNotTakenForAnMp3BehindAnId3v2Tag) {
     for (const auto& [fixture, codec, title] :
          {std::tuple<const char*, const char*, const char*>{"ape/id3v2.tta", "TTA", "Behind ID3v2"},
-          {"ape/id3v2.mpc", "Musepack", "Musepack Behind ID3v2"}}) {
+          {"ape/id3v2.mpc", "Musepack", "Musepack Behind ID3v2"},
+          // MPEG frames right behind the TrueAudio header: found, but inside another format.
+          {"ape/mpeg-inside.tta", "TTA", "Frames Inside"}}) {
         ScratchDir dir;
         const std::string path = dir.PathOf("named.mp3");
         const Bytes bytes = twtest::ReadBytes(twtest::Fixture(fixture));
