@@ -134,8 +134,7 @@ public:
 
     bool NameSuggests(std::string_view path) const override {
         for (const std::string_view ending : {".wma", ".wmv", ".asf"}) {
-            if (path.size() >= ending.size() &&
-                text::EqualsNoCase(path.substr(path.size() - ending.size()), ending))
+            if (text::EndsWithNoCase(path, ending))
                 return true;
         }
         return false;

@@ -45,6 +45,11 @@ TEST(FormatRegistry, PicksTheFormatByContentWhateverTheName) {
         {dir.Copy("v24.mp3", "mp3 named.wma"), "MP3"},
         {dir.Copy("not-mpeg.mp3", "neither.wma"), ""},
         {dir.Copy("not-asf.wma", "neither.mp3"), ""},
+        {dir.Copy("ape/tagged.wv"), "APE"},
+        {dir.Copy("ape/id3v2.tta", "tta behind id3v2 named.mp3"), "APE"},
+        {dir.Copy("ape/id3v2.mpc", "musepack behind id3v2 named.mp3"), "APE"},
+        {dir.Copy("ape/mpeg-inside.tta", "mpeg frames inside tta named.mp3"), "APE"},
+        {dir.Copy("v23.mp3", "mp3 named.wv"), "MP3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

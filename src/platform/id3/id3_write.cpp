@@ -7,6 +7,7 @@
 #include "platform/id3/frame_edits.h"
 #include "platform/id3/frame_table.h"
 #include "platform/id3/id3_file.h"
+#include "platform/id3/id3v1_access.h"
 #include "platform/text/ascii.h"
 
 namespace id3 {
@@ -17,22 +18,6 @@ using namespace detail;
 
 // The largest stretch of a tag compared with its new bytes to find what really changes.
 constexpr std::uint64_t kMaxCompare = std::uint64_t{1} << 20;
-
-int GenreByte(const std::string& value, const WriteOptions& options) {
-    if (value.empty())
-        return 255;
-    const int number = GenreNumber(value);
-    if (number >= 0)
-        return number;
-    if (options.genreNames != nullptr) {
-        for (int i = 0; i < options.genreCount && i < 255; ++i) {
-            if (options.genreNames[i] != nullptr &&
-                text::EqualsNoCase(options.genreNames[i], value))
-                return i;
-        }
-    }
-    return 255;
-}
 
 // Whether a value given for a field is what the field shows already: the same text, or for
 // a numeric genre the name the genre table gives it (what the window shows for it).
@@ -115,7 +100,7 @@ bool V1Change(const Inspected& file, std::uint64_t fileSize,
         return false;
     std::vector<std::uint8_t> bytes(file.v1.begin(), file.v1.end());
     for (const auto& [field, value] : changes)
-        SetV1(bytes.data(), field, value, GenreByte(value, options));
+        SetV1(bytes.data(), field, value, V1GenreByte(value, options));
     return Narrowed(fileSize - kV1Size, bytes,
                     std::vector<std::uint8_t>(file.v1.begin(), file.v1.end()), change);
 }
