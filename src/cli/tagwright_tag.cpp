@@ -436,12 +436,37 @@ int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     return 0;
 }
 
+// A format named by its codec (MP4, FLAC, ...): duration, bit rate, size, rate, channels, codec.
+int InfoCodec(const std::string& path, const AudioInfo& a, bool json) {
+    const std::string duration = std::to_string(a.duration100ns);
+    const std::string size = std::to_string(a.fileSize);
+    if (json) {
+        std::printf("{\"file\": %s, \"duration\": %s, \"bitrate\": %u, \"fileSize\": %s, "
+                    "\"sampleRate\": %d, \"channels\": %d, \"codec\": %s, "
+                    "\"bitsPerSample\": %d}\n",
+                    JsonString(path).c_str(), duration.c_str(), a.bitrate, size.c_str(),
+                    a.frequency, a.channels, JsonString(a.codec).c_str(), a.bitsPerSample);
+        return 0;
+    }
+    std::printf("Duration: %s\n", duration.c_str());
+    std::printf("Bitrate: %u\n", a.bitrate);
+    std::printf("File size: %s\n", size.c_str());
+    std::printf("Sample rate: %d\n", a.frequency);
+    std::printf("Channels: %d\n", a.channels);
+    std::printf("Codec: %s\n", a.codec.c_str());
+    if (a.bitsPerSample != 0)
+        std::printf("Bits per sample: %d\n", a.bitsPerSample);
+    return 0;
+}
+
 int Info(const std::string& path, bool json) {
     FileDetails details;
     const TagResult r = ReadFileDetails(path, &details);
     if (!r.Ok())
         return Fail(path, r);
     if (!details.header) {
+        if (!details.audio.mpeg && !details.audio.codec.empty())
+            return InfoCodec(path, details.audio, json);
         if (!details.audio.mpeg)
             return Fail(path, TagFailure(TagStatus::UnsupportedFormat));
         return InfoMpeg(path, details.audio, json);

@@ -7,7 +7,11 @@
 namespace {
 
 std::vector<FileFormat*>& Formats() {
-    static std::vector<FileFormat*> formats = {&AsfFileFormat(), &Mp3FileFormat()};
+    static std::vector<FileFormat*> formats = {
+        &AsfFileFormat(),
+        &Mp3FileFormat(),
+        &Mp4FileFormat(),
+    };
     return formats;
 }
 
