@@ -87,5 +87,17 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
         exit 1
     }
     grep -E "stat::number_of_executed_units" "$work/id3.log" || true
+    echo "== A short fuzzing run of the MP4 tag code (20 s) =="
+    cmake --build "$fuzz" --target mp4_fuzzer
+    mkdir "$work/mp4"
+    (cd "$work/mp4" && "$fuzz/bin/mp4_fuzzer" -max_total_time=20 \
+        -artifact_prefix="$work/artifacts/" -print_final_stats=1 . "$top/fuzz/mp4-corpus" \
+        2>"$work/mp4.log") || {
+        tail -n 60 "$work/mp4.log"
+        cp -r "$work/artifacts" "$fuzz/artifacts"
+        echo "The failing inputs are in $fuzz/artifacts" >&2
+        exit 1
+    }
+    grep -E "stat::number_of_executed_units" "$work/mp4.log" || true
 fi
 echo "All tests passed."

@@ -31,6 +31,9 @@ struct Walk {
     const Layout& layout;
     std::uint64_t at, end;
     const char** why;
+    // Where the children end: end, or where a terminator of zeros starts (a new child goes
+    // before it).
+    std::uint64_t tail = end;
 
     // The next child; false at the end. A parent may end in fewer than 8 bytes of zeros (a
     // terminator some writers put in udta); anything else that does not parse is Malformed.
@@ -41,6 +44,7 @@ struct Walk {
         const std::uint64_t left = end - at;
         const std::uint8_t* p = layout.At(at);
         if (left < 8) {
+            tail = at;
             for (std::uint64_t i = 0; i < left; ++i)
                 if (p[i] != 0)
                     *bad = true;
@@ -340,7 +344,6 @@ Result WalkMoov(Layout* l, const char** why) {
             }
         } else if (b.type == kUdta && l->path.size() == 1) {
             l->path.push_back(b);
-            l->list.offset = b.end();
             Walk u{*l, b.body(), b.end(), why};
             Box m;
             while (u.Next(&m, &bad)) {
@@ -352,7 +355,6 @@ Result WalkMoov(Layout* l, const char** why) {
                     *why = "the meta box is cut short";
                     return Result::Malformed;
                 }
-                l->list.offset = m.end();
                 Box meta = m;
                 meta.header += l->metaPrefix;
                 Walk children{*l, meta.body(), meta.end(), why};
@@ -365,13 +367,19 @@ Result WalkMoov(Layout* l, const char** why) {
                 }
                 if (bad)
                     return Result::Malformed;
+                if (!l->hasList)
+                    l->list.offset = children.tail;
             }
             if (bad)
                 return Result::Malformed;
+            if (l->path.size() == 2)
+                l->list.offset = u.tail;
         }
     }
     if (bad)
         return Result::Malformed;
+    if (l->path.size() == 1)
+        l->list.offset = w.tail;
     if (l->hasList) {
         if (const Result r = ParseList(l, why); r != Result::Ok)
             return r;
