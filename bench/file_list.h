@@ -1,5 +1,6 @@
-/* What the floor programs share: the *.wma files under a folder, listed before the timing, and
- * THREADS threads that each run the same function until the files are used up. */
+/* What the floor programs share: the *.wma files under a folder (or those ending in
+ * $FLOOR_EXT, e.g. ".m4a"), listed before the timing, and THREADS threads that each run the same
+ * function until the files are used up. */
 #pragma once
 
 #include <dirent.h>
@@ -25,7 +26,7 @@ static void add(const char* path) {
     paths[count++] = strdup(path);
 }
 
-/* Every *.wma file under folder, subfolders first where the listing meets them. */
+/* Every *.wma (or $FLOOR_EXT) file under folder, subfolders first where the listing meets them. */
 static void walk(const char* folder) {
     DIR* dir = opendir(folder);
     if (!dir)
@@ -36,10 +37,11 @@ static void walk(const char* folder) {
         if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
             continue;
         snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
-        size_t n = strlen(e->d_name);
+        const char* ext = getenv("FLOOR_EXT") ? getenv("FLOOR_EXT") : ".wma";
+        size_t n = strlen(e->d_name), m = strlen(ext);
         if (e->d_type == DT_DIR)
             walk(path);
-        else if (n > 4 && !strcasecmp(e->d_name + n - 4, ".wma"))
+        else if (n > m && !strcasecmp(e->d_name + n - m, ext))
             add(path);
     }
     closedir(dir);

@@ -9,9 +9,9 @@ namespace mp4::detail {
 
 namespace {
 
-// What a read takes at once from the start of the file: ftyp and moov of most files whose moov
-// comes first.
-constexpr std::size_t kHeadRead = 65536;
+// What a read takes at once from the start of the file: ftyp and the moov of a short file whose
+// moov comes first, with little of the audio after it (a larger moov is read on its own).
+constexpr std::size_t kHeadRead = 4096;
 
 constexpr std::uint32_t kFtyp = TypeOf("ftyp");
 constexpr std::uint32_t kMoov = TypeOf("moov");
