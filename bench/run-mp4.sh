@@ -54,34 +54,8 @@ hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$results/sca
     -n "TagLib one-pass read" "$work/taglib_mp4 read $corpus" >&2
 
 # --- Write Tags, Album only ---------------------------------------------------------------------
-fresh() { # fresh NAME: a new copy of the corpus, removed at the end
-    rm -rf "$work/w-$1"
-    cp -a "$corpus" "$work/w-$1"
-    copies+=("$work/w-$1")
-}
-for run in $(seq "$write_runs"); do
-    fresh "ours-$run"
-    fresh "taglib-sync-$run"
-    fresh "floor-$run"
-done
-sync
-for run in $(seq "$write_runs"); do
-    album="Album set by Write Tags, run $(printf %05d "$run")"
-    sync
-    "$bin/bench_write" "$work/w-ours-$run" "$album" | sed "s/^/kind=growing /" >>"$results/write.txt"
-    sync
-    echo "kind=taglib-sync write_s=$(walltime "$work/taglib_mp4" set-album --sync "$album" "$work/w-taglib-sync-$run")" >>"$results/write.txt"
-    sync
-    "$bin/floor_replace" -j 16 "$work/w-floor-$run" | sed 's/seconds=/write_s=/; s/^/kind=floor-replace /' >>"$results/write.txt"
-    tp=$work/w-taglib-padded-$run
-    cp -a "$work/w-ours-$run" "$tp"
-    copies+=("$tp")
-    again="Album set by Write Tags, again $(printf %05d "$run")"
-    sync
-    "$bin/bench_write" "$work/w-ours-$run" "$again" | sed "s/^/kind=in-place /" >>"$results/write.txt"
-    sync
-    echo "kind=taglib write_s=$(walltime "$work/taglib_mp4" set-album "$again" "$tp")" >>"$results/write.txt"
-done
+taglib_set() { "$work/taglib_mp4" set-album "$@"; }
+album_writes "$corpus" "$write_runs"
 
 # --- summary --------------------------------------------------------------------------------------
 python3 - "$results" "$n" <<'PYEOF' | tee "$results/mp4.md"
