@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
             std::printf("%s\t%s\t%s\t%s\t%u\t%s\t%u\t%s\t%d\t%d\n", p.c_str(),
                         t->title().toCString(true), t->artist().toCString(true),
                         t->album().toCString(true), t->year(), t->comment().toCString(true),
-                        t->track(), t->genre().toCString(true),
-                        a ? a->lengthInMilliseconds() : -1, a ? a->bitrate() : -1);
+                        t->track(), t->genre().toCString(true), a ? a->lengthInMilliseconds() : -1,
+                        a ? a->bitrate() : -1);
             continue;
         }
         t->setAlbum(TagLib::String(album, TagLib::String::UTF8));
@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
         }
         bad += saved ? 0 : 1;
     }
-    std::fprintf(stderr, "taglib_mp4 %s: %zu files, %ld failed\n", mode.c_str(), files.size(),
-                 bad);
+    std::fprintf(stderr, "taglib_mp4 %s: %zu files, %ld failed\n", mode.c_str(), files.size(), bad);
     return bad != 0;
 }
