@@ -465,7 +465,7 @@ int Info(const std::string& path, bool json) {
     if (!r.Ok())
         return Fail(path, r);
     if (!details.header) {
-        if (!details.audio.codec.empty())
+        if (!details.audio.mpeg && !details.audio.codec.empty())
             return InfoCodec(path, details.audio, json);
         if (!details.audio.mpeg)
             return Fail(path, TagFailure(TagStatus::UnsupportedFormat));

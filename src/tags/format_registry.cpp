@@ -7,8 +7,12 @@
 namespace {
 
 std::vector<FileFormat*>& Formats() {
-    static std::vector<FileFormat*> formats = {&AsfFileFormat(), &Mp3FileFormat(),
-                                               &ApeFileFormat()};
+    static std::vector<FileFormat*> formats = {
+        &AsfFileFormat(),
+        &Mp3FileFormat(),
+        &Mp4FileFormat(),
+        &ApeFileFormat(),
+    };
     return formats;
 }
 
