@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cli_text.h"
+#include "cli/lookup_command.h"
 #include "filelist/folder_path.h"
 #include "platform/jobs/thread_pool.h"
 #include "platform/text/ascii.h"
@@ -174,7 +176,7 @@ std::string Help() {
                       ". Records are sorted by FileName (letters without regard to case), then "
                       "by FilePath. CSV is the default.",
                   27) +
-           kHelpRest;
+           kLookupHelp + kHelpRest;
 }
 
 // The one-line hint after a usage error.
@@ -723,6 +725,13 @@ bool Parse(const std::string& command, int argc, char** argv, Arguments& args) {
 
 } // namespace
 
+std::string CliOneLine(const std::string& text) {
+    return OneLine(text);
+}
+std::string CliJsonString(std::string_view text) {
+    return JsonString(text);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
         return UsageError("no command given");
@@ -735,6 +744,8 @@ int main(int argc, char** argv) {
         std::printf("tagwright-tag %s\n", TW_VERSION);
         return 0;
     }
+    if (command == "lookup")
+        return LookupCommand({argv + 2, argv + argc});
     const struct {
         const char* name;
         std::size_t operands;

@@ -41,7 +41,10 @@ std::string ArtistCredit(const QJsonValue& credit) {
         const QJsonObject o = part.toObject();
         QString name = o.value(QStringLiteral("name")).toString();
         if (name.isEmpty())
-            name = o.value(QStringLiteral("artist")).toObject().value(QStringLiteral("name")).toString();
+            name = o.value(QStringLiteral("artist"))
+                       .toObject()
+                       .value(QStringLiteral("name"))
+                       .toString();
         joined += (name + o.value(QStringLiteral("joinphrase")).toString()).toStdString();
     }
     return CleanOutsideText(joined);
@@ -87,8 +90,8 @@ Outcome<QJsonObject> AnswerObject(std::string_view json) {
 // The year at the start of a date ("1998-03-02" gives "1998"); "" when it does not start with
 // four digits.
 std::string YearOf(const std::string& date) {
-    if (date.size() < 4 || !std::all_of(date.begin(), date.begin() + 4,
-                                        [](char c) { return c >= '0' && c <= '9'; }))
+    if (date.size() < 4 ||
+        !std::all_of(date.begin(), date.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }))
         return "";
     return date.substr(0, 4);
 }

@@ -32,20 +32,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kLeastInterval = std::chrono::milliseconds(1000);
 
-// When the run's last request was sent, over every client.
+// When the run's last request was sent or ended, over every client.
 std::mutex g_turnMutex;
 std::optional<Clock::time_point> g_lastRequest;
-
-void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    // Kept to the end of the program (reachable, never destroyed).
-    static int argc = 1;
-    static char name[] = "tagwright";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* const app = new QCoreApplication(argc, argv);
-    (void)app;
-}
 
 // The seconds a Retry-After asks for: a number of seconds or an HTTP date; 1 when there is
 // none or it cannot be read.
@@ -79,6 +68,17 @@ struct Answer {
 
 } // namespace
 
+void EnsureCoreApplication() {
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    // Kept to the end of the program (reachable, never destroyed).
+    static int argc = 1;
+    static char name[] = "tagwright";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const app = new QCoreApplication(argc, argv);
+    (void)app;
+}
+
 std::string UserAgent() {
     return "Tagwright/" TW_VERSION " ( " TW_CONTACT " )";
 }
@@ -91,21 +91,23 @@ struct Client::Impl {
     QPointer<QNetworkReply> reply;
     QEventLoop* loop = nullptr;
 
-    // Runs the event loop for ms milliseconds; false when cancelled meanwhile.
-    bool Pause(std::chrono::milliseconds ms) {
-        if (cancelled)
-            return false;
-        if (ms.count() > 0) {
+    // Runs the event loop until the clock reaches until; false when cancelled meanwhile.
+    bool PauseUntil(Clock::time_point until) {
+        while (!cancelled) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0)
+                return true;
             QEventLoop wait;
             QTimer timer;
+            timer.setTimerType(Qt::PreciseTimer);
             timer.setSingleShot(true);
             QObject::connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
-            timer.start(static_cast<int>(ms.count()));
+            timer.start(static_cast<int>(left.count()));
             loop = &wait;
             wait.exec();
             loop = nullptr;
         }
-        return !cancelled;
+        return false;
     }
 
     // Waits until a second has passed since the run's last request, then takes the turn.
@@ -122,17 +124,18 @@ struct Client::Impl {
                 left = std::chrono::ceil<std::chrono::milliseconds>(*g_lastRequest +
                                                                     kLeastInterval - now);
             }
-            if (!Pause(left))
+            if (!PauseUntil(Clock::now() + left))
                 return false;
         }
     }
 
-    // Counts a retry's wait down for the observer.
+    // Waits seconds before a retry, telling the observer the whole seconds left each second.
     bool WaitToRetry(int seconds) {
+        const Clock::time_point start = Clock::now();
         for (int left = seconds; left > 0; --left) {
             if (waitObserver)
                 waitObserver(left);
-            if (!Pause(std::chrono::milliseconds(1000)))
+            if (!PauseUntil(start + std::chrono::seconds(seconds - left + 1)))
                 return false;
         }
         return !cancelled;
@@ -179,10 +182,11 @@ struct Client::Impl {
                 r->abort();
             }
         });
-        QObject::connect(r, &QNetworkReply::sslErrors, &handlers, [&](const QList<QSslError>& errors) {
-            for (const QSslError& e : errors)
-                certificateErrors << e.errorString();
-        });
+        QObject::connect(r, &QNetworkReply::sslErrors, &handlers,
+                         [&](const QList<QSslError>& errors) {
+                             for (const QSslError& e : errors)
+                                 certificateErrors << e.errorString();
+                         });
         QObject::connect(r, &QNetworkReply::finished, &finished, &QEventLoop::quit);
         timer.start(options.timeoutMs);
         if (!r->isFinished() && !cancelled) {
@@ -201,8 +205,8 @@ struct Client::Impl {
         if (cancelled) {
             answer.error = kCancelled;
         } else if (timedOut) {
-            answer.error = "Could not reach " + host + ": no answer within " +
-                           SecondsText(options.timeoutMs);
+            answer.error =
+                "Could not reach " + host + ": no answer within " + SecondsText(options.timeoutMs);
         } else if (tooLarge) {
             answer.error = "The answer of " + host + " is larger than " +
                            std::to_string(options.largestAnswer / (1024 * 1024)) +
@@ -223,12 +227,18 @@ struct Client::Impl {
         }
         reply = nullptr;
         r->deleteLater();
+        // The next turn counts from the end of this request too, so that no two requests reach
+        // the server within a second however long this one took.
+        {
+            const std::lock_guard<std::mutex> lock(g_turnMutex);
+            g_lastRequest = Clock::now();
+        }
         return answer;
     }
 };
 
 Client::Client(ClientOptions options) : m_impl(std::make_unique<Impl>()) {
-    EnsureApplication();
+    EnsureCoreApplication();
     m_impl->options = std::move(options);
     m_impl->network = std::make_unique<QNetworkAccessManager>();
 }
@@ -270,7 +280,8 @@ Outcome<std::string> Client::Get(const std::string& url) {
         if (answer.status == 503 || answer.status == 429) {
             if (attempt == d.options.retries)
                 return Result::Failed(said + " (tried " + std::to_string(attempt + 1) + " times)");
-            if (!d.WaitToRetry(std::min(RetryAfterSeconds(answer.retryAfter), d.options.longestWaitS)))
+            if (!d.WaitToRetry(
+                    std::min(RetryAfterSeconds(answer.retryAfter), d.options.longestWaitS)))
                 return Result::Failed(kCancelled);
             continue;
         }

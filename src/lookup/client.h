@@ -25,15 +25,19 @@ namespace lookup {
 inline constexpr char kCancelled[] = "Cancelled";
 
 struct ClientOptions {
-    std::string server = kDefaultServer; // its base URL: scheme, host, port, maybe a path
-    int timeoutMs = 10'000;              // per request, from sending to the last byte
-    int retries = 3;                     // after a 503 or 429 answer
-    int longestWaitS = 60;               // a longer Retry-After waits this long
+    std::string server = kDefaultServer;          // its base URL: scheme, host, port, maybe a path
+    int timeoutMs = 10'000;                       // per request, from sending to the last byte
+    int retries = 3;                              // after a 503 or 429 answer
+    int longestWaitS = 60;                        // a longer Retry-After waits this long
     std::int64_t largestAnswer = 8 * 1024 * 1024; // bytes; a larger answer is refused
 };
 
 // "Tagwright/VERSION ( CONTACT )"
 std::string UserAgent();
+
+// Makes a Qt core application, kept to the end of the program, when the program has none (a
+// command-line program); the client's constructor calls it.
+void EnsureCoreApplication();
 
 class Client {
 public:

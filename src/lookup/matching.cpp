@@ -105,7 +105,8 @@ TrackRef TrackByNumber(const Release& release, std::string_view trackText) {
     }
     int before = 0;
     for (int m = 0; m < media; ++m) {
-        const int count = static_cast<int>(release.media[static_cast<std::size_t>(m)].tracks.size());
+        const int count =
+            static_cast<int>(release.media[static_cast<std::size_t>(m)].tracks.size());
         if (number <= before + count)
             return {m, number - before - 1};
         before += count;
@@ -133,8 +134,8 @@ std::string TrackLabel(const Release& release, TrackRef track) {
            std::to_string(TrackAt(release, track).position);
 }
 
-std::array<ProposedCell, kProposedFieldCount> ProposedCells(const FileTags& file,
-                                                            const Release& release, TrackRef track) {
+std::array<ProposedCell, kProposedFieldCount>
+ProposedCells(const FileTags& file, const Release& release, TrackRef track) {
     const std::string* old[] = {&file.title, &file.artist, &file.album,
                                 &file.year,  &file.track,  &file.genre};
     std::array<ProposedCell, kProposedFieldCount> cells;

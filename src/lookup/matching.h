@@ -37,8 +37,8 @@ struct TrackRef {
 enum class MatchedBy { Number, LengthAndTitle };
 
 // The fields the lookup fills, in the order of the window's columns.
-inline constexpr const char* kProposedFields[] = {"Title", "Artist", "Album", "Year", "Track",
-                                                  "Genre"};
+inline constexpr const char* kProposedFields[] = {"Title", "Artist", "Album",
+                                                  "Year",  "Track",  "Genre"};
 inline constexpr int kProposedFieldCount = static_cast<int>(std::size(kProposedFields));
 
 struct ProposedCell {
@@ -48,9 +48,10 @@ struct ProposedCell {
 };
 
 struct FileProposal {
-    TrackRef track;         // invalid: unmatched
-    bool ticked = false;    // written when accepted; unmatched files are not
-    std::array<ProposedCell, kProposedFieldCount> cells{}; // by kProposedFields; new = old when unmatched
+    TrackRef track;      // invalid: unmatched
+    bool ticked = false; // written when accepted; unmatched files are not
+    // By kProposedFields; each new text is the old one when the file is unmatched.
+    std::array<ProposedCell, kProposedFieldCount> cells{};
 };
 
 struct MatchResult {

@@ -12,8 +12,8 @@ inline constexpr char kDefaultServer[] = "https://musicbrainz.org";
 
 // A selected file as the lookup sees it: its path and the texts of its fields.
 struct FileTags {
-    std::string path;
-    std::string title, artist, album, year, track, genre;
+    std::string path{};
+    std::string title{}, artist{}, album{}, year{}, track{}, genre{};
     int lengthMs = -1; // -1: not known
 };
 

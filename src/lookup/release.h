@@ -51,9 +51,10 @@ struct Release {
     std::string title;
     std::string artist;
     std::string date;
-    std::string year;                // the date's year ("" when it has none)
-    std::vector<std::string> genres; // most votes first; the release group's when the release has none
-    std::vector<Medium> media;       // by position
+    std::string year; // the date's year ("" when it has none)
+    // Most votes first; the release group's when the release has none.
+    std::vector<std::string> genres;
+    std::vector<Medium> media; // by position
 
     int TrackCount() const {
         int count = 0;
