@@ -45,12 +45,14 @@ PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text", "pl
 # Folder of src/: the folders it may include from, besides itself. "" is src/ itself (main.cpp).
 # A folder listed here need not exist yet.
 LAYERS = {
-    "": TOOL + ["lookup", "tags", "resources"] + PLATFORM,
-    **{tool: TOOL + ["lookup", "tags", "resources"] + PLATFORM for tool in TOOL},
+    "": TOOL + ["lookup", "lookup/ui", "tags", "resources"] + PLATFORM,
+    **{tool: TOOL + ["lookup", "lookup/ui", "tags", "resources"] + PLATFORM for tool in TOOL},
     # The command-line companion, beside the window: it reaches the tags as the window does.
     "cli": ["filelist", "lookup", "tags", "platform/jobs", "platform/text"],
     # The online lookup (Qt Core and Network inside, plain data in its public headers).
     "lookup": ["tags", "platform/text"],
+    # Its dialog, built with the dialog framework.
+    "lookup/ui": ["lookup", "resources", "platform/ui", "platform/text"],
     "tags": ["platform/asf", "platform/id3", "platform/fs", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],
