@@ -80,12 +80,12 @@ TEST_F(LookupDlgTest, SearchChooseTickOffMoveAndWriteGiveTheAcceptedChanges) {
             ASSERT_TRUE(twtest::WaitFor([&] { return Rows(d, IDC_LU_CANDIDATES) == 3; }, 10000));
             EXPECT_EQ(Cell(d, IDC_LU_CANDIDATES, 0, 0), "Morning Light");
             EXPECT_EQ(Cell(d, IDC_LU_CANDIDATES, 0, 1), "Aurora Lane & The Harbour Strings");
-            EXPECT_EQ(Cell(d, IDC_LU_CANDIDATES, 0, 5), "2\xC3\x97" "CD");
+            EXPECT_EQ(Cell(d, IDC_LU_CANDIDATES, 0, 5), "2\xC3\x97"
+                                                        "CD");
             EXPECT_EQ(Cell(d, IDC_LU_CANDIDATES, 2, 6), "64");
             twtest::ClickRow(d, IDC_LU_CANDIDATES, 0);
             ASSERT_TRUE(twtest::WaitFor([&] { return Rows(d, IDC_LU_PREVIEW) == 3; }, 10000));
-            EXPECT_EQ(Text(d, IDC_LU_STATUS),
-                      "Matched by track number; 5 tracks on the release.");
+            EXPECT_EQ(Text(d, IDC_LU_STATUS), "Matched by track number; 5 tracks on the release.");
             // Write, File, Track, then old and new of Title, Artist, Album, Year, Track, Genre.
             EXPECT_EQ(Cell(d, IDC_LU_PREVIEW, 1, 0), "Yes");
             EXPECT_EQ(Cell(d, IDC_LU_PREVIEW, 1, 1), "02.wma");
@@ -119,12 +119,9 @@ TEST_F(LookupDlgTest, SearchChooseTickOffMoveAndWriteGiveTheAcceptedChanges) {
     ASSERT_EQ(dlg.m_writes.size(), 2u);
     EXPECT_EQ(dlg.m_writes[0].path, kAlbum[0].path);
     const std::vector<std::pair<std::string, std::string>> first = {
-        {"Title", "Lanterns"},
-        {"Artist", "Aurora Lane & The Harbour Strings"},
-        {"Album", "Morning Light"},
-        {"Year", "1998"},
-        {"Track", "5/5"},
-        {"Genre", "Rock"}};
+        {"Title", "Lanterns"},      {"Artist", "Aurora Lane & The Harbour Strings"},
+        {"Album", "Morning Light"}, {"Year", "1998"},
+        {"Track", "5/5"},           {"Genre", "Rock"}};
     EXPECT_EQ(dlg.m_writes[0].fields, first);
     EXPECT_EQ(dlg.m_writes[1].path, kAlbum[1].path);
     EXPECT_EQ(dlg.m_writes[1].fields.front(),

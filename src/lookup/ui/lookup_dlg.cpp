@@ -146,16 +146,16 @@ void CLookupDlg::OnSearch() {
     for (std::size_t i = 0; i < m_candidates.size(); ++i) {
         const lookup::Candidate& c = m_candidates[i];
         const int row = m_listCandidates.InsertItem(static_cast<int>(i), c.title);
-        const std::string cells[] = {c.artist, c.date, c.country, std::to_string(c.trackCount),
-                                     c.format, std::to_string(c.score)};
+        const std::string cells[] = {c.artist,  c.date,
+                                     c.country, std::to_string(c.trackCount),
+                                     c.format,  std::to_string(c.score)};
         for (int col = 0; col < static_cast<int>(std::size(cells)); ++col)
             m_listCandidates.SetItemText(row, col + 1, cells[col]);
     }
-    EndRequest(m_candidates.empty()
-                   ? "No release found for " + searchText + "."
-                   : std::to_string(m_candidates.size()) +
-                         (m_candidates.size() == 1 ? " release" : " releases") +
-                         " found; choose one to see what it changes.");
+    EndRequest(m_candidates.empty() ? "No release found for " + searchText + "."
+                                    : std::to_string(m_candidates.size()) +
+                                          (m_candidates.size() == 1 ? " release" : " releases") +
+                                          " found; choose one to see what it changes.");
 }
 
 void CLookupDlg::OnCandidateChanged(ui::Notification& n) {
@@ -170,8 +170,7 @@ void CLookupDlg::OnCandidateChanged(ui::Notification& n) {
     m_proposals.clear();
     m_listPreview.DeleteAllItems();
     ShowRowControls();
-    const auto fetched =
-        StartRequest("Fetching " + chosen.title + " ...").FetchRelease(chosen.id);
+    const auto fetched = StartRequest("Fetching " + chosen.title + " ...").FetchRelease(chosen.id);
     if (!fetched.ok()) {
         m_shownId.clear();
         EndRequest(fetched.error);
@@ -243,9 +242,8 @@ void CLookupDlg::ShowRowControls() {
         for (int t = 0; t < static_cast<int>(tracks.size()); ++t) {
             const int entry = m_comboTrack.AddString(TrackEntry(m_release, {m, t}));
             // Item data: the medium and track, both from 0, packed; 0 is "no track".
-            m_comboTrack.SetItemData(entry, (static_cast<std::uintptr_t>(m) << 16 |
-                                             static_cast<std::uintptr_t>(t)) +
-                                                1);
+            m_comboTrack.SetItemData(
+                entry, (static_cast<std::uintptr_t>(m) << 16 | static_cast<std::uintptr_t>(t)) + 1);
             if (p.track == lookup::TrackRef{m, t})
                 current = entry;
         }
