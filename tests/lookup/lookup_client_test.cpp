@@ -172,6 +172,17 @@ TEST(LookupClient, ARefusedConnectionOrABadAddressIsAnError) {
     EXPECT_EQ(client.FetchRelease("../artist").error, "Not a MusicBrainz release ID: ../artist");
 }
 
+TEST(LookupClient, ACertificateTheSystemDoesNotTrustIsRefusedAndSaidSo) {
+    TestServer server([](const ServedRequest&, int) { return twtest::AnswerFile("search.json"); },
+                      true);
+    lookup::Client client(At(server));
+    const std::string error = client.Search("release:\"x\"").error;
+    EXPECT_EQ(error.rfind("Could not reach 127.0.0.1: its certificate was refused (", 0), 0u)
+        << error;
+    EXPECT_NE(error.find("self-signed"), std::string::npos) << error;
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST(LookupServerSetting, TheChoiceThenTheEnvironmentThenTheSettingThenTheDefault) {
     twtest::ScratchDir config;
     ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);

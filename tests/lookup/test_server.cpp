@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -67,46 +72,64 @@ struct TestServer::Thread {
     QPointer<QEventLoop> loop;
 };
 
-TestServer::TestServer(Handler handler) : m_handler(std::move(handler)) {
+TestServer::TestServer(Handler handler, bool tls) : m_handler(std::move(handler)), m_tls(tls) {
     lookup::EnsureCoreApplication();
     m_thread = std::make_unique<Thread>();
     std::promise<int> port;
     std::future<int> listening = port.get_future();
     Thread* t = m_thread.get();
     t->thread = QThread::create([this, t, &port] {
-        QTcpServer server;
+        std::unique_ptr<QTcpServer> listener;
+        if (m_tls) {
+            auto secure = std::make_unique<QSslServer>();
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            QFile cert(QStringLiteral(TW_SOURCE_DIR "/tests/lookup/answers/self-signed.crt"));
+            QFile key(QStringLiteral(TW_SOURCE_DIR "/tests/lookup/answers/self-signed.key"));
+            if (cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+                config.setLocalCertificate(QSslCertificate(cert.readAll()));
+                config.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+            }
+            secure->setSslConfiguration(config);
+            listener = std::move(secure);
+        } else {
+            listener = std::make_unique<QTcpServer>();
+        }
+        QTcpServer& server = *listener;
         if (!server.listen(QHostAddress::LocalHost, 0)) {
             port.set_value(0);
             return;
         }
         QEventLoop loop;
         t->loop = &loop;
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    *buffer += socket->readAll();
-                    ServedRequest request;
-                    if (buffer->isEmpty() || !ParseRequest(*buffer, request))
-                        return;
-                    buffer->clear();
-                    request.received = std::chrono::steady_clock::now();
-                    int number = 0;
-                    {
-                        const std::lock_guard<std::mutex> lock(m_mutex);
-                        number = static_cast<int>(m_requests.size());
-                        m_requests.push_back(request);
-                    }
-                    const CannedReply reply = m_handler(request, number);
-                    const QByteArray bytes = Rendered(reply);
-                    QTimer::singleShot(reply.delayMs, socket, [socket, bytes] {
-                        socket->write(bytes);
-                        socket->disconnectFromHost();
-                    });
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
+        QObject::connect(
+            &server, &QTcpServer::pendingConnectionAvailable, &server, [this, &server] {
+                while (QTcpSocket* socket = server.nextPendingConnection()) {
+                    auto buffer = std::make_shared<QByteArray>();
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                     [this, socket, buffer] {
+                                         *buffer += socket->readAll();
+                                         ServedRequest request;
+                                         if (buffer->isEmpty() || !ParseRequest(*buffer, request))
+                                             return;
+                                         buffer->clear();
+                                         request.received = std::chrono::steady_clock::now();
+                                         int number = 0;
+                                         {
+                                             const std::lock_guard<std::mutex> lock(m_mutex);
+                                             number = static_cast<int>(m_requests.size());
+                                             m_requests.push_back(request);
+                                         }
+                                         const CannedReply reply = m_handler(request, number);
+                                         const QByteArray bytes = Rendered(reply);
+                                         QTimer::singleShot(reply.delayMs, socket, [socket, bytes] {
+                                             socket->write(bytes);
+                                             socket->disconnectFromHost();
+                                         });
+                                     });
+                    QObject::connect(socket, &QTcpSocket::disconnected, socket,
+                                     &QObject::deleteLater);
+                }
+            });
         port.set_value(server.serverPort());
         loop.exec();
     });

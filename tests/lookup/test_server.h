@@ -38,13 +38,17 @@ public:
     // handler gets each request and its number (from 0), on the server's thread.
     using Handler = std::function<CannedReply(const ServedRequest& request, int number)>;
 
-    explicit TestServer(Handler handler);
+    // With tls, the server speaks HTTPS with a self-signed certificate (answers/self-signed.*),
+    // which no client should accept.
+    explicit TestServer(Handler handler, bool tls = false);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
     int Port() const { return m_port; }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string Url() const {
+        return (m_tls ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(m_port);
+    }
     std::vector<ServedRequest> Requests() const;
 
     // A port of 127.0.0.1 that nothing listens on (it was free a moment ago).
@@ -53,6 +57,7 @@ public:
 private:
     struct Thread;
     Handler m_handler;
+    bool m_tls = false;
     int m_port = 0;
     mutable std::mutex m_mutex;
     std::vector<ServedRequest> m_requests;
