@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslError>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 
@@ -44,7 +46,10 @@ int RetryAfterSeconds(const QByteArray& header) {
     const long long seconds = value.toLongLong(&number);
     if (number)
         return static_cast<int>(std::clamp<long long>(seconds, 0, 24 * 3600));
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT" (RFC 9110), always in GMT.
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(value),
+                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    when.setTimeZone(QTimeZone::utc());
     if (when.isValid())
         return static_cast<int>(
             std::clamp<qint64>(QDateTime::currentDateTimeUtc().secsTo(when), 0, 24 * 3600));

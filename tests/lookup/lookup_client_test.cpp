@@ -100,11 +100,16 @@ TEST(LookupClient, A503WaitsAsRetryAfterSaysAndTriesAgain) {
 }
 
 TEST(LookupClient, GivesUpAfterThreeRetries) {
-    TestServer server(
-        [](const ServedRequest&, int) { return Status(429, "Too Many Requests", "0"); });
+    // A Retry-After may be a date; one in the past waits no longer than the pace.
+    TestServer server([](const ServedRequest&, int) {
+        return Status(429, "Too Many Requests", "Thu, 01 Jan 1970 00:00:00 GMT");
+    });
     lookup::Client client(At(server));
+    std::vector<int> waits;
+    client.SetWaitObserver([&](int seconds) { waits.push_back(seconds); });
     const auto found = client.Search("release:\"x\"");
     EXPECT_EQ(found.error, "The server answered 429 Too Many Requests (tried 4 times)");
+    EXPECT_TRUE(waits.empty());
     EXPECT_EQ(server.Requests().size(), 4u);
     ExpectOneASecond(server.Requests());
 }
@@ -325,12 +330,19 @@ TEST(LookupCommand, WithAReleasePrintsTheProposedChangesPerFileAndWritesNothing)
 
 TEST(LookupCommand, FailuresAndUsageErrorsAreMessages) {
     Album album;
-    TestServer server(
-        [](const ServedRequest&, int) { return Status(500, "Internal Server Error"); });
+    TestServer server([](const ServedRequest&, int number) {
+        CannedReply nothing;
+        nothing.body = R"({"created": "2026-12-20T10:00:00.000Z", "count": 0, "releases": []})";
+        return number == 0 ? Status(500, "Internal Server Error") : nothing;
+    });
     int status = -1;
     EXPECT_EQ(Tool(server, album.Operands(), &status),
               "tagwright-tag: lookup: The server answered 500 Internal Server Error\n");
     EXPECT_EQ(status, 1);
+    EXPECT_EQ(Tool(server, album.Operands(), &status),
+              "tagwright-tag: lookup: no release found for artist:\"Aurora Lane\" AND "
+              "release:\"Morning Light\"\n");
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(Tool(server, "--release nope" + album.Operands(), &status),
               "tagwright-tag: lookup: not a MusicBrainz release ID: 'nope'\n"
               "Try 'tagwright-tag --help'.\n");
@@ -343,7 +355,7 @@ TEST(LookupCommand, FailuresAndUsageErrorsAreMessages) {
     EXPECT_EQ(Tool(server, twtest::ShellQuote(missing), &status),
               "tagwright-tag: lookup: these files could not be read:\n  " + missing + "\n");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 } // namespace
