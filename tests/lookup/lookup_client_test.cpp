@@ -138,13 +138,13 @@ TEST(LookupClient, EveryFailureSaysWhatHappened) {
         {"server error", Status(500, "Internal Server Error"),
          "The server answered 500 Internal Server Error"},
         {"not found", Status(404, "Not Found"), "The server answered 404 Not Found"},
-        {"a redirect nowhere",
+        {"a redirect that is not followed (not HTTP)",
          [] {
              CannedReply r = Status(301, "Moved Permanently");
              r.headers.emplace_back("Location", "ftp://127.0.0.1/x");
              return r;
          }(),
-         nullptr},
+         "The server answered 301 Moved Permanently"},
         {"malformed JSON", CannedReply{.body = R"({"releases": [{"id": )"},
          "The server's answer could not be read: unterminated object at byte 21"},
         {"too large, said at once", CannedReply{.body = big},
@@ -159,11 +159,7 @@ TEST(LookupClient, EveryFailureSaysWhatHappened) {
         lookup::ClientOptions options = At(server);
         options.timeoutMs = 300;
         lookup::Client client(options);
-        const std::string error = client.Search("release:\"x\"").error;
-        if (c.error)
-            EXPECT_EQ(error, c.error) << c.name;
-        else
-            EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_EQ(client.Search("release:\"x\"").error, c.error) << c.name;
     }
 }
 
