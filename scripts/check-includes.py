@@ -45,10 +45,14 @@ PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text", "pl
 # Folder of src/: the folders it may include from, besides itself. "" is src/ itself (main.cpp).
 # A folder listed here need not exist yet.
 LAYERS = {
-    "": TOOL + ["tags", "resources"] + PLATFORM,
-    **{tool: TOOL + ["tags", "resources"] + PLATFORM for tool in TOOL},
+    "": TOOL + ["lookup", "lookup/ui", "tags", "resources"] + PLATFORM,
+    **{tool: TOOL + ["lookup", "lookup/ui", "tags", "resources"] + PLATFORM for tool in TOOL},
     # The command-line companion, beside the window: it reaches the tags as the window does.
-    "cli": ["filelist", "tags", "platform/jobs", "platform/text"],
+    "cli": ["filelist", "lookup", "tags", "platform/jobs", "platform/text"],
+    # The online lookup (Qt Core and Network inside, plain data in its public headers).
+    "lookup": ["tags", "platform/text"],
+    # Its dialog, built with the dialog framework.
+    "lookup/ui": ["lookup", "resources", "platform/ui", "platform/text"],
     "tags": ["platform/ape", "platform/asf", "platform/id3", "platform/mp4", "platform/fs", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],
@@ -61,7 +65,8 @@ LAYERS = {
     "platform/text": [],
     "platform/jobs": [],
 }
-QT_FOLDERS = {"platform/ui", "platform/shell"}
+# Folders whose sources may include Qt headers; their headers that others include may not.
+QT_FOLDERS = {"platform/ui", "platform/shell", "lookup"}
 WINDOW = "tw_window"
 # What a tool folder's targets other than the window may link besides each other: Qt-free ones.
 # Its pure logic (tw_<folder>_logic) links none of the TAG_TARGETS, which read and write files.

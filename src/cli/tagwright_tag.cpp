@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cli_text.h"
+#include "cli/lookup_command.h"
 #include "cli/picture_command.h"
 #include "filelist/folder_path.h"
 #include "platform/jobs/thread_pool.h"
@@ -175,7 +177,7 @@ std::string Help() {
                       ". Records are sorted by FileName (letters without regard to case), then "
                       "by FilePath. CSV is the default.",
                   27) +
-           kPictureHelp + kHelpRest;
+           kPictureHelp + kLookupHelp + kHelpRest;
 }
 
 // The one-line hint after a usage error.
@@ -748,6 +750,13 @@ bool Parse(const std::string& command, int argc, char** argv, Arguments& args) {
 
 } // namespace
 
+std::string CliOneLine(const std::string& text) {
+    return OneLine(text);
+}
+std::string CliJsonString(std::string_view text) {
+    return JsonString(text);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
         return UsageError("no command given");
@@ -762,6 +771,8 @@ int main(int argc, char** argv) {
     }
     if (command == "picture")
         return PictureCommand(argc, argv, {&JsonString, &OneLine, &Fail, &UsageError});
+    if (command == "lookup")
+        return LookupCommand({argv + 2, argv + argc});
     const struct {
         const char* name;
         std::size_t operands;
