@@ -59,13 +59,15 @@ TEST(FormatRegistry, PicksTheFormatByContentWhateverTheName) {
         EXPECT_EQ(snapshot.FormatName(), c.format);
         if (*c.format == '\0') {
             EXPECT_EQ(captured.status, TagStatus::UnsupportedFormat);
-            EXPECT_EQ(captured.Error(), "neither a Windows Media (ASF) file nor MPEG audio");
+            EXPECT_EQ(captured.Error(), "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, "
+                                        "TrueAudio, AIFF or WAV file");
             std::string text = "stale";
             EXPECT_EQ(ReadAttributeText(c.path, "Title", &text).status,
                       TagStatus::UnsupportedFormat);
             EXPECT_EQ(text, "");
             EXPECT_EQ(CMediaTagAccess().SetTitle(c.path, "x").Error(),
-                      "neither a Windows Media (ASF) file nor MPEG audio");
+                      "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or "
+                      "WAV file");
         } else {
             EXPECT_TRUE(captured.Ok()) << captured.Error();
         }
