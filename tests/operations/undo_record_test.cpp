@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "operations/undo_record.h"
+#include "commands/undo_record.h"
 
 #include "platform/fs/fs.h"
 #include "platform/id3/id3.h"

@@ -1,5 +1,5 @@
 // The undo record: capture before a change, stamp after, and putting a file back.
-#include "operations/undo_record.h"
+#include "commands/undo_record.h"
 
 #include <algorithm>
 #include <atomic>
