@@ -13,6 +13,9 @@
 namespace {
 
 constexpr std::size_t kExtensionChars = 4;
+// The Bitrate field, whose cell a new name may take.
+constexpr auto kBitrateField = static_cast<std::size_t>(&TagFieldNamed("Bitrate") - kTagFields);
+
 // The last four characters of a text (all of it when it is shorter).
 std::string LastChars(const std::string& text) {
     return text.size() > kExtensionChars ? text.substr(text.size() - kExtensionChars) : text;
@@ -36,7 +39,7 @@ RenamedPath NewPathOfRow(CommandHost& host, const NamingRule& rule, int row) {
         format.BuildFileName(TagRecordOfRow(host, row), rule.separator, rule.leadingZeros ? 1 : 0);
     if (!name.empty()) {
         if (rule.appendBitrate)
-            InsertBeforeExtension(name, rule.separator + host.Cell(row, kColBitrate));
+            InsertBeforeExtension(name, rule.separator + host.FieldCell(row, kBitrateField));
         if (rule.appendMode)
             InsertBeforeExtension(name, rule.separator + host.Cell(row, kColMode));
     }

@@ -19,11 +19,13 @@ namespace twtest {
 
 class FakeHost : public CommandHost {
 public:
-    // The fake's own place for each field's cell, by field index.
-    static constexpr int kFieldColumns[] = {1, 2, 3, 4, 5, 6, 7, 12, 14};
-    static_assert(std::size(kFieldColumns) == std::size(kTagFields));
-
-    std::vector<std::vector<std::string>> rows; // kFileListColumnCount cells each
+    // A row: its cells by column (the name, the path, the mode) and its fields' cells, kept
+    // apart by field index.
+    struct Row {
+        std::vector<std::string> cells = std::vector<std::string>(kFileListColumnCount);
+        std::array<std::string, kTagFieldCount> fields{};
+    };
+    std::vector<Row> rows;
     std::vector<int> selected;
     int current = -1;
 
@@ -72,20 +74,20 @@ public:
     std::string Cell(int row, int column) override {
         if (row < 0 || row >= RowCount() || column < 0 || column >= kFileListColumnCount)
             return {};
-        return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+        return rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
     }
     void SetCell(int row, int column, const std::string& text) override {
-        rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
+        rows.at(static_cast<std::size_t>(row)).cells.at(static_cast<std::size_t>(column)) = text;
     }
     std::string FieldCell(int row, std::size_t field) override {
-        return Cell(row, kFieldColumns[field]);
+        return rows.at(static_cast<std::size_t>(row)).fields.at(field);
     }
     void SetFieldCell(int row, std::size_t field, const std::string& text) override {
-        SetCell(row, kFieldColumns[field], text);
+        rows.at(static_cast<std::size_t>(row)).fields.at(field) = text;
     }
     int AppendRow(const std::string& name) override {
-        rows.emplace_back(kFileListColumnCount);
-        rows.back()[kColFileName] = name;
+        rows.emplace_back();
+        rows.back().cells[kColFileName] = name;
         return RowCount() - 1;
     }
 
