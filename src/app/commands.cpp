@@ -47,9 +47,9 @@ void CTagEditorDlg::RouteWrite() {
     // The state is read once, so a command never does both.
     const int state = m_checkCustomFormat.GetCheck();
     if (state == ui::Button::kChecked)
-        TagFromNamesCommand(Rule(), kFieldWriteOrder).Run(*this);
+        TagFromNamesCommand(Rule(), kFieldWriteOrder).Run(Host());
     else if (state == ui::Button::kUnchecked)
-        WriteTagsCommand(kFieldWriteOrder).Run(*this);
+        WriteTagsCommand(kFieldWriteOrder).Run(Host());
 }
 
 void CTagEditorDlg::OnWriteTags() {
@@ -70,7 +70,7 @@ void CTagEditorDlg::OnListDblClk(ui::Notification& n) {
 void CTagEditorDlg::OnRenameFiles() {
     UpdateData(true);
     if (m_checkCustomFormat.GetCheck() == ui::Button::kChecked) {
-        RenameFilesCommand(Rule()).Run(*this);
+        RenameFilesCommand(Rule()).Run(Host());
     } else {
         ui::WaitCursor wait;
         ui::MessageBox("Please specify and check the custom format box");
@@ -78,20 +78,20 @@ void CTagEditorDlg::OnRenameFiles() {
 }
 
 void CTagEditorDlg::OnCorrectCase() {
-    CorrectCaseCommand(kCorrectCaseFields).Run(*this);
+    CorrectCaseCommand(kCorrectCaseFields).Run(Host());
 }
 
 void CTagEditorDlg::OnCleanFilenames() {
     UpdateData(true);
-    CleanFilenamesCommand().Run(*this);
+    CleanFilenamesCommand().Run(Host());
 }
 
 std::string CTagEditorDlg::CleanFileName(const std::string& strPath) {
-    return ::CleanFileName(strPath);
+    return RenameToCleanedName(strPath);
 }
 
 void CTagEditorDlg::OnRemoveTags() {
-    RemoveTagsCommand().Run(*this);
+    RemoveTagsCommand().Run(Host());
 }
 
 void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
@@ -102,7 +102,7 @@ void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
 void CTagEditorDlg::OnUndo() {
     if (m_bScanning || m_bCommandRunning)
         return;
-    UndoCommand().Run(*this);
+    UndoCommand().Run(Host());
 }
 
 void CTagEditorDlg::StopCommand() {

@@ -7,7 +7,7 @@
 #include "platform/ui/services.h"
 
 void CTagEditorDlg::RunScanSequence(bool bStartup) {
-    FolderScan(m_scanner).Run(*this);
+    FolderScan(m_scanner).Run(Host());
     if (bStartup)
         m_nSortColumn = -1;
     m_bSortAscending = 1;

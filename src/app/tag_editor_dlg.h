@@ -24,7 +24,7 @@
 
 struct WindowTagField;
 
-class CTagEditorDlg : public ui::Dialog, public CommandHost {
+class CTagEditorDlg : public ui::Dialog {
 public:
     // startFolder is the working folder of the first scan: the file system's root unless the
     // command line names another one.
@@ -173,44 +173,14 @@ protected:
     // Lets the window's waiting events through during the read pass; once per directory entry.
     virtual void PumpPendingMessages();
 
-    // ---- The commands' host (commands/command_host.h, app/window_host.cpp). ----
-    std::vector<int> SelectedRows() override;
-    int RowCount() override;
-    int CurrentRow() override;
-    std::string Cell(int row, int column) override;
-    void SetCell(int row, int column, const std::string& text) override;
-    std::string FieldCell(int row, std::size_t field) override;
-    void SetFieldCell(int row, std::size_t field, const std::string& text) override;
-    int AppendRow(const std::string& name) override;
-    bool TakeFieldTexts() override;
-    std::string FieldText(std::size_t field) override;
-    void SetFieldText(std::size_t field, const std::string& text) override;
-    bool FieldTakesPart(std::size_t field) override;
-    bool FieldAsFilled(std::size_t field) override;
-    void ShowFieldTexts() override;
-    void ShowRowInFields(int row) override;
-    void ShowPath(const std::string& path) override;
-    void BeginWait() override;
-    void EndWait() override;
-    void SetStatus(const std::string& text) override;
-    void SetPercentText(const std::string& text) override;
-    void SetProgressRange(int lower, int upper) override;
-    void SetProgressPos(int pos) override;
-    void StepProgress() override;
-    void BeginCommand(int range) override;
-    void EndCommand() override;
-    void PumpCommandEvents() override;
-    void PumpScanEvents() override;
-    bool CommandStopped() override;
-    void OnStopCommand(std::function<void()> stop) override;
-    void ShowMessage(const std::string& text) override;
-    bool AskYesNo(const std::string& question) override;
-    Answer AskYesNoCancel(const std::string& question) override;
-    UndoRecord& Undo() override;
-    // Do nothing; tests hold a file back, or look at the scan, with them.
-    void OnFileJobStart(const std::string& strPath) override;
-    void OnScanCounted() override;
-    void OnRowRead() override;
+    // The commands' host over this window (commands/command_host.h, app/window_host.cpp).
+    CommandHost Host();
+    // Hooks of the host: as a command starts on a file (on a worker thread for the commands
+    // that write tags, so it must not touch the window), between a scan's passes, after each row
+    // of its read pass. They do nothing; tests hold a file back, or look at the scan, with them.
+    virtual void OnFileJobStart(const std::string& strPath);
+    virtual void OnScanCounted();
+    virtual void OnRowRead();
 
 private:
     // The table of the tag fields names the members above.

@@ -5,7 +5,7 @@
 #include "commands/list_columns.h"
 #include "platform/text/path_parts.h"
 
-bool SelectedRowsOrSay(CommandHost& host, std::vector<int>* rows) {
+bool SelectedRowsOrSay(const CommandHost& host, std::vector<int>* rows) {
     *rows = host.SelectedRows();
     if (rows->empty()) {
         host.ShowMessage(kNoItemsSelected);
@@ -14,7 +14,7 @@ bool SelectedRowsOrSay(CommandHost& host, std::vector<int>* rows) {
     return true;
 }
 
-bool ForEachSelectedRowInCommand(CommandHost& host, CommandTally& tally,
+bool ForEachSelectedRowInCommand(const CommandHost& host, CommandTally& tally,
                                  const std::function<void(int row)>& handle) {
     std::vector<int> rows;
     if (!SelectedRowsOrSay(host, &rows))
@@ -25,14 +25,14 @@ bool ForEachSelectedRowInCommand(CommandHost& host, CommandTally& tally,
             tally.notAttempted += static_cast<int>(rows.size() - i);
             break;
         }
-        host.OnFileJobStart(host.Cell(rows[i], kColFilePath));
+        host.FileJobStarting(host.CellText(rows[i], kColFilePath));
         handle(rows[i]);
         progress.Update(static_cast<int>(i + 1));
     }
     return true;
 }
 
-void WriteToSelection(CommandHost& host, const FileJob& job, FailureList& failures,
+void WriteToSelection(const CommandHost& host, const FileJob& job, FailureList& failures,
                       CommandTally& tally) {
     std::vector<int> rows;
     if (!SelectedRowsOrSay(host, &rows))
@@ -40,14 +40,14 @@ void WriteToSelection(CommandHost& host, const FileJob& job, FailureList& failur
     std::vector<std::string> paths;
     paths.reserve(rows.size());
     for (int row : rows)
-        paths.push_back(host.Cell(row, kColFilePath));
+        paths.push_back(host.CellText(row, kColFilePath));
     std::vector<FileJobResult> results(rows.size());
     std::vector<char> ran;
     UndoRecord& undo = host.Undo();
     {
         CCommandProgress progress(host, static_cast<int>(rows.size()));
         ran = RunFileJobs(progress, rows.size(), [&](std::size_t i) {
-            host.OnFileJobStart(paths[i]);
+            host.FileJobStarting(paths[i]);
             // The tags before are captured here, on the worker, just before this file's write.
             ChangeTagsUndoably(undo, paths[i], i, [&] { job(paths[i], &results[i]); });
         });
@@ -71,7 +71,7 @@ void ChangeTagsUndoably(UndoRecord& undo, const std::string& path, std::size_t o
                         const std::function<void()>& change) {
     UndoEntry entry = UndoRecord::ChangeTags(path, change);
     entry.order = order;
-    undo.Keep(std::move(entry));
+    undo.KeepEntry(std::move(entry));
 }
 
 std::string RenameUndoably(UndoRecord& undo, const std::string& path,
@@ -81,21 +81,21 @@ std::string RenameUndoably(UndoRecord& undo, const std::string& path,
     std::string newPath = rename();
     if (!newPath.empty()) {
         UndoRecord::After(entry, newPath);
-        undo.Keep(std::move(entry));
+        undo.KeepEntry(std::move(entry));
     }
     return newPath;
 }
 
-void SetRowTags(CommandHost& host, int row, const std::string* texts) {
+void SetRowTags(const CommandHost& host, int row, const std::string* texts) {
     for (std::size_t field = 0; field < static_cast<std::size_t>(kEditableTagFields); ++field)
         host.SetFieldCell(row, field, texts[field]);
 }
 
-void UpdateRenamedRow(CommandHost& host, int row, const std::string& newPath) {
+void UpdateRenamedRow(const CommandHost& host, int row, const std::string& newPath) {
     if (newPath.empty())
         return;
-    host.SetCell(row, kColFileName, text::NamePart(newPath));
-    host.SetCell(row, kColFilePath, newPath);
+    host.SetCellText(row, kColFileName, text::NamePart(newPath));
+    host.SetCellText(row, kColFilePath, newPath);
 }
 
 std::string TakeNotAttemptedText(CommandTally& tally) {
@@ -108,7 +108,7 @@ std::string TakeNotAttemptedText(CommandTally& tally) {
                        : " selected files were not attempted: the command was stopped.");
 }
 
-void ReportCommandEnd(CommandHost& host, FailureList* failures, CommandTally& tally) {
+void ReportCommandEnd(const CommandHost& host, FailureList* failures, CommandTally& tally) {
     std::string text = failures ? failures->TakeMessage() : std::string();
     const std::string notAttempted = TakeNotAttemptedText(tally);
     if (!notAttempted.empty())

@@ -18,13 +18,13 @@ inline constexpr char kNoItemsSelected[] = "No items were selected!\n";
 // The host's wait cursor for the life of the object.
 class WaitScope {
 public:
-    explicit WaitScope(CommandHost& host) : host_(host) { host_.BeginWait(); }
+    explicit WaitScope(const CommandHost& host) : host_(host) { host_.BeginWait(); }
     ~WaitScope() { host_.EndWait(); }
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
 
 private:
-    CommandHost& host_;
+    const CommandHost& host_;
 };
 
 // How many selected files a stopped command did not attempt, kept for its closing message.
@@ -33,13 +33,13 @@ struct CommandTally {
 };
 
 // The selected rows, top to bottom; with none, "No items were selected!" and false.
-bool SelectedRowsOrSay(CommandHost& host, std::vector<int>* rows);
+bool SelectedRowsOrSay(const CommandHost& host, std::vector<int>* rows);
 
 // Calls handle with each selected row, top to bottom, one after another on this thread, under
 // the command's progress (CCommandProgress): after Escape no further row is handled, and the
 // rows not reached count in tally. OnFileJobStart runs before each. With no row selected it
 // says so and returns false. An exception from handle ends the walk.
-bool ForEachSelectedRowInCommand(CommandHost& host, CommandTally& tally,
+bool ForEachSelectedRowInCommand(const CommandHost& host, CommandTally& tally,
                                  const std::function<void(int row)>& handle);
 
 // One file's job of a command that writes tags: the path, and the result it fills.
@@ -50,7 +50,7 @@ using FileJob = std::function<void(const std::string& path, FileJobResult* resul
 // order, puts each attempted file's tags read back into its row, adds its failure to failures and
 // shows its messages; then shows the current row in the fields. The rows a stopped command did
 // not reach count in tally. With no row selected it says so and does nothing else.
-void WriteToSelection(CommandHost& host, const FileJob& job, FailureList& failures,
+void WriteToSelection(const CommandHost& host, const FileJob& job, FailureList& failures,
                       CommandTally& tally);
 
 // Runs change on one file and keeps its undo entry (the tags before); may run on a worker
@@ -63,12 +63,12 @@ std::string RenameUndoably(UndoRecord& undo, const std::string& path,
                            const std::function<std::string()>& rename);
 
 // The cells of the edited fields (texts: kEditableTagFields of them, in field order).
-void SetRowTags(CommandHost& host, int row, const std::string* texts);
+void SetRowTags(const CommandHost& host, int row, const std::string* texts);
 // The row's file-name and path cells after a rename to newPath; "" leaves the row as it is.
-void UpdateRenamedRow(CommandHost& host, int row, const std::string& newPath);
+void UpdateRenamedRow(const CommandHost& host, int row, const std::string& newPath);
 
 // "" or the sentence that says how many selected files were not attempted; resets the count.
 std::string TakeNotAttemptedText(CommandTally& tally);
 // One message at the end of a command: the files of failures (if given and any) and the sentence
 // of TakeNotAttemptedText; none when both are empty. The list is emptied.
-void ReportCommandEnd(CommandHost& host, FailureList* failures, CommandTally& tally);
+void ReportCommandEnd(const CommandHost& host, FailureList* failures, CommandTally& tally);

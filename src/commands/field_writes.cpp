@@ -28,7 +28,7 @@ std::string UnchangedFieldsQuestion(const std::vector<std::size_t>& fields, std:
 
 } // namespace
 
-std::vector<FieldWrite> CaptureFieldWrites(CommandHost& host, FieldOrder order,
+std::vector<FieldWrite> CaptureFieldWrites(const CommandHost& host, FieldOrder order,
                                            const std::vector<std::size_t>& heldBack) {
     std::vector<FieldWrite> writes;
     for (const std::size_t field : order) {
@@ -39,7 +39,7 @@ std::vector<FieldWrite> CaptureFieldWrites(CommandHost& host, FieldOrder order,
     return writes;
 }
 
-std::optional<std::vector<std::size_t>> AskAboutUnchangedFields(CommandHost& host) {
+std::optional<std::vector<std::size_t>> AskAboutUnchangedFields(const CommandHost& host) {
     const std::vector<int> rows = host.SelectedRows();
     if (rows.size() < 2)
         return std::vector<std::size_t>{};
@@ -66,7 +66,7 @@ std::optional<std::vector<std::size_t>> AskAboutUnchangedFields(CommandHost& hos
     return std::nullopt;
 }
 
-void RunFieldWriteCommand(CommandHost& host, FieldOrder order, const MakeFieldJob& makeJob) {
+void RunFieldWriteCommand(const CommandHost& host, FieldOrder order, const MakeFieldJob& makeJob) {
     const std::optional<std::vector<std::size_t>> heldBack = AskAboutUnchangedFields(host);
     if (!heldBack)
         return;

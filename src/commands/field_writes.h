@@ -17,14 +17,14 @@ using FieldOrder = std::span<const std::size_t>;
 
 // The setters and values of the fields that take part (check box enabled and ticked), in order,
 // leaving out those in heldBack. The host must hold the controls' texts.
-std::vector<FieldWrite> CaptureFieldWrites(CommandHost& host, FieldOrder order,
+std::vector<FieldWrite> CaptureFieldWrites(const CommandHost& host, FieldOrder order,
                                            const std::vector<std::size_t>& heldBack = {});
 
 // Before the fields go to two or more selected files: the fields that take part, that the user
 // has not changed since a row filled them (FieldAsFilled) and whose cells differ among the
 // selected rows, in field order. When there are any, asks whether to write them to all those
 // files too: No gives them (to be held back), Yes gives none, Cancel gives nothing at all.
-std::optional<std::vector<std::size_t>> AskAboutUnchangedFields(CommandHost& host);
+std::optional<std::vector<std::size_t>> AskAboutUnchangedFields(const CommandHost& host);
 
 // A command that writes the fields, and perhaps more, to every selected file; makeJob gets what
 // the fields write and gives each file's job (run on worker threads).
@@ -35,4 +35,4 @@ using MakeFieldJob = std::function<FileJob(std::vector<FieldWrite> writes)>;
 // wait cursor the fields taken (none when one is over its limit) and the jobs run over the
 // selection; then one message naming the files that could not be written and how many a stop
 // left out.
-void RunFieldWriteCommand(CommandHost& host, FieldOrder order, const MakeFieldJob& makeJob);
+void RunFieldWriteCommand(const CommandHost& host, FieldOrder order, const MakeFieldJob& makeJob);

@@ -44,7 +44,7 @@ void ReadBackTags(const std::string& path, FileJobResult* result) {
     }
 }
 
-CCommandProgress::CCommandProgress(CommandHost& host, int total)
+CCommandProgress::CCommandProgress(const CommandHost& host, int total)
     : host_(host), total_(total), range_(total > kMaxRange ? kMaxRange : total) {
     host_.BeginCommand(range_);
     ShowPercent(0);

@@ -11,7 +11,7 @@
 
 #include "tags/media_tag_access.h"
 
-class CommandHost;
+struct CommandHost;
 
 // One field to write: its setter and the value, taken from the fields before the command.
 struct FieldWrite {
@@ -55,7 +55,7 @@ void ReadBackTags(const std::string& path, FileJobResult* result);
 // the close box) stops the command.
 class CCommandProgress {
 public:
-    CCommandProgress(CommandHost& host, int total);
+    CCommandProgress(const CommandHost& host, int total);
     ~CCommandProgress();
     CCommandProgress(const CCommandProgress&) = delete;
     CCommandProgress& operator=(const CCommandProgress&) = delete;
@@ -70,7 +70,7 @@ public:
 private:
     void ShowPercent(int done);
 
-    CommandHost& host_;
+    const CommandHost& host_;
     int total_;
     int range_;
     long long lastPumpNs_ = 0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Format(const char* format, ...) {
+std::string FormatText(const char* format, ...) {
     char buffer[128];
     va_list args;
     va_start(args, format);
@@ -20,13 +20,13 @@ std::string Format(const char* format, ...) {
 
 } // namespace
 
-void FolderScan::Run(CommandHost& host) {
+void FolderScan::Run(const CommandHost& host) {
     const std::string saved = scanner_.m_strFolder;
     scanner_.m_nFilesRead = 0;
     scanner_.m_nFileCount = 0;
     scanner_.m_arrScanPath.clear();
     CountPass(host);
-    host.OnScanCounted();
+    host.ScanCounted();
     scanner_.m_strFolder = saved;
     scanner_.m_bCancelScan = 0;
     scanner_.m_bScanning = 1;
@@ -37,17 +37,17 @@ void FolderScan::Run(CommandHost& host) {
     scanner_.m_strFolder = saved;
 }
 
-void FolderScan::CountPass(CommandHost& host) {
+void FolderScan::CountPass(const CommandHost& host) {
     scanner_.CountMatchingFiles([&] { host.SetProgressRange(0, scanner_.m_nFileCount); });
 }
 
-void FolderScan::ReadPass(CommandHost& host) {
+void FolderScan::ReadPass(const CommandHost& host) {
     // The scanner walks the tree as the recursion of one call per folder level did and hands
     // over its steps in that order; the rows have been read ahead by its workers.
     scanner_.BeginReadPass();
     ScanRow row;
     for (;;) {
-        switch (scanner_.Next(&row)) {
+        switch (scanner_.NextStep(&row)) {
         case ScanStep::Entry:
             host.PumpScanEvents();
             break;
@@ -59,11 +59,11 @@ void FolderScan::ReadPass(CommandHost& host) {
             host.SetStatus(texts.status);
             if (!texts.percent.empty())
                 host.SetPercentText(texts.percent);
-            host.OnRowRead();
+            host.RowRead();
             break;
         }
         case ScanStep::LevelEnd:
-            host.SetStatus(Format("Status: %d Files", scanner_.m_nFilesRead));
+            host.SetStatus(FormatText("Status: %d Files", scanner_.m_nFilesRead));
             break;
         case ScanStep::Done:
             return;
@@ -71,9 +71,9 @@ void FolderScan::ReadPass(CommandHost& host) {
     }
 }
 
-void AppendFileRow(CommandHost& host, const std::string& path, const TagRow& row) {
+void AppendFileRow(const CommandHost& host, const std::string& path, const TagRow& row) {
     const int item = host.AppendRow(text::NamePart(path));
-    host.SetCell(item, kColFilePath, path);
+    host.SetCellText(item, kColFilePath, path);
     // The tag cells hold the texts the getters give, read in one open of the file.
     for (std::size_t field = 0; field < row.texts.size(); ++field)
         host.SetFieldCell(item, field, row.texts[field]);
@@ -81,12 +81,12 @@ void AppendFileRow(CommandHost& host, const std::string& path, const TagRow& row
 
 ReadProgressTexts ReadProgressOf(int filesRead, int fileCount) {
     ReadProgressTexts texts;
-    texts.status = Format("Status: Reading %d of %d Files", filesRead, fileCount);
+    texts.status = FormatText("Status: Reading %d of %d Files", filesRead, fileCount);
     if (fileCount != 0) {
         const auto hundredfold =
             static_cast<std::int32_t>(static_cast<std::uint32_t>(filesRead) * 100u);
         const std::int32_t percent = hundredfold / fileCount;
-        texts.percent = Format("%u%%", static_cast<unsigned>(percent));
+        texts.percent = FormatText("%u%%", static_cast<unsigned>(percent));
     }
     return texts;
 }

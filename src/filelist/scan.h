@@ -14,11 +14,11 @@ public:
 
     // Both passes over the scanner's folder (m_strFolder, m_bRecurse), with OnScanCounted
     // between them; the scanner's folder is the same afterwards.
-    void Run(CommandHost& host);
+    void Run(const CommandHost& host);
     // The count pass: sets the progress range at the end of every folder level.
-    void CountPass(CommandHost& host);
+    void CountPass(const CommandHost& host);
     // The read pass: the scanner's steps in the walk's order, rows appended as they come.
-    void ReadPass(CommandHost& host);
+    void ReadPass(const CommandHost& host);
 
 private:
     CFolderScanner& scanner_;
@@ -26,7 +26,7 @@ private:
 
 // Appends the row of a file from the values read for it: its name, its path and every field's
 // cell (the texts the getters give).
-void AppendFileRow(CommandHost& host, const std::string& path, const TagRow& row);
+void AppendFileRow(const CommandHost& host, const std::string& path, const TagRow& row);
 
 // The status line and percent text of the read pass after a row; the percent is "" when the
 // count is 0 (a folder that changed between the passes): the text then stays as it was.

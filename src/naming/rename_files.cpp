@@ -28,8 +28,8 @@ void InsertBeforeExtension(std::string& name, const std::string& part) {
 
 } // namespace
 
-RenamedPath NewPathOfRow(CommandHost& host, const NamingRule& rule, int row) {
-    const std::string path = host.Cell(row, kColFilePath);
+RenamedPath NewPathOfRow(const CommandHost& host, const NamingRule& rule, int row) {
+    const std::string path = host.CellText(row, kColFilePath);
     if (path.empty())
         return {};
     CTagFormat format([&host](const std::string& text) { host.ShowMessage(text); });
@@ -41,7 +41,7 @@ RenamedPath NewPathOfRow(CommandHost& host, const NamingRule& rule, int row) {
         if (rule.appendBitrate)
             InsertBeforeExtension(name, rule.separator + host.FieldCell(row, kBitrateField));
         if (rule.appendMode)
-            InsertBeforeExtension(name, rule.separator + host.Cell(row, kColMode));
+            InsertBeforeExtension(name, rule.separator + host.CellText(row, kColMode));
     }
     // Tag values can bring in separators: such a name would move the file elsewhere.
     if (name.empty())
@@ -51,16 +51,16 @@ RenamedPath NewPathOfRow(CommandHost& host, const NamingRule& rule, int row) {
     return {text::FolderPart(path) + name};
 }
 
-TagRecord TagRecordOfRow(CommandHost& host, int row) {
+TagRecord TagRecordOfRow(const CommandHost& host, int row) {
     TagRecord record;
     for (const RuleField& field : kRuleFields)
         record.*field.record =
             host.FieldCell(row, static_cast<std::size_t>(field.tag - kTagFields));
-    record.strExtension = LastChars(host.Cell(row, kColFilePath));
+    record.strExtension = LastChars(host.CellText(row, kColFilePath));
     return record;
 }
 
-void RenameFilesCommand::Run(CommandHost& host) const {
+void RenameFilesCommand::Run(const CommandHost& host) const {
     FailureList notRenamed{kRenameFailureHeading};
     CommandTally tally;
     // A file error that ends the pass is thrown on after the rows left as they were are named.
@@ -71,13 +71,13 @@ void RenameFilesCommand::Run(CommandHost& host) const {
         host.Undo().Begin();
         UndoRecord& undo = host.Undo();
         const bool any = ForEachSelectedRowInCommand(host, tally, [&](int row) {
-            const std::string path = host.Cell(row, kColFilePath);
+            const std::string path = host.CellText(row, kColFilePath);
             UpdateRenamedRow(host, row, RenameUndoably(undo, path, [&] {
                                  return RenameRow(host, row, path, notRenamed);
                              }));
         });
         if (any)
-            host.ShowPath(host.Cell(host.CurrentRow(), kColFilePath));
+            host.ShowPath(host.CellText(host.CurrentRow(), kColFilePath));
     } catch (const fs::FileException&) {
         report();
         throw;
@@ -85,7 +85,7 @@ void RenameFilesCommand::Run(CommandHost& host) const {
     report();
 }
 
-std::string RenameFilesCommand::RenameRow(CommandHost& host, int row, const std::string& path,
+std::string RenameFilesCommand::RenameRow(const CommandHost& host, int row, const std::string& path,
                                           FailureList& notRenamed) const {
     if (path.empty())
         return {};

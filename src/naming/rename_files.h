@@ -19,11 +19,11 @@ struct RenamedPath {
     std::string path;
     const char* whyNot = nullptr;
 };
-RenamedPath NewPathOfRow(CommandHost& host, const NamingRule& rule, int row);
+RenamedPath NewPathOfRow(const CommandHost& host, const NamingRule& rule, int row);
 
 // The row's cells as the rule engine reads them: the edited fields and the extension (the last
 // four characters of the path).
-TagRecord TagRecordOfRow(CommandHost& host, int row);
+TagRecord TagRecordOfRow(const CommandHost& host, int row);
 
 class RenameFilesCommand {
 public:
@@ -31,11 +31,11 @@ public:
 
     // The rows left as they were (no usable name) and the rows an Escape left out are named once
     // the wait cursor is off, also before a file error that ends the pass is thrown on.
-    void Run(CommandHost& host) const;
+    void Run(const CommandHost& host) const;
 
     // Renames row's file to NewPathOfRow; returns the new path, or "" when the file was not
     // renamed (the row added to notRenamed with the reason). Throws fs::FileException.
-    std::string RenameRow(CommandHost& host, int row, const std::string& path,
+    std::string RenameRow(const CommandHost& host, int row, const std::string& path,
                           FailureList& notRenamed) const;
 
 private:

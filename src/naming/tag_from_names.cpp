@@ -35,7 +35,7 @@ std::vector<CTagFormat::FieldPiece> FieldsFromName(const NamingRule& rule, const
     return format.PieceFields();
 }
 
-void TagFromNamesCommand::Run(CommandHost& host) const {
+void TagFromNamesCommand::Run(const CommandHost& host) const {
     RunFieldWriteCommand(
         host, order_, [this](std::vector<FieldWrite> writes) { return JobFor(std::move(writes)); });
 }

@@ -23,7 +23,7 @@ public:
 
     // The whole command, from the question about unchanged fields to the closing message. The
     // host must hold the controls' texts.
-    void Run(CommandHost& host) const;
+    void Run(const CommandHost& host) const;
 
     // One file's job: the fields outside the rule, then the name's pieces, each its own write;
     // then the row's tags read back. The engine's messages wait in the result.

@@ -12,7 +12,7 @@ std::string CleanedPath(const std::string& path) {
     return text::FolderPart(path) + CorrectCase(text::NamePart(path));
 }
 
-std::string CleanFileName(const std::string& path) {
+std::string RenameToCleanedName(const std::string& path) {
     const std::string name = CorrectCase(text::NamePart(path));
     const std::string newPath = text::FolderPart(path) + name;
 
@@ -35,7 +35,7 @@ std::string CleanFileName(const std::string& path) {
     return newPath;
 }
 
-void CleanFilenamesCommand::Run(CommandHost& host) const {
+void CleanFilenamesCommand::Run(const CommandHost& host) const {
     CommandTally tally;
     {
         // The scope also ends the wait cursor when a file error ends the command.
@@ -44,9 +44,9 @@ void CleanFilenamesCommand::Run(CommandHost& host) const {
         host.Undo().Begin();
         UndoRecord& undo = host.Undo();
         ForEachSelectedRowInCommand(host, tally, [&](int row) {
-            const std::string path = host.Cell(row, kColFilePath);
+            const std::string path = host.CellText(row, kColFilePath);
             UpdateRenamedRow(host, row,
-                             RenameUndoably(undo, path, [&] { return CleanFileName(path); }));
+                             RenameUndoably(undo, path, [&] { return RenameToCleanedName(path); }));
         });
     }
     ReportCommandEnd(host, nullptr, tally);

@@ -12,10 +12,10 @@ std::string CleanedPath(const std::string& path);
 // Renames the file to CleanedPath, after setting its attributes to archive alone; returns the new
 // path. Throws fs::FileException when the file cannot be changed, when the cleaned name is empty
 // or names a folder, or when another file has that name; nothing is overwritten.
-std::string CleanFileName(const std::string& path);
+std::string RenameToCleanedName(const std::string& path);
 
 class CleanFilenamesCommand {
 public:
     // A file error ends the command there; it is thrown on once the wait cursor is off.
-    void Run(CommandHost& host) const;
+    void Run(const CommandHost& host) const;
 };

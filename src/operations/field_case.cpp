@@ -2,7 +2,7 @@
 
 #include "operations/correct_case.h"
 
-void CorrectCaseCommand::Run(CommandHost& host) const {
+void CorrectCaseCommand::Run(const CommandHost& host) const {
     // A field over its limit stops the transfer with the window's message; the texts are
     // corrected as they then stand and everything is shown again.
     host.TakeFieldTexts();

@@ -12,7 +12,7 @@ public:
     // fields: the indices in kTagFields of the fields it corrects.
     explicit CorrectCaseCommand(std::span<const std::size_t> fields) : fields_(fields) {}
 
-    void Run(CommandHost& host) const;
+    void Run(const CommandHost& host) const;
 
 private:
     std::span<const std::size_t> fields_;

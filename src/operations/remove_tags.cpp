@@ -3,7 +3,7 @@
 #include "commands/command_steps.h"
 #include "tags/tag_snapshot.h"
 
-void RemoveTagsCommand::Run(CommandHost& host) const {
+void RemoveTagsCommand::Run(const CommandHost& host) const {
     const int count = static_cast<int>(host.SelectedRows().size());
     if (count > 0 && !host.AskYesNo("Remove the tags of " + std::to_string(count) +
                                     (count == 1 ? " file?" : " files?")))

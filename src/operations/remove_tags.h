@@ -8,5 +8,5 @@ inline constexpr char kRemoveFailureHeading[] = "Could not remove the tags of";
 
 class RemoveTagsCommand {
 public:
-    void Run(CommandHost& host) const;
+    void Run(const CommandHost& host) const;
 };

@@ -14,23 +14,23 @@
 namespace {
 
 // The row of each path the list shows (the first row, when two show one path).
-std::unordered_map<std::string, int> RowsByPath(CommandHost& host) {
+std::unordered_map<std::string, int> RowsByPath(const CommandHost& host) {
     std::unordered_map<std::string, int> rows;
     for (int nItem = 0; nItem < host.RowCount(); ++nItem)
-        rows.emplace(host.Cell(nItem, kColFilePath), nItem); // the first row of a path
+        rows.emplace(host.CellText(nItem, kColFilePath), nItem); // the first row of a path
     return rows;
 }
 
 } // namespace
 
-void RefreshRowsOfFiles(CommandHost& host, const std::set<std::pair<dev_t, ino_t>>& files) {
+void RefreshRowsOfFiles(const CommandHost& host, const std::set<std::pair<dev_t, ino_t>>& files) {
     if (files.empty())
         return;
     // Every row naming one of the files (by its own path, a link or a hard link), in ascending
     // order; each file is read once.
     std::map<std::pair<dev_t, ino_t>, FileJobResult> read;
     for (int nItem = 0; nItem < host.RowCount(); ++nItem) {
-        const std::string strPath = host.Cell(nItem, kColFilePath);
+        const std::string strPath = host.CellText(nItem, kColFilePath);
         FileStamp stamp;
         if (!StampFile(strPath, &stamp))
             continue;
@@ -44,7 +44,7 @@ void RefreshRowsOfFiles(CommandHost& host, const std::set<std::pair<dev_t, ino_t
     }
 }
 
-void UndoCommand::Run(CommandHost& host) const {
+void UndoCommand::Run(const CommandHost& host) const {
     if (!host.Undo().CanUndo()) {
         // A second undo, or one before any command: said where the status line stands.
         host.SetStatus(kNothingToUndoStatus);
@@ -65,7 +65,7 @@ void UndoCommand::Run(CommandHost& host) const {
             // again.
             for (std::size_t done = 0; done < count && !progress.Stopped(); ++done) {
                 const std::size_t i = count - 1 - done;
-                host.OnFileJobStart(entries[i].pathAfter);
+                host.FileJobStarting(entries[i].pathAfter);
                 reasons[i] = UndoRecord::Undo(entries[i]);
                 ran[i] = 1;
                 progress.Update(static_cast<int>(done + 1));
@@ -73,7 +73,7 @@ void UndoCommand::Run(CommandHost& host) const {
         } else {
             // Each file's tags go back on their own, so they are put back on worker threads.
             ran = RunFileJobs(progress, count, [&](std::size_t i) {
-                host.OnFileJobStart(entries[i].pathAfter);
+                host.FileJobStarting(entries[i].pathAfter);
                 reasons[i] = UndoRecord::Undo(entries[i]);
             });
         }

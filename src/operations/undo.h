@@ -18,8 +18,8 @@ public:
     // names those it could not put back (changed since by another program, an old name taken
     // meanwhile, a type without undo). After Escape the files not reached stay in the record
     // for the next Undo, and the message counts them.
-    void Run(CommandHost& host) const;
+    void Run(const CommandHost& host) const;
 };
 
 // Reads the tags of each file (device, inode) again into every row that names it.
-void RefreshRowsOfFiles(CommandHost& host, const std::set<std::pair<dev_t, ino_t>>& files);
+void RefreshRowsOfFiles(const CommandHost& host, const std::set<std::pair<dev_t, ino_t>>& files);

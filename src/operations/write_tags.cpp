@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-void WriteTagsCommand::Run(CommandHost& host) const {
+void WriteTagsCommand::Run(const CommandHost& host) const {
     RunFieldWriteCommand(host, order_, &WriteTagsCommand::JobFor);
 }
 

@@ -11,7 +11,7 @@ public:
 
     // The whole command, from the question about unchanged fields to the closing message. The
     // host must hold the controls' texts.
-    void Run(CommandHost& host) const;
+    void Run(const CommandHost& host) const;
 
     // One file's job: the writes in order, then the file's tags read back.
     static FileJob JobFor(std::vector<FieldWrite> writes);

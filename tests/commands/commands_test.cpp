@@ -1,4 +1,4 @@
-// Each command over the file list run on a fake host (fake_host.h), without a window: what it does
+// Each command over the file list run on a fake fake (fake_host.h), without a window: what it does
 // to the files, the rows and the fields, what it asks and says, and what Undo then puts back.
 #include <gtest/gtest.h>
 
@@ -33,13 +33,13 @@ using Strings = std::vector<std::string>;
 constexpr std::size_t kWriteOrder[] = {0, 1, 2, 3, 4, 6, 5};
 
 // Appends the row of each file as the scan would, all selected, the first current.
-void AddRows(FakeHost& host, const Strings& paths) {
+void AddRows(FakeHost& fake, const Strings& paths) {
     for (const std::string& path : paths) {
         TagRow row;
         ReadTagRow(path, &row);
-        AppendFileRow(host, path, row);
+        AppendFileRow(fake.Host(), path, row);
     }
-    host.SelectAll();
+    fake.SelectAll();
 }
 
 bool Exists(const std::string& path) {
@@ -47,9 +47,9 @@ bool Exists(const std::string& path) {
 }
 
 // The wait cursor and the command progress are each ended as often as they were begun.
-void ExpectSettled(const FakeHost& host) {
-    EXPECT_EQ(host.waits, 0);
-    EXPECT_FALSE(host.inCommand);
+void ExpectSettled(const FakeHost& fake) {
+    EXPECT_EQ(fake.waits, 0);
+    EXPECT_FALSE(fake.inCommand);
 }
 
 TEST(WriteTagsCommand, WritesTheFieldsThatTakePartToAnAsfAndAnMp3FileAndReadsTheRowsBack) {
@@ -57,15 +57,15 @@ TEST(WriteTagsCommand, WritesTheFieldsThatTakePartToAnAsfAndAnMp3FileAndReadsThe
     const std::string wma = dir.Copy("plain.wma", "a.wma");
     const std::string mp3 = dir.Copy("v23.mp3", "b.mp3");
     const std::string albumBefore = TagOf(mp3, "Album");
-    FakeHost host;
-    AddRows(host, {wma, mp3});
-    host.fields[FieldOf("Title")] = "Written Title";
-    host.fields[FieldOf("Artist")] = "Written Artist";
-    host.fields[FieldOf("Album")] = "Not Written";
-    host.takesPart.fill(false);
-    host.takesPart[FieldOf("Title")] = host.takesPart[FieldOf("Artist")] = true;
+    FakeHost fake;
+    AddRows(fake, {wma, mp3});
+    fake.fields[FieldOf("Title")] = "Written Title";
+    fake.fields[FieldOf("Artist")] = "Written Artist";
+    fake.fields[FieldOf("Album")] = "Not Written";
+    fake.takesPart.fill(false);
+    fake.takesPart[FieldOf("Title")] = fake.takesPart[FieldOf("Artist")] = true;
 
-    WriteTagsCommand(kWriteOrder).Run(host);
+    WriteTagsCommand(kWriteOrder).Run(fake.Host());
 
     for (const std::string& file : {wma, mp3}) {
         EXPECT_EQ(TagOf(file, "Title"), "Written Title") << file;
@@ -73,15 +73,15 @@ TEST(WriteTagsCommand, WritesTheFieldsThatTakePartToAnAsfAndAnMp3FileAndReadsThe
     }
     EXPECT_EQ(TagOf(mp3, "Album"), albumBefore);
     for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(host.FieldCell(row, FieldOf("Title")), "Written Title");
-        EXPECT_EQ(host.FieldCell(row, FieldOf("Artist")), "Written Artist");
+        EXPECT_EQ(fake.FieldCell(row, FieldOf("Title")), "Written Title");
+        EXPECT_EQ(fake.FieldCell(row, FieldOf("Artist")), "Written Artist");
     }
-    EXPECT_EQ(host.messages, Strings{});
-    EXPECT_EQ(host.questions, Strings{});
-    EXPECT_EQ(host.commands, 1);
-    EXPECT_EQ(host.shownRows, std::vector<int>{0});
-    EXPECT_TRUE(host.undo.CanUndo());
-    ExpectSettled(host);
+    EXPECT_EQ(fake.messages, Strings{});
+    EXPECT_EQ(fake.questions, Strings{});
+    EXPECT_EQ(fake.commands, 1);
+    EXPECT_EQ(fake.shownRows, std::vector<int>{0});
+    EXPECT_TRUE(fake.undo.CanUndo());
+    ExpectSettled(fake);
 }
 
 TEST(WriteTagsCommand, AsksAboutUnchangedFieldsThatDifferAndHoldsThemBackOnNoOrStopsOnCancel) {
@@ -90,43 +90,43 @@ TEST(WriteTagsCommand, AsksAboutUnchangedFieldsThatDifferAndHoldsThemBackOnNoOrS
     const std::string b = dir.Sample("b.wma", twtest::kSampleSeventh);
     const std::string albumA = TagOf(a, "Album");
     ASSERT_NE(albumA, TagOf(b, "Album"));
-    FakeHost host;
-    AddRows(host, {a, b});
-    host.takesPart.fill(false);
-    host.takesPart[FieldOf("Title")] = host.takesPart[FieldOf("Album")] = true;
-    host.fields[FieldOf("Title")] = "Both";
-    host.fields[FieldOf("Album")] = albumA;
-    host.asFilled[FieldOf("Album")] = true; // as the first row filled it
+    FakeHost fake;
+    AddRows(fake, {a, b});
+    fake.takesPart.fill(false);
+    fake.takesPart[FieldOf("Title")] = fake.takesPart[FieldOf("Album")] = true;
+    fake.fields[FieldOf("Title")] = "Both";
+    fake.fields[FieldOf("Album")] = albumA;
+    fake.asFilled[FieldOf("Album")] = true; // as the first row filled it
 
-    host.answer = FakeHost::Answer::Cancel;
-    WriteTagsCommand(kWriteOrder).Run(host);
-    EXPECT_EQ(host.questions,
+    fake.answer = FakeHost::Answer::Cancel;
+    WriteTagsCommand(kWriteOrder).Run(fake.Host());
+    EXPECT_EQ(fake.questions,
               Strings{"Album differs among the 2 selected files and was not changed. Write it to "
                       "all 2 files too?"});
     EXPECT_NE(TagOf(a, "Title"), "Both");
-    EXPECT_EQ(host.commands, 0);
-    EXPECT_FALSE(host.undo.CanUndo());
+    EXPECT_EQ(fake.commands, 0);
+    EXPECT_FALSE(fake.undo.CanUndo());
 
-    host.answer = FakeHost::Answer::No;
-    WriteTagsCommand(kWriteOrder).Run(host);
+    fake.answer = FakeHost::Answer::No;
+    WriteTagsCommand(kWriteOrder).Run(fake.Host());
     EXPECT_EQ(TagOf(a, "Title"), "Both");
     EXPECT_EQ(TagOf(b, "Title"), "Both");
     EXPECT_NE(TagOf(b, "Album"), albumA);
-    ExpectSettled(host);
+    ExpectSettled(fake);
 }
 
 TEST(WriteTagsCommand, NamesTheFilesItCouldNotWriteInOneMessage) {
     ScratchDir dir;
     const std::string good = dir.Copy("plain.wma", "good.wma");
     const std::string bad = dir.Write("bad.wma", "not a media file");
-    FakeHost host;
-    AddRows(host, {good, bad});
-    host.fields[FieldOf("Title")] = "T";
-    WriteTagsCommand(kWriteOrder).Run(host);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].rfind(std::string(kWriteFailureHeading) + " 1 file:", 0), 0u)
-        << host.messages[0];
-    EXPECT_NE(host.messages[0].find(bad), std::string::npos);
+    FakeHost fake;
+    AddRows(fake, {good, bad});
+    fake.fields[FieldOf("Title")] = "T";
+    WriteTagsCommand(kWriteOrder).Run(fake.Host());
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].rfind(std::string(kWriteFailureHeading) + " 1 file:", 0), 0u)
+        << fake.messages[0];
+    EXPECT_NE(fake.messages[0].find(bad), std::string::npos);
     EXPECT_EQ(TagOf(good, "Title"), "T");
 }
 
@@ -143,58 +143,58 @@ TEST(TagFromNamesCommand, WritesTheNamesPiecesAndTheFieldsOutsideTheRule) {
     EXPECT_EQ(pieces[1].text, "Some Title");
     EXPECT_NE(TagOf(file, "Artist"), "Some Artist");
 
-    FakeHost host;
-    AddRows(host, {file});
-    host.takesPart.fill(false);
-    host.takesPart[FieldOf("Album")] = true;
-    host.fields[FieldOf("Album")] = "From The Field";
-    TagFromNamesCommand(rule, kWriteOrder).Run(host);
+    FakeHost fake;
+    AddRows(fake, {file});
+    fake.takesPart.fill(false);
+    fake.takesPart[FieldOf("Album")] = true;
+    fake.fields[FieldOf("Album")] = "From The Field";
+    TagFromNamesCommand(rule, kWriteOrder).Run(fake.Host());
 
     EXPECT_EQ(TagOf(file, "Artist"), "Some Artist");
     EXPECT_EQ(TagOf(file, "Title"), "Some Title");
     EXPECT_EQ(TagOf(file, "Album"), "From The Field");
-    EXPECT_EQ(host.FieldCell(0, FieldOf("Artist")), "Some Artist");
-    EXPECT_EQ(host.FieldCell(0, FieldOf("Album")), "From The Field");
-    EXPECT_EQ(host.messages, Strings{});
-    EXPECT_TRUE(host.undo.CanUndo());
-    ExpectSettled(host);
+    EXPECT_EQ(fake.FieldCell(0, FieldOf("Artist")), "Some Artist");
+    EXPECT_EQ(fake.FieldCell(0, FieldOf("Album")), "From The Field");
+    EXPECT_EQ(fake.messages, Strings{});
+    EXPECT_TRUE(fake.undo.CanUndo());
+    ExpectSettled(fake);
 }
 
 TEST(RenameFilesCommand, RenamesByTheRuleAndNamesTheRowsThatBuildNoName) {
     ScratchDir dir;
     const std::string named = dir.Copy("plain.wma", "one.wma");
     const std::string empty = dir.Copy("plain.wma", "two.wma");
-    FakeHost host;
-    AddRows(host, {named, empty});
+    FakeHost fake;
+    AddRows(fake, {named, empty});
     for (int row = 0; row < 2; ++row) {
         for (const char* field : {"Artist", "Title", "Track"})
-            host.SetFieldCell(row, FieldOf(field), "");
+            fake.SetFieldCell(row, FieldOf(field), "");
     }
-    host.SetFieldCell(0, FieldOf("Artist"), "Band");
-    host.SetFieldCell(0, FieldOf("Title"), "Song");
-    host.SetFieldCell(0, FieldOf("Track"), "3/9");
+    fake.SetFieldCell(0, FieldOf("Artist"), "Band");
+    fake.SetFieldCell(0, FieldOf("Title"), "Song");
+    fake.SetFieldCell(0, FieldOf("Track"), "3/9");
     const NamingRule rule{{"<Track>", "<Artist>", "<Title>"}, " - ", true};
 
     // What renaming would do, before anything is renamed.
-    EXPECT_EQ(NewPathOfRow(host, rule, 0).path, dir.PathOf("003 - Band - Song.wma"));
-    const RenamedPath none = NewPathOfRow(host, rule, 1);
+    EXPECT_EQ(NewPathOfRow(fake.Host(), rule, 0).path, dir.PathOf("003 - Band - Song.wma"));
+    const RenamedPath none = NewPathOfRow(fake.Host(), rule, 1);
     EXPECT_EQ(none.path, "");
     EXPECT_STREQ(none.whyNot, kNoNameReason);
     EXPECT_TRUE(Exists(named));
 
-    RenameFilesCommand(rule).Run(host);
+    RenameFilesCommand(rule).Run(fake.Host());
 
     EXPECT_FALSE(Exists(named));
     EXPECT_TRUE(Exists(dir.PathOf("003 - Band - Song.wma")));
     EXPECT_TRUE(Exists(empty));
-    EXPECT_EQ(host.Cell(0, kColFileName), "003 - Band - Song.wma");
-    EXPECT_EQ(host.Cell(0, kColFilePath), dir.PathOf("003 - Band - Song.wma"));
-    EXPECT_EQ(host.path, dir.PathOf("003 - Band - Song.wma"));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find(empty + ": " + kNoNameReason), std::string::npos)
-        << host.messages[0];
-    EXPECT_TRUE(host.undo.CanUndo());
-    ExpectSettled(host);
+    EXPECT_EQ(fake.Cell(0, kColFileName), "003 - Band - Song.wma");
+    EXPECT_EQ(fake.Cell(0, kColFilePath), dir.PathOf("003 - Band - Song.wma"));
+    EXPECT_EQ(fake.path, dir.PathOf("003 - Band - Song.wma"));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_NE(fake.messages[0].find(empty + ": " + kNoNameReason), std::string::npos)
+        << fake.messages[0];
+    EXPECT_TRUE(fake.undo.CanUndo());
+    ExpectSettled(fake);
 }
 
 TEST(CleanFilenamesCommand, RenamesEachFileToItsCleanedNameAndCountsWhatAStopLeftOut) {
@@ -202,30 +202,30 @@ TEST(CleanFilenamesCommand, RenamesEachFileToItsCleanedNameAndCountsWhatAStopLef
     const std::string first = dir.Copy("plain.wma", "my_first%20SONG.wma");
     const std::string second = dir.Copy("plain.wma", "second_one.wma");
     EXPECT_EQ(CleanedPath(first), dir.PathOf("My First Song.wma"));
-    FakeHost host;
-    AddRows(host, {first, second});
+    FakeHost fake;
+    AddRows(fake, {first, second});
     // Escape as the first file is handled: the second is not attempted.
-    host.onFileJobStart = [&](const std::string&) { host.Stop(); };
+    fake.onFileJobStart = [&](const std::string&) { fake.Stop(); };
 
-    CleanFilenamesCommand().Run(host);
+    CleanFilenamesCommand().Run(fake.Host());
 
     EXPECT_TRUE(Exists(dir.PathOf("My First Song.wma")));
     EXPECT_TRUE(Exists(second));
-    EXPECT_EQ(host.Cell(0, kColFileName), "My First Song.wma");
-    EXPECT_EQ(host.Cell(1, kColFileName), "second_one.wma");
-    EXPECT_EQ(host.messages,
+    EXPECT_EQ(fake.Cell(0, kColFileName), "My First Song.wma");
+    EXPECT_EQ(fake.Cell(1, kColFileName), "second_one.wma");
+    EXPECT_EQ(fake.messages,
               Strings{"1 selected file was not attempted: the command was stopped."});
-    ExpectSettled(host);
+    ExpectSettled(fake);
 }
 
 TEST(CorrectCaseCommand, CorrectsTheGivenFieldsOnly) {
-    FakeHost host;
-    host.fields[FieldOf("Title")] = "  the_TITLE%20here ";
-    host.fields[FieldOf("Year")] = "nineteen eighty";
+    FakeHost fake;
+    fake.fields[FieldOf("Title")] = "  the_TITLE%20here ";
+    fake.fields[FieldOf("Year")] = "nineteen eighty";
     const std::size_t fields[] = {FieldOf("Title")};
-    CorrectCaseCommand(fields).Run(host);
-    EXPECT_EQ(host.fields[FieldOf("Title")], "The Title Here");
-    EXPECT_EQ(host.fields[FieldOf("Year")], "nineteen eighty");
+    CorrectCaseCommand(fields).Run(fake.Host());
+    EXPECT_EQ(fake.fields[FieldOf("Title")], "The Title Here");
+    EXPECT_EQ(fake.fields[FieldOf("Year")], "nineteen eighty");
 }
 
 TEST(RemoveTagsCommand, RemovesTheTagsOnlyWhenTheUserAgrees) {
@@ -233,51 +233,51 @@ TEST(RemoveTagsCommand, RemovesTheTagsOnlyWhenTheUserAgrees) {
     const std::string file = dir.Sample("tagged.wma", twtest::kSampleMorningLight);
     const std::string title = TagOf(file, "Title");
     ASSERT_NE(title, "");
-    FakeHost host;
-    AddRows(host, {file});
+    FakeHost fake;
+    AddRows(fake, {file});
 
-    host.yes = false;
-    RemoveTagsCommand().Run(host);
-    EXPECT_EQ(host.questions, Strings{"Remove the tags of 1 file?"});
+    fake.yes = false;
+    RemoveTagsCommand().Run(fake.Host());
+    EXPECT_EQ(fake.questions, Strings{"Remove the tags of 1 file?"});
     EXPECT_EQ(TagOf(file, "Title"), title);
 
-    host.yes = true;
-    RemoveTagsCommand().Run(host);
+    fake.yes = true;
+    RemoveTagsCommand().Run(fake.Host());
     EXPECT_EQ(TagOf(file, "Title"), "");
-    EXPECT_EQ(host.FieldCell(0, FieldOf("Title")), "");
-    EXPECT_EQ(host.messages, Strings{});
-    EXPECT_TRUE(host.undo.CanUndo());
-    ExpectSettled(host);
+    EXPECT_EQ(fake.FieldCell(0, FieldOf("Title")), "");
+    EXPECT_EQ(fake.messages, Strings{});
+    EXPECT_TRUE(fake.undo.CanUndo());
+    ExpectSettled(fake);
 }
 
 TEST(UndoCommand, PutsBackWhatWriteTagsAndARenameChangedThenHasNothingLeft) {
     ScratchDir dir;
     const std::string file = dir.Sample("a.wma", twtest::kSampleMorningLight);
     const std::string title = TagOf(file, "Title");
-    FakeHost host;
-    AddRows(host, {file});
-    host.takesPart.fill(false);
-    host.takesPart[FieldOf("Title")] = true;
-    host.fields[FieldOf("Title")] = "Changed";
-    WriteTagsCommand(kWriteOrder).Run(host);
+    FakeHost fake;
+    AddRows(fake, {file});
+    fake.takesPart.fill(false);
+    fake.takesPart[FieldOf("Title")] = true;
+    fake.fields[FieldOf("Title")] = "Changed";
+    WriteTagsCommand(kWriteOrder).Run(fake.Host());
     ASSERT_EQ(TagOf(file, "Title"), "Changed");
 
-    UndoCommand().Run(host);
+    UndoCommand().Run(fake.Host());
     EXPECT_EQ(TagOf(file, "Title"), title);
-    EXPECT_EQ(host.FieldCell(0, FieldOf("Title")), title);
-    EXPECT_EQ(host.messages, Strings{});
+    EXPECT_EQ(fake.FieldCell(0, FieldOf("Title")), title);
+    EXPECT_EQ(fake.messages, Strings{});
 
-    CleanFilenamesCommand().Run(host);
-    const std::string cleaned = host.Cell(0, kColFilePath);
+    CleanFilenamesCommand().Run(fake.Host());
+    const std::string cleaned = fake.Cell(0, kColFilePath);
     ASSERT_NE(cleaned, file);
-    UndoCommand().Run(host);
+    UndoCommand().Run(fake.Host());
     EXPECT_TRUE(Exists(file));
     EXPECT_FALSE(Exists(cleaned));
-    EXPECT_EQ(host.Cell(0, kColFilePath), file);
+    EXPECT_EQ(fake.Cell(0, kColFilePath), file);
 
-    UndoCommand().Run(host);
-    EXPECT_EQ(host.statuses.back(), kNothingToUndoStatus);
-    ExpectSettled(host);
+    UndoCommand().Run(fake.Host());
+    EXPECT_EQ(fake.statuses.back(), kNothingToUndoStatus);
+    ExpectSettled(fake);
 }
 
 TEST(FolderScan, ListsTheFolderIntoTheHostWithItsProgressAndStatus) {
@@ -290,26 +290,26 @@ TEST(FolderScan, ListsTheFolderIntoTheHostWithItsProgressAndStatus) {
     CFolderScanner scanner;
     scanner.m_strFolder = dir.Path();
     scanner.m_bRecurse = 0;
-    FakeHost host;
+    FakeHost fake;
 
-    FolderScan(scanner).Run(host);
+    FolderScan(scanner).Run(fake.Host());
 
     Strings names;
-    for (int row = 0; row < host.RowCount(); ++row)
-        names.push_back(host.Cell(row, kColFileName));
+    for (int row = 0; row < fake.RowCount(); ++row)
+        names.push_back(fake.Cell(row, kColFileName));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Strings{"a.wma", "b.mp3"}));
-    for (int row = 0; row < host.RowCount(); ++row) {
-        const std::string path = host.Cell(row, kColFilePath);
-        EXPECT_EQ(host.FieldCell(row, FieldOf("Title")), TagOf(path, "Title"));
+    for (int row = 0; row < fake.RowCount(); ++row) {
+        const std::string path = fake.Cell(row, kColFilePath);
+        EXPECT_EQ(fake.FieldCell(row, FieldOf("Title")), TagOf(path, "Title"));
     }
-    EXPECT_EQ(host.scanCounts, 1);
-    EXPECT_EQ(host.rowsRead, 2);
-    EXPECT_EQ(host.progressUpper, 2);
-    EXPECT_EQ(host.steps, 2);
-    EXPECT_GT(host.scanPumps, 0);
-    EXPECT_EQ(host.percent, "100%");
-    EXPECT_EQ(host.statuses.back(), "Status: 2 Files");
+    EXPECT_EQ(fake.scanCounts, 1);
+    EXPECT_EQ(fake.rowsRead, 2);
+    EXPECT_EQ(fake.progressUpper, 2);
+    EXPECT_EQ(fake.steps, 2);
+    EXPECT_GT(fake.scanPumps, 0);
+    EXPECT_EQ(fake.percent, "100%");
+    EXPECT_EQ(fake.statuses.back(), "Status: 2 Files");
     EXPECT_EQ(scanner.m_strFolder, dir.Path());
     EXPECT_EQ(scanner.m_bScanning, 0);
 }

@@ -17,8 +17,11 @@
 
 namespace twtest {
 
-class FakeHost : public CommandHost {
+// Host() gives the CommandHost over its state; the list's cells can be read and set directly too.
+class FakeHost {
 public:
+    using Answer = CommandHost::Answer;
+
     // A row: its cells by column (the name, the path, the mode) and its fields' cells, kept
     // apart by field index.
     struct Row {
@@ -68,83 +71,96 @@ public:
         stopped = true;
     }
 
-    std::vector<int> SelectedRows() override { return selected; }
-    int RowCount() override { return static_cast<int>(rows.size()); }
-    int CurrentRow() override { return current; }
-    std::string Cell(int row, int column) override {
+    int RowCount() { return static_cast<int>(rows.size()); }
+    std::string Cell(int row, int column) {
         if (row < 0 || row >= RowCount() || column < 0 || column >= kFileListColumnCount)
             return {};
         return rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
     }
-    void SetCell(int row, int column, const std::string& text) override {
+    void SetCell(int row, int column, const std::string& text) {
         rows.at(static_cast<std::size_t>(row)).cells.at(static_cast<std::size_t>(column)) = text;
     }
-    std::string FieldCell(int row, std::size_t field) override {
+    std::string FieldCell(int row, std::size_t field) {
         return rows.at(static_cast<std::size_t>(row)).fields.at(field);
     }
-    void SetFieldCell(int row, std::size_t field, const std::string& text) override {
+    void SetFieldCell(int row, std::size_t field, const std::string& text) {
         rows.at(static_cast<std::size_t>(row)).fields.at(field) = text;
     }
-    int AppendRow(const std::string& name) override {
+    int AppendRow(const std::string& name) {
         rows.emplace_back();
         rows.back().cells[kColFileName] = name;
         return RowCount() - 1;
     }
 
-    bool TakeFieldTexts() override { return !fieldsOverLimit; }
-    std::string FieldText(std::size_t field) override { return fields.at(field); }
-    void SetFieldText(std::size_t field, const std::string& text) override {
-        fields.at(field) = text;
-    }
-    bool FieldTakesPart(std::size_t field) override { return takesPart.at(field); }
-    bool FieldAsFilled(std::size_t field) override { return asFilled.at(field); }
-    void ShowFieldTexts() override {}
-    void ShowRowInFields(int row) override { shownRows.push_back(row); }
-    void ShowPath(const std::string& shown) override { path = shown; }
-
-    void BeginWait() override { ++waits; }
-    void EndWait() override { --waits; }
-    void SetStatus(const std::string& text) override { statuses.push_back(text); }
-    void SetPercentText(const std::string& text) override { percent = text; }
-    void SetProgressRange(int lower, int upper) override {
+    void SetProgressRange(int lower, int upper) {
         progressLower = progressPos = lower;
         progressUpper = upper;
     }
-    void SetProgressPos(int pos) override { progressPos = pos; }
-    void StepProgress() override { ++steps; }
-    void BeginCommand(int range) override {
-        ++commands;
-        inCommand = true;
-        stopped = false;
-        SetProgressRange(0, range);
-    }
-    void EndCommand() override {
-        inCommand = false;
-        stopped = false;
-        stop = nullptr;
-    }
-    void PumpCommandEvents() override {}
-    void PumpScanEvents() override { ++scanPumps; }
-    bool CommandStopped() override { return stopped; }
-    void OnStopCommand(std::function<void()> onStop) override { stop = std::move(onStop); }
 
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    bool AskYesNo(const std::string& question) override {
-        questions.push_back(question);
-        return yes;
+    CommandHost Host() {
+        CommandHost host;
+        host.SelectedRows = [this] { return selected; };
+        host.RowCount = [this] { return RowCount(); };
+        host.CurrentRow = [this] { return current; };
+        host.CellText = [this](int row, int column) { return Cell(row, column); };
+        host.SetCellText = [this](int row, int column, const std::string& text) {
+            SetCell(row, column, text);
+        };
+        host.FieldCell = [this](int row, std::size_t field) { return FieldCell(row, field); };
+        host.SetFieldCell = [this](int row, std::size_t field, const std::string& text) {
+            SetFieldCell(row, field, text);
+        };
+        host.AppendRow = [this](const std::string& name) { return AppendRow(name); };
+        host.TakeFieldTexts = [this] { return !fieldsOverLimit; };
+        host.FieldText = [this](std::size_t field) { return fields.at(field); };
+        host.SetFieldText = [this](std::size_t field, const std::string& text) {
+            fields.at(field) = text;
+        };
+        host.FieldTakesPart = [this](std::size_t field) { return takesPart.at(field); };
+        host.FieldAsFilled = [this](std::size_t field) { return asFilled.at(field); };
+        host.ShowFieldTexts = [] {};
+        host.ShowRowInFields = [this](int row) { shownRows.push_back(row); };
+        host.ShowPath = [this](const std::string& shown) { path = shown; };
+        host.BeginWait = [this] { ++waits; };
+        host.EndWait = [this] { --waits; };
+        host.SetStatus = [this](const std::string& text) { statuses.push_back(text); };
+        host.SetPercentText = [this](const std::string& text) { percent = text; };
+        host.SetProgressRange = [this](int lower, int upper) { SetProgressRange(lower, upper); };
+        host.SetProgressPos = [this](int pos) { progressPos = pos; };
+        host.StepProgress = [this] { ++steps; };
+        host.BeginCommand = [this](int range) {
+            ++commands;
+            inCommand = true;
+            stopped = false;
+            SetProgressRange(0, range);
+        };
+        host.EndCommand = [this] {
+            inCommand = false;
+            stopped = false;
+            stop = nullptr;
+        };
+        host.PumpCommandEvents = [] {};
+        host.PumpScanEvents = [this] { ++scanPumps; };
+        host.CommandStopped = [this] { return stopped; };
+        host.OnStopCommand = [this](std::function<void()> onStop) { stop = std::move(onStop); };
+        host.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+        host.AskYesNo = [this](const std::string& question) {
+            questions.push_back(question);
+            return yes;
+        };
+        host.AskYesNoCancel = [this](const std::string& question) {
+            questions.push_back(question);
+            return answer;
+        };
+        host.Undo = [this]() -> UndoRecord& { return undo; };
+        host.FileJobStarting = [this](const std::string& file) {
+            if (onFileJobStart)
+                onFileJobStart(file);
+        };
+        host.ScanCounted = [this] { ++scanCounts; };
+        host.RowRead = [this] { ++rowsRead; };
+        return host;
     }
-    Answer AskYesNoCancel(const std::string& question) override {
-        questions.push_back(question);
-        return answer;
-    }
-
-    UndoRecord& Undo() override { return undo; }
-    void OnFileJobStart(const std::string& file) override {
-        if (onFileJobStart)
-            onFileJobStart(file);
-    }
-    void OnScanCounted() override { ++scanCounts; }
-    void OnRowRead() override { ++rowsRead; }
 };
 
 // The field index of a field name.
