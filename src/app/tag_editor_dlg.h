@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <span>
 #include <string>
@@ -67,12 +68,12 @@ public:
     void StopCommand();
 
     CControlResizer m_resizer;
-    // The list and its sorting (filelist/).
+    // The list and its sorting (app/column_click.cpp, filelist/list_sorter.h).
     std::int32_t m_bListReady = 0;
     std::int32_t m_bSortAscending = 0;
     std::int32_t m_nSortColumn = 0;
     std::int32_t m_nCurrentItem = -1;
-    // The file the context menu was opened on (operations/).
+    // The file the context menu was opened on (app/context_menu.cpp).
     std::string m_strContextFile;
 
     // Controls.
