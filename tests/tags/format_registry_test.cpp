@@ -261,7 +261,7 @@ TEST(FormatRegistry, AFormatRegisteredLaterIsReachedByEveryCaller) {
         scanner.m_strFolder = dir.Path();
         scanner.BeginReadPass();
         std::vector<ScanRow> rows;
-        for (ScanRow r; scanner.Next(&r) != ScanStep::Done;) {
+        for (ScanRow r; scanner.NextStep(&r) != ScanStep::Done;) {
             if (!r.path.empty())
                 rows.push_back(r);
             r = ScanRow();
