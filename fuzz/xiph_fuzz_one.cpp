@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_scratch.h"
+#include "fuzz_write_checks.h"
 #include "platform/xiph/xiph.h"
-#include "scratch_ops.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace {
     std::abort();
 }
 
-using fuzz_scratch::ScratchOps;
+using fuzz_checks::ScratchOps;
 
 using Bytes = std::vector<std::uint8_t>;
 using Changes = std::vector<std::pair<xiph::Field, std::string>>;
@@ -103,8 +103,7 @@ void FuzzAs(const std::string& path, xiph::Container container, const Bytes& ori
         const Bytes a = Tail(before, oldRegion), b = Tail(after, region);
         if (container == xiph::Container::Flac ? a != b : a.size() != b.size())
             Fail("a write changed what follows the tag region");
-        if (const char* fault = fuzz_scratch::InPlaceFault(ops, before, after))
-            Fail(fault);
+        fuzz_checks::CheckInPlaceRule(ops, before, after, Fail);
     }
     if (wrote && captured) {
         if (!xiph::RestoreTagRegion(path, container, first, [](const struct stat&) {

@@ -47,7 +47,7 @@ if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
 fi
 if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== Threaded code under ThreadSanitizer =="
-    tsan_tests="jobs_thread_pool_test tags_row_reader_test filelist_folder_scanner_test tags_snapshot_test"
+    tsan_tests="jobs_thread_pool_test tags_row_reader_test filelist_folder_scanner_test tags_snapshot_test commands_test"
     cmake -S "$top" -B "$top/build-tsan" -G Ninja -DTW_TSAN=ON -DTW_WERROR=ON -DTW_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     # shellcheck disable=SC2086
@@ -75,13 +75,13 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
         exit 1
     }
     grep -E "stat::number_of_executed_units" "$work/fuzz.log" || true
-    # A target (NAME_fuzzer) run for 20 s in a folder of its own from its saved corpus.
-    short_run() {
-        echo "== A short fuzzing run of the $2 (20 s) =="
-        cmake --build "$fuzz" --target "$1_fuzzer"
+    # A short run of one more target over its saved corpus: fuzz_short TARGET CORPUS WHAT.
+    fuzz_short() {
+        echo "== A short fuzzing run of the $3 (20 s) =="
+        cmake --build "$fuzz" --target "$1"
         mkdir "$work/$1"
-        (cd "$work/$1" && "$fuzz/bin/$1_fuzzer" -max_total_time=20 \
-            -artifact_prefix="$work/artifacts/" -print_final_stats=1 . "$top/fuzz/$1-corpus" \
+        (cd "$work/$1" && "$fuzz/bin/$1" -max_total_time=20 \
+            -artifact_prefix="$work/artifacts/" -print_final_stats=1 . "$top/fuzz/$2" \
             2>"$work/$1.log") || {
             tail -n 60 "$work/$1.log"
             cp -r "$work/artifacts" "$fuzz/artifacts"
@@ -90,7 +90,9 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
         }
         grep -E "stat::number_of_executed_units" "$work/$1.log" || true
     }
-    short_run id3 "MP3 tag code"
-    short_run xiph "FLAC and Ogg tag code"
+    fuzz_short id3_fuzzer id3-corpus "MP3 tag code"
+    fuzz_short ape_fuzzer ape-corpus "APE tag code"
+    fuzz_short mp4_fuzzer mp4-corpus "MP4 tag code"
+    fuzz_short xiph_fuzzer xiph-corpus "FLAC and Ogg tag code"
 fi
 echo "All tests passed."

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cli_text.h"
+#include "cli/lookup_command.h"
+#include "cli/picture_command.h"
 #include "filelist/folder_path.h"
 #include "platform/jobs/thread_pool.h"
 #include "platform/text/ascii.h"
@@ -174,7 +177,7 @@ std::string Help() {
                       ". Records are sorted by FileName (letters without regard to case), then "
                       "by FilePath. CSV is the default.",
                   27) +
-           kHelpRest;
+           kPictureHelp + kLookupHelp + kHelpRest;
 }
 
 // The one-line hint after a usage error.
@@ -220,8 +223,11 @@ std::string OneLine(const std::string& text) {
 
 // The message of a failure: the reason given, else the tag layer's text for the result.
 int Fail(const std::string& path, const TagResult& result, const char* reason = nullptr) {
+    // The format's own words where it has them ("the APE tag is cut short: ...").
+    const char* text =
+        result.text != nullptr && *result.text != '\0' ? result.text : TagStatusText(result.status);
     std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(),
-                 reason != nullptr ? reason : TagStatusText(result.status));
+                 reason != nullptr ? reason : text);
     if (result.systemError != 0)
         std::fprintf(stderr, " (%s)", std::strerror(result.systemError));
     std::fputc('\n', stderr);
@@ -414,19 +420,10 @@ int List(const std::string& path, bool json) {
     return 0;
 }
 
-// The audio properties of a file without an ASF header: an MP3's, or a codec's (FLAC, ...).
+// An MP3's audio properties.
 int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     const std::string duration = std::to_string(a.duration100ns);
     const std::string size = std::to_string(a.fileSize);
-    if (json && !a.mpeg) {
-        std::printf("{\"file\": %s, \"duration\": %s, \"bitrate\": %u, \"fileSize\": %s, "
-                    "\"sampleRate\": %d, \"channels\": %d, \"mode\": %s, \"codec\": %s, "
-                    "\"bitsPerSample\": %d}\n",
-                    JsonString(path).c_str(), duration.c_str(), a.bitrate, size.c_str(),
-                    a.frequency, a.channels, JsonString(a.mode).c_str(),
-                    JsonString(a.codec).c_str(), a.bitsPerSample);
-        return 0;
-    }
     if (json) {
         std::printf("{\"file\": %s, \"duration\": %s, \"bitrate\": %u, \"fileSize\": %s, "
                     "\"sampleRate\": %d, \"channels\": %d, \"mode\": %s, \"mpegVersion\": %s, "
@@ -441,14 +438,29 @@ int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     std::printf("File size: %s\n", size.c_str());
     std::printf("Sample rate: %d\n", a.frequency);
     std::printf("Channels: %d (%s)\n", a.channels, a.mode.c_str());
-    if (!a.mpeg) {
-        std::printf("Codec: %s", a.codec.c_str());
-        if (a.bitsPerSample > 0)
-            std::printf(", %d bits", a.bitsPerSample);
-        std::printf("\n");
+    std::printf("MPEG: %s, layer %d\n", a.mpegVersion.c_str(), a.layer);
+    return 0;
+}
+
+// The audio properties of a format that names its codec (FLAC, APE, ...).
+int InfoCodec(const std::string& path, const AudioInfo& a, bool json) {
+    const std::string duration = a.hasDuration ? std::to_string(a.duration100ns) : "null";
+    const std::string size = std::to_string(a.fileSize);
+    if (json) {
+        std::printf("{\"file\": %s, \"codec\": %s, \"duration\": %s, \"bitrate\": %u, "
+                    "\"fileSize\": %s, \"sampleRate\": %d, \"channels\": %d, "
+                    "\"bitsPerSample\": %d}\n",
+                    JsonString(path).c_str(), JsonString(a.codec).c_str(), duration.c_str(),
+                    a.bitrate, size.c_str(), a.frequency, a.channels, a.bitsPerSample);
         return 0;
     }
-    std::printf("MPEG: %s, layer %d\n", a.mpegVersion.c_str(), a.layer);
+    std::printf("Codec: %s\n", a.codec.c_str());
+    std::printf("Duration: %s\n", a.hasDuration ? duration.c_str() : "not known");
+    std::printf("Bitrate: %u\n", a.bitrate);
+    std::printf("File size: %s\n", size.c_str());
+    std::printf("Sample rate: %d\n", a.frequency);
+    std::printf("Channels: %d\n", a.channels);
+    std::printf("Bits per sample: %d\n", a.bitsPerSample);
     return 0;
 }
 
@@ -458,7 +470,9 @@ int Info(const std::string& path, bool json) {
     if (!r.Ok())
         return Fail(path, r);
     if (!details.header) {
-        if (!details.audio.mpeg && details.audio.codec.empty())
+        if (!details.audio.mpeg && !details.audio.codec.empty())
+            return InfoCodec(path, details.audio, json);
+        if (!details.audio.mpeg)
             return Fail(path, TagFailure(TagStatus::UnsupportedFormat));
         return InfoMpeg(path, details.audio, json);
     }
@@ -739,6 +753,13 @@ bool Parse(const std::string& command, int argc, char** argv, Arguments& args) {
 
 } // namespace
 
+std::string CliOneLine(const std::string& text) {
+    return OneLine(text);
+}
+std::string CliJsonString(std::string_view text) {
+    return JsonString(text);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
         return UsageError("no command given");
@@ -751,6 +772,10 @@ int main(int argc, char** argv) {
         std::printf("tagwright-tag %s\n", TW_VERSION);
         return 0;
     }
+    if (command == "picture")
+        return PictureCommand(argc, argv, {&JsonString, &OneLine, &Fail, &UsageError});
+    if (command == "lookup")
+        return LookupCommand({argv + 2, argv + argc});
     const struct {
         const char* name;
         std::size_t operands;

@@ -9,6 +9,7 @@ inline constexpr int IDR_MAINFRAME = 128; // icon
 inline constexpr int IDR_FILE_MENU = 135;
 inline constexpr int IDD_CUSTOM_FORMAT = 140;
 inline constexpr int IDD_OPEN_PANEL = 146;
+inline constexpr int IDD_LOOKUP = 150;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010; // system menu command
@@ -97,6 +98,18 @@ inline constexpr int IDC_CF_MOVE_DOWN = 1061;
 inline constexpr int IDC_CF_SELECT_ALL = 1062;
 inline constexpr int IDC_CF_REMOVE_ALL = 1063;
 inline constexpr int IDC_CF_TOKENS = 1066;
+
+// Look Up Online dialog (template 150).
+inline constexpr int IDC_LU_ARTIST = 1300;
+inline constexpr int IDC_LU_ALBUM = 1301;
+inline constexpr int IDC_LU_SEARCH = 1302;
+inline constexpr int IDC_LU_SERVER = 1303;
+inline constexpr int IDC_LU_FILES = 1304;
+inline constexpr int IDC_LU_CANDIDATES = 1305;
+inline constexpr int IDC_LU_PREVIEW = 1306;
+inline constexpr int IDC_LU_WRITE_FILE = 1307;
+inline constexpr int IDC_LU_TRACK = 1308;
+inline constexpr int IDC_LU_STATUS = 1309;
 
 // Popup menu 135, submenu "File".
 inline constexpr int ID_FILE_PLAY = 32782;

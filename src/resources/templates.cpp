@@ -141,6 +141,27 @@ constexpr ControlTemplate kOpenPanelControls[] = {
     {IDC_RECURSE, ControlKind::CheckBox, "Recurse Subdirectories", 6, 20, 88, 8, ui::kTabStop},
 };
 
+// Look Up Online dialog: the query, the releases found, the changes the chosen one proposes.
+constexpr ControlTemplate kLookupControls[] = {
+    {IDC_STATIC, ControlKind::StaticText, "&Artist:", 7, 9, 30, 8, ui::kLeftAligned},
+    {IDC_LU_ARTIST, ControlKind::Edit, "", 40, 7, 150, 12, ui::kBorder | ui::kAutoHScroll},
+    {IDC_STATIC, ControlKind::StaticText, "Al&bum:", 198, 9, 28, 8, ui::kLeftAligned},
+    {IDC_LU_ALBUM, ControlKind::Edit, "", 228, 7, 130, 12, ui::kBorder | ui::kAutoHScroll},
+    {IDC_LU_SEARCH, ControlKind::PushButton, "&Search", 366, 6, 50, 14, ui::kDefaultButton},
+    {IDC_STATIC, ControlKind::StaticText, "Ser&ver:", 7, 25, 30, 8, ui::kLeftAligned},
+    {IDC_LU_SERVER, ControlKind::Edit, "", 40, 23, 150, 12, ui::kBorder | ui::kAutoHScroll},
+    {IDC_LU_FILES, ControlKind::StaticText, "", 198, 25, 218, 8, ui::kLeftAligned},
+    {IDC_LU_CANDIDATES, ControlKind::ListView, "", 7, 40, 409, 80,
+     ui::kShowSelAlways | ui::kBorder},
+    {IDC_LU_PREVIEW, ControlKind::ListView, "", 7, 126, 409, 116, ui::kShowSelAlways | ui::kBorder},
+    {IDC_LU_WRITE_FILE, ControlKind::CheckBox, "W&rite this file", 7, 249, 70, 10, ui::kNoStyle},
+    {IDC_STATIC, ControlKind::StaticText, "&Track:", 90, 250, 24, 8, ui::kLeftAligned},
+    {IDC_LU_TRACK, ControlKind::ComboBox, "", 116, 248, 200, 50, ui::kVScroll},
+    {IDC_LU_STATUS, ControlKind::StaticText, "", 7, 265, 409, 8, ui::kLeftAligned},
+    {kIdOk, ControlKind::PushButton, "&Write", 312, 280, 50, 14, ui::kNoStyle},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 366, 280, 50, 14, ui::kNoStyle},
+};
+
 constexpr MenuItem kFileMenuItems[] = {
     {ID_FILE_PLAY, "Play"},
     {ID_FILE_ENQUEUE, "Enqueue in Winamp"},
@@ -206,6 +227,17 @@ constinit const DialogTemplate kOpenPanel = {
     .fontPoints = kDialogFontPoints,
     .style = ui::kChild | ui::kClipSiblings | ui::kControlParent | ui::k3dLook,
     .controls = kOpenPanelControls,
+};
+
+constinit const DialogTemplate kLookupDialog = {
+    .id = IDD_LOOKUP,
+    .caption = "Look Up Online",
+    .cx = 423,
+    .cy = 301,
+    .fontName = kDialogFont,
+    .fontPoints = kDialogFontPoints,
+    .style = ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+    .controls = kLookupControls,
 };
 
 constinit const MenuTemplate kFileMenu = {.id = IDR_FILE_MENU, .items = kFileMenuBar};

@@ -7,8 +7,10 @@
 namespace {
 
 std::vector<FileFormat*>& Formats() {
-    static std::vector<FileFormat*> formats = {&AsfFileFormat(), &Mp3FileFormat(),
-                                               &FlacFileFormat(), &OggFileFormat()};
+    static std::vector<FileFormat*> formats = {
+        &AsfFileFormat(), &Mp3FileFormat(),  &Mp4FileFormat(),
+        &ApeFileFormat(), &FlacFileFormat(), &OggFileFormat(),
+    };
     return formats;
 }
 

@@ -1,23 +1,48 @@
 // MPEG audio files through the MP3 layer of platform/id3: the window's attribute names mapped
 // onto ID3 fields, and the layer's outcomes onto the tag layer's.
+#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "platform/id3/id3.h"
+#include "platform/id3/id3_pictures.h"
+#include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
-#include "tags/format_common.h"
 #include "tags/genre_table.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
-// The library's fields are in the columns' order.
-static_assert(static_cast<int>(id3::Field::Comment) == 4 &&
-              static_cast<int>(id3::Field::Genre) == 6);
+struct NamedField {
+    const char* attribute;
+    id3::Field field;
+};
+
+// The window's attribute names of the ID3 fields; both track names reach TRCK.
+constexpr NamedField kNamedFields[] = {
+    {"Title", id3::Field::Title},
+    {"Author", id3::Field::Artist},
+    {"WM/AlbumTitle", id3::Field::Album},
+    {"WM/Year", id3::Field::Year},
+    {"Description", id3::Field::Comment},
+    {kLegacyTrackAttribute, id3::Field::Track},
+    {kTrackNumberAttribute, id3::Field::Track},
+    {"WM/Genre", id3::Field::Genre},
+};
+constexpr char kDuration[] = "Duration";
+constexpr char kBitrate[] = "Bitrate";
 
 std::optional<id3::Field> FieldNamed(std::string_view name) {
-    const std::optional<int> column = FieldColumnNamed(name);
-    return column ? std::optional(static_cast<id3::Field>(*column)) : std::nullopt;
+    for (const NamedField& named : kNamedFields)
+        if (name == named.attribute)
+            return named.field;
+    return std::nullopt;
+}
+
+std::string Decimal(std::uint64_t v) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    return std::string(buffer, end);
 }
 
 // A numeric genre ("17", "(17)") shows as the name of that number in the genre table.
@@ -28,10 +53,10 @@ std::string ShownGenre(const std::string& stored) {
 
 // The text of a named attribute; "" when absent or when the name has no ID3 counterpart.
 std::string TextOf(std::string_view name, const id3::Fields& fields, const id3::AudioInfo& info) {
-    if (name == kDurationAttribute)
-        return DecimalText(info.duration100ns);
-    if (name == kBitrateAttribute)
-        return info.bitrate != 0 ? DecimalText(info.bitrate) : std::string();
+    if (name == kDuration)
+        return Decimal(info.duration100ns);
+    if (name == kBitrate)
+        return info.bitrate != 0 ? Decimal(info.bitrate) : std::string();
     const std::optional<id3::Field> field = FieldNamed(name);
     if (!field)
         return std::string();
@@ -39,9 +64,39 @@ std::string TextOf(std::string_view name, const id3::Fields& fields, const id3::
 }
 
 TagStatus StatusOf(id3::Result r) {
-    // A year the tag cannot hold has its own text (id3::ResultText).
-    return r == id3::Result::YearNotStorable ? TagStatus::Unsupported
-                                             : CommonStatusOf(r, id3::Result::NotMpeg);
+    switch (r) {
+    case id3::Result::Ok:
+        return TagStatus::Ok;
+    case id3::Result::OpenFailed:
+        return TagStatus::OpenFailed;
+    case id3::Result::NotMpeg:
+        return TagStatus::UnsupportedFormat;
+    case id3::Result::Malformed:
+        return TagStatus::Malformed;
+    case id3::Result::Unsupported:
+        return TagStatus::Unsupported;
+    case id3::Result::InUse:
+        return TagStatus::InUse;
+    case id3::Result::NotRegularFile:
+        return TagStatus::NotRegularFile;
+    case id3::Result::FileChanged:
+        return TagStatus::FileChanged;
+    case id3::Result::WriteFailed:
+        return TagStatus::WriteFailed;
+    case id3::Result::Damaged:
+        return TagStatus::Damaged;
+    case id3::Result::HardLinked:
+        return TagStatus::HardLinked;
+    case id3::Result::OwnerNotKept:
+        return TagStatus::OwnerNotKept;
+    case id3::Result::AttributesNotKept:
+        return TagStatus::AttributesNotKept;
+    case id3::Result::TooLarge:
+        return TagStatus::TooLarge;
+    case id3::Result::YearNotStorable:
+        return TagStatus::Unsupported; // with its own text (id3::ResultText)
+    }
+    return TagStatus::WriteFailed;
 }
 
 // The layer's outcome in the tag layer's terms, worded by the layer.
@@ -78,14 +133,18 @@ class Mp3Format final : public FileFormat {
 public:
     const char* Name() const override { return "MP3"; }
 
-    bool NameSuggests(std::string_view path) const override { return NameEndsWith(path, {".mp3"}); }
+    bool NameSuggests(std::string_view path) const override {
+        constexpr std::string_view kEnding = ".mp3";
+        return path.size() >= kEnding.size() &&
+               text::EqualsNoCase(path.substr(path.size() - kEnding.size()), kEnding);
+    }
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
         text->clear();
         id3::Fields fields;
         id3::AudioInfo info;
-        const bool computed = name == kDurationAttribute || name == kBitrateAttribute;
+        const bool computed = name == kDuration || name == kBitrate;
         int error = 0;
         const id3::Result r =
             id3::Read(path, computed ? nullptr : &fields, computed ? &info : nullptr, &error);
@@ -118,7 +177,7 @@ public:
                          safe_write::FileOps* ops) override {
         id3::Changes changes;
         for (const auto& [name, value] : values) {
-            if (name == kDurationAttribute || name == kBitrateAttribute)
+            if (name == kDuration || name == kBitrate)
                 return TagFailure(TagStatus::ReadOnly);
             const std::optional<id3::Field> field = FieldNamed(name);
             if (!field)
@@ -158,7 +217,11 @@ public:
     }
 
     TagResult ReadDetails(const std::string& path, FileDetails* details) override {
-        return DetailsFromRow(*this, path, details);
+        TagRow row;
+        const TagResult r = ReadRow(path, &row);
+        if (r.Ok())
+            details->audio = *row.audio;
+        return r;
     }
 
     TagResult Capture(const std::string& path,
@@ -190,6 +253,56 @@ public:
         id3::WriteOptions options;
         options.ops = ops;
         const id3::Result r = id3::Remove(path, fields, &error, options);
+        return From(r, error);
+    }
+
+    TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
+        pictures->clear();
+        std::vector<id3::PictureInfo> stored;
+        int error = 0;
+        const id3::Result r = id3::ListPictures(path, &stored, &error);
+        for (const id3::PictureInfo& p : stored)
+            pictures->push_back({p.type, p.mime, p.description, p.size});
+        return From(r, error);
+    }
+
+    TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
+        *picture = Picture();
+        id3::PictureData stored;
+        bool found = false;
+        int error = 0;
+        const id3::Result r = id3::ReadPicture(path, index, &stored, &found, &error);
+        if (r == id3::Result::Ok && !found)
+            return TagFailure(TagStatus::NotFound);
+        *picture = {stored.type, std::move(stored.mime), std::move(stored.description),
+                    std::move(stored.data)};
+        return From(r, error);
+    }
+
+    TagResult SetPicture(const std::string& path, const Picture& picture,
+                         safe_write::FileOps* ops) override {
+        const id3::PictureData stored{picture.type, picture.mime, picture.description,
+                                      picture.bytes};
+        id3::WriteOptions options;
+        options.ops = ops;
+        int error = 0;
+        const char* refusal = nullptr;
+        const id3::Result r = id3::SetPicture(path, stored, &error, options, &refusal);
+        TagResult result = From(r, error);
+        if (refusal != nullptr)
+            result.text = refusal;
+        return result;
+    }
+
+    TagResult RemovePicture(const std::string& path, std::size_t index,
+                            safe_write::FileOps* ops) override {
+        id3::WriteOptions options;
+        options.ops = ops;
+        bool found = false;
+        int error = 0;
+        const id3::Result r = id3::RemovePicture(path, index, &found, &error, options);
+        if (r == id3::Result::Ok && !found)
+            return TagFailure(TagStatus::NotFound);
         return From(r, error);
     }
 };

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "asf_fuzz_one.h"
-#include "support/corpus.h"
+#include "support/fuzz_corpus.h"
 
 TEST(FuzzCorpus, EveryInputPassesTheChecks) {
     twtest::ReplayCorpus(TW_SOURCE_DIR "/fuzz/corpus", FuzzAsfOne);

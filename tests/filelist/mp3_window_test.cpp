@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "filelist/audio_info_text.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"

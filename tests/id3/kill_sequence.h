@@ -1,16 +1,28 @@
 // The sequence of writes of the kill-loop test, shared by its writer process and the test that
-// replays it: the titles of support/kill_titles.h; with restores, each title write is followed by
-// putting the file's first tag region back (as Undo does).
+// replays it: titles of varying lengths, so that some writes fit in place (the same length, or
+// room in the padding) and others make the tag grow or shrink; with restores, each title write
+// is followed by putting the file's first tag region back (as Undo does).
 #pragma once
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "platform/id3/id3.h"
-#include "support/kill_titles.h"
+#include "platform/id3/id3_pictures.h"
 
 namespace killtest {
+
+inline constexpr std::size_t kTitleLengths[] = {9,    9,  3000, 9,    40, 2000, 9,  500,
+                                                4000, 12, 12,   6000, 9,  1500, 20, 9};
+inline constexpr int kTitles = static_cast<int>(std::size(kTitleLengths));
+
+// The title of step i: its own letter, so that two of one length differ.
+inline std::string Title(int i) {
+    return std::string(kTitleLengths[i], static_cast<char>('a' + i));
+}
 
 inline int Steps(bool restores) {
     return restores ? 2 * kTitles : kTitles;
@@ -22,6 +34,22 @@ inline id3::Result Step(const std::string& path, int i, bool restores,
     if (restores && i % 2 == 1)
         return id3::RestoreTagRegion(path, first, [](const struct stat&) { return true; });
     return id3::Write(path, {{id3::Field::Title, Title(restores ? i / 2 : i)}});
+}
+
+// The picture sequence: covers of varying sizes set (replacing the last, or beside it) and
+// removed, so that some writes fit in place and others grow or shrink the tag.
+inline constexpr std::size_t kPictureSizes[] = {100, 100, 300000, 0, 5000, 700000, 0, 40};
+inline constexpr int kPictureSteps = static_cast<int>(std::size(kPictureSizes));
+
+inline id3::Result PictureStep(const std::string& path, int i) {
+    bool found = false;
+    if (kPictureSizes[i] == 0)
+        return id3::RemovePicture(path, 0, &found);
+    id3::PictureData picture;
+    picture.type = 3 + i % 2;
+    picture.mime = "image/jpeg";
+    picture.data.assign(kPictureSizes[i], static_cast<std::uint8_t>('a' + i));
+    return id3::SetPicture(path, picture);
 }
 
 } // namespace killtest

@@ -169,8 +169,9 @@ TEST(MainDialog, NoDefaultButton) {
 }
 
 TEST(Templates, ControlIdsAreUniqueAndControlsLieInsideTheirDialog) {
-    for (const ui::DialogTemplate* d : {&resources::kAboutDialog, &resources::kMainDialog,
-                                        &resources::kCustomFormatDialog, &resources::kOpenPanel}) {
+    for (const ui::DialogTemplate* d :
+         {&resources::kAboutDialog, &resources::kMainDialog, &resources::kCustomFormatDialog,
+          &resources::kOpenPanel, &resources::kLookupDialog}) {
         std::set<int> ids;
         for (const ui::ControlTemplate& c : d->controls) {
             if (c.id != IDC_STATIC) {

@@ -268,7 +268,8 @@ TEST(XiphTool, GetSetListAndInfo) {
     const ToolRun info = Tool("info " + ShellQuote(flac));
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.out.find("Duration: 5000000\n"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("Codec: FLAC, 16 bits\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Codec: FLAC\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Bits per sample: 16\n"), std::string::npos) << info.out;
     EXPECT_NE(Tool("info --json " + ShellQuote(ogg)).out.find("\"codec\": \"Vorbis\""),
               std::string::npos);
     const ToolRun bad =

@@ -1,7 +1,7 @@
 // Runs every input saved in fuzz/xiph-corpus through the fuzz target's checks.
 #include <gtest/gtest.h>
 
-#include "support/corpus.h"
+#include "support/fuzz_corpus.h"
 #include "xiph_fuzz_one.h"
 
 TEST(XiphFuzzCorpus, EveryInputPassesTheChecks) {

@@ -1,5 +1,5 @@
 // The sequence of writes of the FLAC and Ogg kill-loop test, shared by its writer process and
-// the test that replays it: the titles of support/kill_titles.h on a file whose comment holds a
+// the test that replays it: titles of varying lengths on a file whose comment holds a
 // large item after the title (FLAC: some fit in the padding; Ogg: the header pages change in
 // number and the later pages are renumbered); with restores, each title write is followed by
 // putting the file's first tag region back (as Undo does).
@@ -7,12 +7,22 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "platform/xiph/xiph.h"
-#include "support/kill_titles.h"
 
 namespace killtest {
+
+inline constexpr std::size_t kTitleLengths[] = {9,    9,  3000, 9,    40, 2000, 9,  500,
+                                                4000, 12, 12,   6000, 9,  1500, 20, 9};
+inline constexpr int kTitles = static_cast<int>(std::size(kTitleLengths));
+
+// The title of write i: its own letter, so that two of one length differ.
+inline std::string Title(int i) {
+    return std::string(kTitleLengths[i], static_cast<char>('a' + i));
+}
 
 inline xiph::Container ContainerOf(const std::string& path) {
     return path.size() > 5 && path.substr(path.size() - 5) == ".flac" ? xiph::Container::Flac

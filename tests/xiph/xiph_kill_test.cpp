@@ -34,8 +34,8 @@ void KillWrites(const char* fixture, std::size_t itemBytes, bool restores, int r
         states.push_back(twtest::ReadBytes(replay));
     }
     const std::string folder = dir.Folder("work");
-    killtest::KillAtRandomMoments(TW_KILL_WRITER, restores ? "--restores" : nullptr, folder,
-                                  folder + "/" + name, states, rounds);
+    twtest::KillAtRandomMoments(TW_KILL_WRITER, restores ? "--restores" : nullptr,
+                                folder + "/" + name, states, rounds);
 }
 
 TEST(KilledXiphWrites, LeaveOldOrNewInAFlacFileWithAOneMegabyteItem) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_write_checks.h"
 #include "platform/xiph/xiph_detail.h"
-#include "scratch_ops.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
@@ -147,7 +147,7 @@ TEST(XiphOgg, TheChecksumIsThePagesCrc) {
 }
 
 // Counts the writes and renames a write makes.
-using CountingOps = fuzz_scratch::ScratchOps;
+using CountingOps = fuzz_checks::ScratchOps;
 
 xiph::Container ContainerOf(const std::string& name) {
     return name.size() > 5 && name.substr(name.size() - 5) == ".flac" ? xiph::Container::Flac
