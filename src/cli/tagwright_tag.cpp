@@ -436,12 +436,36 @@ int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     return 0;
 }
 
+// The audio properties of a format that names its codec (WAV, AIFF, ...).
+int InfoCodec(const std::string& path, const AudioInfo& a, bool json) {
+    const std::string duration = std::to_string(a.duration100ns);
+    const std::string size = std::to_string(a.fileSize);
+    if (json) {
+        std::printf("{\"file\": %s, \"codec\": %s, \"duration\": %s, \"bitrate\": %u, "
+                    "\"fileSize\": %s, \"sampleRate\": %d, \"channels\": %d, "
+                    "\"bitsPerSample\": %d}\n",
+                    JsonString(path).c_str(), JsonString(a.codec).c_str(), duration.c_str(),
+                    a.bitrate, size.c_str(), a.frequency, a.channels, a.bitsPerSample);
+        return 0;
+    }
+    std::printf("Codec: %s\n", a.codec.c_str());
+    std::printf("Duration: %s\n", duration.c_str());
+    std::printf("Bitrate: %u\n", a.bitrate);
+    std::printf("File size: %s\n", size.c_str());
+    std::printf("Sample rate: %d\n", a.frequency);
+    std::printf("Channels: %d\n", a.channels);
+    std::printf("Bits per sample: %d\n", a.bitsPerSample);
+    return 0;
+}
+
 int Info(const std::string& path, bool json) {
     FileDetails details;
     const TagResult r = ReadFileDetails(path, &details);
     if (!r.Ok())
         return Fail(path, r);
     if (!details.header) {
+        if (!details.audio.mpeg && !details.audio.codec.empty())
+            return InfoCodec(path, details.audio, json);
         if (!details.audio.mpeg)
             return Fail(path, TagFailure(TagStatus::UnsupportedFormat));
         return InfoMpeg(path, details.audio, json);

@@ -7,7 +7,8 @@
 namespace {
 
 std::vector<FileFormat*>& Formats() {
-    static std::vector<FileFormat*> formats = {&AsfFileFormat(), &Mp3FileFormat()};
+    static std::vector<FileFormat*> formats = {&AsfFileFormat(), &Mp3FileFormat(),
+                                               &RiffFileFormat()};
     return formats;
 }
 

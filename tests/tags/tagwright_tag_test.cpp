@@ -155,7 +155,7 @@ TEST(TagTool, FailuresSayWhyOnStandardError) {
         {{"set", twtest::Fixture("truncated-frame.mp3"), "Title", "x"},
          "the file's tags are damaged"},
         {{"set", twtest::Fixture("v23.mp3"), "WM/Composer", "x"}, "not written"},
-        {{"list", twtest::Fixture("not-mpeg.mp3")},
+        {{"list", twtest::Fixture("not-asf.wma")},
          "neither a Windows Media (ASF) file nor MPEG audio"},
         {{"set", signedFile, "Title", "x"}, "digital signature"},
         {{"set", signedFile, "Duration", "1"}, "cannot be written"},

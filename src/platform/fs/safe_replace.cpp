@@ -151,10 +151,10 @@ Status ApplyTailPatches(FileOps& ops, int out, const Replacement& r) {
     return {};
 }
 
-bool PatchesInside(const Replacement& r, std::uint64_t oldSize) {
+bool PatchesInside(const Replacement& r, std::uint64_t tailEnd) {
     return std::all_of(r.tailPatches.begin(), r.tailPatches.end(), [&](const Patch& p) {
-        return p.offset >= r.tailFrom && p.offset <= oldSize &&
-               p.bytes.size() <= oldSize - p.offset;
+        return p.offset >= r.tailFrom && p.offset <= tailEnd &&
+               p.bytes.size() <= tailEnd - p.offset;
     });
 }
 
@@ -228,7 +228,8 @@ Status File::Replace(const Replacement& r, FileOps& ops) {
     if (Status s = CheckUnchanged(&now); !s.ok())
         return s;
     const std::uint64_t oldSize = static_cast<std::uint64_t>(status_.st_size);
-    if (r.tailFrom > oldSize || !PatchesInside(r, oldSize))
+    const std::uint64_t tailEnd = r.tailTo == Replacement::kToEnd ? oldSize : r.tailTo;
+    if (tailEnd > oldSize || r.tailFrom > tailEnd || !PatchesInside(r, tailEnd))
         return Fail(Error::WriteFailed, EINVAL);
     if (Status s = CheckReplaceable(fd_, now); !s.ok())
         return s;
@@ -247,9 +248,12 @@ Status File::Replace(const Replacement& r, FileOps& ops) {
 
     if (!WriteAll(ops, temp.fd(), r.prefix.data(), r.prefix.size(), 0))
         return Fail(Error::WriteFailed, errno);
-    if (Status s = CopyKeepingHoles(ops, fd_, r.tailFrom, oldSize, temp.fd(), r.prefix.size());
+    if (Status s = CopyKeepingHoles(ops, fd_, r.tailFrom, tailEnd, temp.fd(), r.prefix.size());
         !s.ok())
         return s;
+    if (!WriteAll(ops, temp.fd(), r.suffix.data(), r.suffix.size(),
+                  static_cast<off_t>(r.prefix.size() + (tailEnd - r.tailFrom))))
+        return Fail(Error::WriteFailed, errno);
     // Before the owner and mode: a write may clear set-id bits.
     if (Status s = ApplyTailPatches(ops, temp.fd(), r); !s.ok())
         return s;

@@ -138,8 +138,12 @@ struct Patch {
 struct Replacement {
     std::span<const std::uint8_t> prefix; // the new file's first bytes
     std::uint64_t tailFrom = 0;           // then the old file's bytes from here to its end
+    // ... or to here (kToEnd: the end), followed by suffix (a tag kept after the audio).
+    static constexpr std::uint64_t kToEnd = ~std::uint64_t{0};
+    std::uint64_t tailTo = kToEnd;
+    std::span<const std::uint8_t> suffix;
     // Bytes replaced in the copied tail; offsets count in the old file and each patch must lie
-    // inside [tailFrom, old size) (else WriteFailed with EINVAL, nothing done). old is unused.
+    // inside [tailFrom, tail end) (else WriteFailed with EINVAL, nothing done). old is unused.
     std::vector<Patch> tailPatches;
 };
 
