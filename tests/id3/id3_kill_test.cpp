@@ -18,59 +18,13 @@
 #include "platform/id3/id3.h"
 #include "support/files.h"
 #include "support/id3_cases.h"
+#include "support/kill_loop.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 using twtest::Bytes;
 using twtest::ScratchDir;
-
-struct Writer {
-    pid_t pid = -1;
-    int out = -1; // the read end of its standard output
-};
-
-Writer StartWriter(const std::string& path, bool restores) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        ::execl(TW_KILL_WRITER, TW_KILL_WRITER, path.c_str(), restores ? "--restores" : nullptr,
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    return {pid, fds[0]};
-}
-
-// Waits for the writer to end; returns what it wrote (one byte per finished write).
-std::string Finish(const Writer& w, int* status) {
-    std::string done;
-    char buffer[64];
-    for (ssize_t n; (n = ::read(w.out, buffer, sizeof buffer)) > 0;)
-        done.append(buffer, static_cast<std::size_t>(n));
-    ::close(w.out);
-    ::waitpid(w.pid, status, 0);
-    return done;
-}
-
-// Removes everything in the folder but the file itself: what a killed write left beside it.
-int RemoveLeftovers(const std::string& folder, const std::string& keep) {
-    int removed = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        if (e.path().string() != keep) {
-            std::filesystem::remove_all(e.path());
-            ++removed;
-        }
-    }
-    return removed;
-}
 
 void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, bool restores, int rounds) {
     ScratchDir dir;
@@ -91,40 +45,8 @@ void KillAtRandomMoments(std::size_t pictureBytes, bool titleLast, bool restores
         states.push_back(twtest::ReadBytes(replay));
     }
 
-    // The writer passes through the same states when it is not killed; how long it takes sets
-    // the range of the kill moments.
-    const std::string folder = dir.Folder("work");
-    const std::string path = folder + "/file.mp3";
-    twtest::WriteBytes(path, start);
-    const auto begin = std::chrono::steady_clock::now();
-    int status = 0;
-    ASSERT_EQ(Finish(StartWriter(path, restores), &status),
-              std::string(static_cast<std::size_t>(steps), 'x'));
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::steady_clock::now() - begin)
-                           .count();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(twtest::ReadBytes(path) == states.back()) << "the writer's states differ";
-
-    std::printf("%lld us for the whole sequence\n", static_cast<long long>(whole));
-    std::mt19937 random(20261226);
-    int leftovers = 0;
-    for (int round = 0; round < rounds; ++round) {
-        twtest::WriteBytes(path, start);
-        const Writer w = StartWriter(path, restores);
-        ::usleep(static_cast<useconds_t>(random() % static_cast<std::uint64_t>(whole + 1)));
-        ::kill(w.pid, SIGKILL);
-        const std::string done = Finish(w, &status);
-        ASSERT_EQ(done.find('F'), std::string::npos) << "a write failed, round " << round;
-        const Bytes now = twtest::ReadBytes(path);
-        // Finished steps are counted only once their byte is out: the next may be done too.
-        const std::size_t n = done.size();
-        const bool before = states[n] == now, after = n + 1 < states.size() && states[n + 1] == now;
-        ASSERT_TRUE(before || after)
-            << "round " << round << " after " << n << " steps: the file is neither old nor new";
-        leftovers += RemoveLeftovers(folder, path);
-    }
-    std::printf("%d kills, %d files left beside\n", rounds, leftovers);
+    twtest::KillAtRandomMoments(states, dir.Folder("work") + "/file.mp3", TW_KILL_WRITER,
+                                restores ? "--restores" : nullptr, rounds);
 }
 
 TEST(KilledWrites, LeaveOldOrNewWithAOneMegabytePictureAfterTheTitle) {
