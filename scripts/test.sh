@@ -87,5 +87,17 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
         exit 1
     }
     grep -E "stat::number_of_executed_units" "$work/id3.log" || true
+    echo "== A short fuzzing run of the WAV/AIFF tag code (20 s) =="
+    cmake --build "$fuzz" --target riff_fuzzer
+    mkdir "$work/riff"
+    (cd "$work/riff" && "$fuzz/bin/riff_fuzzer" -max_total_time=20 \
+        -artifact_prefix="$work/artifacts/" -print_final_stats=1 . "$top/fuzz/riff-corpus" \
+        2>"$work/riff.log") || {
+        tail -n 60 "$work/riff.log"
+        cp -r "$work/artifacts" "$fuzz/artifacts"
+        echo "The failing inputs are in $fuzz/artifacts" >&2
+        exit 1
+    }
+    grep -E "stat::number_of_executed_units" "$work/riff.log" || true
 fi
 echo "All tests passed."

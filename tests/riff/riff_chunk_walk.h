@@ -1,15 +1,17 @@
-// The tests' own walk of a WAV or AIFF file's top-level chunks, independent of platform/riff:
-// each chunk's identifier and whole bytes (header, data, pad byte), in order.
+// The tests' own walk (free of the fixture paths, for the fuzz target too) of a WAV or AIFF file's
+// top-level chunks, independent of platform/riff: each chunk's identifier and whole bytes (header,
+// data, pad byte), in order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "support/files.h"
-
 namespace twtest {
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct WalkedChunk {
     std::string id;
@@ -23,10 +25,11 @@ inline std::vector<WalkedChunk> WalkChunks(const Bytes& f) {
     const bool big = std::string(f.begin(), f.begin() + 4) == "FORM";
     std::size_t at = 12;
     while (at + 8 <= f.size()) {
-        const std::uint32_t size = big ? std::uint32_t{f[at + 4]} << 24 |
-                                             std::uint32_t{f[at + 5]} << 16 |
-                                             std::uint32_t{f[at + 6]} << 8 | f[at + 7]
-                                       : static_cast<std::uint32_t>(Le(f, at + 4, 4));
+        const std::uint32_t size =
+            big ? std::uint32_t{f[at + 4]} << 24 | std::uint32_t{f[at + 5]} << 16 |
+                      std::uint32_t{f[at + 6]} << 8 | f[at + 7]
+                : std::uint32_t{f[at + 7]} << 24 | std::uint32_t{f[at + 6]} << 16 |
+                      std::uint32_t{f[at + 5]} << 8 | f[at + 4];
         const std::size_t end = std::min<std::size_t>(f.size(), at + 8 + size + (size & 1));
         chunks.push_back({std::string(f.begin() + static_cast<std::ptrdiff_t>(at),
                                       f.begin() + static_cast<std::ptrdiff_t>(at + 4)),
@@ -51,11 +54,6 @@ inline std::vector<WalkedChunk> OtherChunks(const Bytes& f) {
 
 inline bool operator==(const WalkedChunk& a, const WalkedChunk& b) {
     return a.id == b.id && a.bytes == b.bytes;
-}
-
-// The decoded audio's MD5 as ffmpeg computes it.
-inline std::string AudioMd5(const std::string& path) {
-    return Run("ffmpeg -v quiet -i " + ShellQuote(path) + " -map 0:a -f md5 - 2>/dev/null");
 }
 
 } // namespace twtest

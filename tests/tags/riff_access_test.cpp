@@ -20,6 +20,12 @@ namespace {
 using twtest::Bytes;
 using twtest::ScratchDir;
 
+// The decoded audio's MD5 as ffmpeg computes it.
+std::string AudioMd5(const std::string& path) {
+    return twtest::Run("ffmpeg -v quiet -i " + twtest::ShellQuote(path) +
+                       " -map 0:a -f md5 - 2>/dev/null");
+}
+
 // Every frame of the file's ID3 chunk as mutagen reads it, by its key ("TIT2", "COMM::eng",
 // "APIC:cover"): a text frame's values joined by "/", any other its repr.
 std::map<std::string, std::string> MutagenFrames(const std::string& path) {
@@ -134,7 +140,7 @@ TEST(RiffWrites, EveryFieldReadsBackElsewhereAndEverythingElseIsKept) {
         SCOPED_TRACE(c.fixture);
         const std::string path =
             dir.Copy(c.fixture, std::to_string(n++) + "-" + std::string(c.fixture).substr(5));
-        const std::string md5 = twtest::AudioMd5(path);
+        const std::string md5 = AudioMd5(path);
         const auto others = OtherFrames(path);
         const auto chunks = twtest::OtherChunks(twtest::ReadBytes(path));
         const std::map<std::string, std::string> probedBefore = Probed(path);
@@ -163,7 +169,7 @@ TEST(RiffWrites, EveryFieldReadsBackElsewhereAndEverythingElseIsKept) {
                 for (const char* kept : {"encoder", "encoded_by"})
                     EXPECT_EQ(p[kept], probedBefore.count(kept) ? probedBefore.at(kept) : "");
             }
-            EXPECT_EQ(twtest::AudioMd5(path), md5);
+            EXPECT_EQ(AudioMd5(path), md5);
             EXPECT_TRUE(twtest::OtherChunks(twtest::ReadBytes(path)) == chunks);
         }
     }
@@ -261,9 +267,9 @@ TEST(RiffReads, AWavOfMp3AudioIsAWav) {
         TagSnapshot snapshot;
         ASSERT_TRUE(CaptureTags(path, &snapshot).Ok());
         EXPECT_EQ(snapshot.FormatName(), "WAV/AIFF");
-        const std::string md5 = twtest::AudioMd5(path);
+        const std::string md5 = AudioMd5(path);
         ASSERT_TRUE(CMediaTagAccess().SetAlbum(path, "Album").Ok());
-        EXPECT_EQ(twtest::AudioMd5(path), md5);
+        EXPECT_EQ(AudioMd5(path), md5);
         EXPECT_EQ(Probed(path)["album"], "Album");
     }
 }
