@@ -1,8 +1,9 @@
-// ID3v2 tags in memory (AIFF and WAV chunks), over the frame-level parse and edit of
-// id3v2_tag.h with a reader of the buffer.
+// ID3v2 tags of AIFF and WAV chunks, over the frame-level parse and edit of id3v2_tag.h with a
+// reader of the chunk (or of bytes in memory).
 #include "platform/id3/id3_chunk.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/id3/id3_text.h"
@@ -25,21 +26,22 @@ ReadAt BufferReader(std::span<const std::uint8_t> bytes) {
     };
 }
 
-// A frame's body as stored (in the resynchronised bytes of an unsynchronised ID3v2.2/2.3 tag).
-std::vector<std::uint8_t> BodyOf(const V2Tag& tag, const V2Frame& frame,
-                                 std::span<const std::uint8_t> bytes) {
+// A frame's body as stored (in the resynchronised bytes of an unsynchronised ID3v2.2/2.3
+// tag); empty when it cannot be read.
+std::vector<std::uint8_t> BodyOf(const V2Tag& tag, const V2Frame& frame, const ReadAt& read) {
     const std::uint64_t at = frame.at + frame.headerSize;
-    std::span<const std::uint8_t> space = bytes;
-    std::uint64_t start = at;
     if (tag.unsynchronised) {
         constexpr std::uint64_t kHeader = 10;
-        space = tag.resynced;
-        start = at - kHeader;
+        const std::uint64_t start = at - kHeader;
+        if (start > tag.resynced.size() || frame.size > tag.resynced.size() - start)
+            return {};
+        const auto begin = tag.resynced.begin() + static_cast<std::ptrdiff_t>(start);
+        return std::vector<std::uint8_t>(begin, begin + frame.size);
     }
-    if (start > space.size() || frame.size > space.size() - start)
+    std::vector<std::uint8_t> body(frame.size);
+    if (read(body.data(), body.size(), at) != static_cast<long long>(body.size()))
         return {};
-    const auto begin = space.begin() + static_cast<std::ptrdiff_t>(start);
-    return std::vector<std::uint8_t>(begin, begin + frame.size);
+    return body;
 }
 
 // A text frame's values (not TXXX, whose first string is a description), when its body is
@@ -61,26 +63,36 @@ bool FourDigits(const std::string& year) {
            std::all_of(year.begin(), year.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The tag parsed from bytes, and whether it may be edited.
-bool ParseComplete(std::span<const std::uint8_t> bytes, V2Tag* tag) {
-    const ReadAt read = BufferReader(bytes);
-    ParseV2(read, bytes.size(), tag);
-    if (!tag->present)
+// The tag parsed through read, and whether it may be edited (every frame walked, zero padding,
+// inside the chunk); false when the reader fails.
+bool Parse(const ReadAt& read, std::uint64_t size, V2Tag* tag, bool* complete) {
+    *complete = false;
+    if (!ParseV2(read, size, tag))
+        return false;
+    if (!tag->present) {
+        *complete = true;
+        return true;
+    }
+    if (!tag->walked || tag->total > size)
         return true;
     bool zero = false;
-    return tag->walked && tag->total <= bytes.size() && PaddingIsZero(read, *tag, &zero) && zero;
+    if (!PaddingIsZero(read, *tag, &zero))
+        return false;
+    *complete = zero;
+    return true;
 }
 
 } // namespace
 
-ChunkTag ParseChunkTag(std::span<const std::uint8_t> bytes, bool withBodies) {
+bool ParseChunkTag(const ChunkReader& read, std::uint64_t size, bool withBodies, ChunkTag* out) {
+    *out = ChunkTag();
     V2Tag tag;
-    ChunkTag out;
-    out.complete = ParseComplete(bytes, &tag);
-    out.present = tag.present;
-    out.major = tag.major;
-    out.total = tag.total;
-    out.fields = V2Fields(tag);
+    if (!Parse(read, size, &tag, &out->complete))
+        return false;
+    out->present = tag.present;
+    out->major = tag.major;
+    out->total = tag.total;
+    out->fields = V2Fields(tag);
     for (const V2Frame& f : tag.frames) {
         ChunkFrame frame;
         frame.id = f.id;
@@ -92,21 +104,29 @@ ChunkTag ParseChunkTag(std::span<const std::uint8_t> bytes, bool withBodies) {
             frame.isText = true;
             frame.text = f.text;
         } else if (withBodies) {
-            frame.body = BodyOf(tag, f, bytes);
+            frame.body = BodyOf(tag, f, read);
             frame.isText = DecodedText(f, frame.body, &frame.text);
             if (frame.isText)
                 frame.body.clear();
         }
-        out.frames.push_back(std::move(frame));
+        out->frames.push_back(std::move(frame));
     }
-    return out;
+    return true;
+}
+
+ChunkTag ParseChunkTag(std::span<const std::uint8_t> bytes, bool withBodies) {
+    ChunkTag tag;
+    ParseChunkTag(BufferReader(bytes), bytes.size(), withBodies, &tag);
+    return tag;
 }
 
 Result BuildChunkTag(std::span<const std::uint8_t> old, const Changes& changes,
                      std::size_t growthPadding, std::vector<std::uint8_t>* out) {
     out->clear();
+    const ReadAt read = BufferReader(old);
     V2Tag tag;
-    if (!ParseComplete(old, &tag))
+    bool complete = false;
+    if (!Parse(read, old.size(), &tag, &complete) || !complete)
         return Result::Malformed;
     const bool yearRefused = std::any_of(changes.begin(), changes.end(), [&](const auto& c) {
         return c.first == Field::Year && tag.present && tag.major < 4 && !c.second.empty() &&
@@ -114,7 +134,6 @@ Result BuildChunkTag(std::span<const std::uint8_t> old, const Changes& changes,
     });
     if (yearRefused)
         return Result::YearNotStorable;
-    const ReadAt read = BufferReader(old);
     NewTag built;
     const Result r = BuildV2(tag, std::vector<FieldChange>(changes.begin(), changes.end()),
                              growthPadding, read, &built);

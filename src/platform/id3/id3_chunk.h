@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,7 +36,16 @@ struct ChunkTag {
     std::vector<ChunkFrame> frames;
 };
 
-// Parses the tag at the start of bytes (frame bodies of other frames kept when withBodies).
+// Reads size bytes at offset of the chunk into data: the bytes read (fewer at its end), or -1
+// with errno set.
+using ChunkReader =
+    std::function<long long(std::uint8_t* data, std::size_t size, std::uint64_t offset)>;
+
+// Parses the tag at the start of a chunk of size bytes (frame bodies of other frames kept when
+// withBodies), reading only the frame headers and the bodies it needs; false when the reader
+// fails (errno set).
+bool ParseChunkTag(const ChunkReader& read, std::uint64_t size, bool withBodies, ChunkTag* tag);
+// The same over bytes in memory.
 ChunkTag ParseChunkTag(std::span<const std::uint8_t> bytes, bool withBodies);
 
 // The edited tag for changes (each a field's new value, empty to remove its frames; every

@@ -52,27 +52,52 @@ struct Tags {
     const char* fault = nullptr; // what keeps them from being written
 };
 
+std::uint64_t HeldData(const Opened& o, const Chunk& c) {
+    return std::min<std::uint64_t>(c.size, o.form.fileSize - std::min(o.form.fileSize, c.dataAt()));
+}
+
 bool ReadData(const Opened& o, const Chunk& c, std::vector<std::uint8_t>* data) {
-    const std::uint64_t held =
-        std::min<std::uint64_t>(c.size, o.form.fileSize - std::min(o.form.fileSize, c.dataAt()));
-    data->resize(static_cast<std::size_t>(held));
+    data->resize(static_cast<std::size_t>(HeldData(o, c)));
     return o.reader.Exact(data->data(), data->size(), c.dataAt());
 }
 
-Result ReadTags(const Opened& o, bool withBodies, Tags* tags, Problem* problem) {
+// What ReadTags reads of the ID3 chunk: the frames the fields need, the bodies of the others as
+// well (a listing), or the whole chunk into Tags::id3Data (a write).
+enum class Need { Fields, Items, Whole };
+
+// The ID3 chunk's tag parsed where it lies in the file, reading only what the parse needs.
+bool ParseInFile(const Opened& o, const Chunk& c, bool withBodies, id3::ChunkTag* tag) {
+    const std::uint64_t held = HeldData(o, c);
+    const auto read = [&](std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+        if (offset >= held)
+            return 0LL;
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, held - offset));
+        return o.reader.Exact(data, n, c.dataAt() + offset) ? static_cast<long long>(n) : -1LL;
+    };
+    return id3::ParseChunkTag(read, held, withBodies, tag);
+}
+
+Result ReadTags(const Opened& o, Need need, Tags* tags, Problem* problem) {
     tags->id3 = FindId3(o.form);
     tags->info = FindInfo(o.form, o.reader);
-    for (const Chunk* c : {tags->id3, tags->info}) {
+    const bool whole = need == Need::Whole;
+    for (const Chunk* c : {whole ? tags->id3 : nullptr, tags->info}) {
         if (c != nullptr && c->size > kMaxTagChunk)
             return Result::TooLarge;
     }
-    if ((tags->id3 != nullptr && !ReadData(o, *tags->id3, &tags->id3Data)) ||
-        (tags->info != nullptr && !ReadData(o, *tags->info, &tags->infoData))) {
+    bool ok = tags->info == nullptr || ReadData(o, *tags->info, &tags->infoData);
+    if (ok && tags->id3 != nullptr) {
+        if (whole && (ok = ReadData(o, *tags->id3, &tags->id3Data)))
+            tags->id3Tag = id3::ParseChunkTag(tags->id3Data, false);
+        else if (!whole)
+            ok = ParseInFile(o, *tags->id3, need == Need::Items, &tags->id3Tag);
+    }
+    if (!ok) {
         problem->systemError = errno;
         return Result::OpenFailed;
     }
     if (tags->id3 != nullptr) {
-        tags->id3Tag = id3::ParseChunkTag(tags->id3Data, withBodies);
         if (!tags->id3Tag.present)
             tags->fault = "the ID3 chunk holds no ID3v2 tag";
         else if (!tags->id3Tag.complete)
@@ -230,7 +255,7 @@ Result Apply(const std::string& path, const id3::Changes& given, const WriteOpti
     if (r != Result::Ok)
         return r;
     Tags tags;
-    r = ReadTags(o, false, &tags, problem);
+    r = ReadTags(o, Need::Whole, &tags, problem);
     if (r != Result::Ok)
         return r;
     if (tags.fault != nullptr)
@@ -347,7 +372,7 @@ Result Read(const std::string& path, id3::Fields* fields, AudioInfo* info, std::
     if (fields == nullptr && items == nullptr)
         return Result::Ok;
     Tags tags;
-    r = ReadTags(o, items != nullptr, &tags, &p);
+    r = ReadTags(o, items != nullptr ? Need::Items : Need::Fields, &tags, &p);
     if (r != Result::Ok)
         return r;
     if (fields != nullptr)
