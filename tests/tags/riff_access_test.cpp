@@ -175,6 +175,30 @@ TEST(RiffWrites, EveryFieldReadsBackElsewhereAndEverythingElseIsKept) {
     }
 }
 
+// A tag chunk inside one aligned block whose new tag fits its padding is written in place: the
+// same file, every field read back by mutagen, the other frames as they were.
+TEST(RiffWrites, EveryFieldWrittenInPlaceReadsBackInMutagen) {
+    ScratchDir dir;
+    for (const char* fixture : {"peer/full.wav", "peer/full.aiff"}) {
+        SCOPED_TRACE(fixture);
+        const std::string path = dir.Copy(fixture, std::string(fixture).substr(5));
+        const ino_t inode = twtest::Stat(path).st_ino;
+        const std::size_t size = twtest::ReadBytes(path).size();
+        const auto others = OtherFrames(path);
+        const std::vector<std::string> values = {"T", "A", "B", "1999", "C", "3/4", "Rock"};
+        for (int i = 0; i < 7; ++i)
+            ASSERT_TRUE((CMediaTagAccess().*kTagFields[i].setter)(path, values[i]).Ok());
+        EXPECT_EQ(twtest::Stat(path).st_ino, inode);
+        EXPECT_EQ(twtest::ReadBytes(path).size(), size);
+        const auto m = MutagenFrames(path);
+        EXPECT_EQ((std::vector<std::string>{m.at("TIT2"), m.at("TPE1"), m.at("TALB"),
+                                            m.count("TDRC") ? m.at("TDRC") : m.at("TYER"),
+                                            CommentOf(m), m.at("TRCK"), m.at("TCON")}),
+                  values);
+        EXPECT_EQ(OtherFrames(path), others);
+    }
+}
+
 // Where a WAV file's fields go: its ID3 chunk, and RIFF INFO kept in step when it has both; RIFF
 // INFO alone when it has only that; a new ID3 chunk when it has neither.
 TEST(RiffWrites, AWavFileKeepsItsKindOfTagAndBothInStep) {
