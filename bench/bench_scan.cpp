@@ -15,6 +15,8 @@
 //   modal_s          the whole modal run: initialisation, showing and painting the window, and
 //                    closing it through the Exit command
 //   files_per_s      files / init_s
+//   titled           rows whose Title cell is not empty (0 when the tag layer reads none of the
+//                    files: the rows are listed with empty cells)
 //   rss_before_mib   resident memory before the window was built (the GUI library alone)
 //   peak_rss_mib     peak resident memory of the process (getrusage ru_maxrss)
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <string>
 #include <strings.h>
 
+#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "corpus.h"
 #include "platform/ui/services.h"
@@ -37,6 +40,7 @@ struct Timings {
     double initEnd = 0;
     long entries = 0;
     int files = 0;
+    int titled = 0;
     bool sorted = false;
 };
 
@@ -65,6 +69,8 @@ protected:
         t_.initEnd = bench::NowSeconds();
         t_.files = m_listFiles.GetItemCount();
         t_.sorted = IsSortedByName(m_listFiles);
+        for (int row = 0; row < t_.files; ++row)
+            t_.titled += m_listFiles.GetItemText(row, kColTitle).empty() ? 0 : 1;
         PostCommand(IDC_EXIT);
         return result;
     }
@@ -103,9 +109,9 @@ int RunBench(const std::vector<std::string>& args) {
     const double afterRead = t.entries > 0 ? t.initEnd - t.lastEntry : 0.0;
     std::printf("files=%d init_s=%.4f to_read_s=%.4f read_s=%.4f after_read_s=%.4f "
                 "modal_s=%.4f files_per_s=%.0f rss_before_mib=%.1f peak_rss_mib=%.1f "
-                "sorted=%d\n",
+                "titled=%d sorted=%d\n",
                 files, init, toRead, read, afterRead, modal, init > 0 ? files / init : 0.0,
-                rssBefore, peak, sorted ? 1 : 0);
+                rssBefore, peak, t.titled, sorted ? 1 : 0);
     std::fflush(stdout);
     return sorted ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "corpus.h"
 
+#include "filelist/folder_path.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,16 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 
 namespace bench {
 namespace {
-
-bool HasMediaExtension(const char* name) {
-    const std::size_t n = std::strlen(name);
-    return n > 4 &&
-           (strcasecmp(name + n - 4, ".wma") == 0 || strcasecmp(name + n - 4, ".mp3") == 0);
-}
 
 void Walk(const std::string& path, std::vector<std::string>& out) {
     DIR* dir = opendir(path.c_str());
@@ -43,7 +38,7 @@ void Walk(const std::string& path, std::vector<std::string>& out) {
         }
         if (type == DT_DIR)
             Walk(child, out);
-        else if (type == DT_REG && HasMediaExtension(entry->d_name))
+        else if (type == DT_REG && IsListedFile(entry->d_name))
             out.push_back(std::move(child));
     }
     closedir(dir);

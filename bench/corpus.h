@@ -6,8 +6,9 @@
 
 namespace bench {
 
-// Every *.wma and *.mp3 (any case) under the given files or folders, folders walked recursively in
-// the order the system reports their entries (no sorting, as the scan sees them).
+// Every file the window lists (IsListedFile: *.wma, *.mp3, *.flac, *.ogg, *.m4a, ... in any case)
+// under the given files or folders, folders walked recursively in the order the system reports
+// their entries (no sorting, as the scan sees them). A file given by name is taken as it is.
 std::vector<std::string> CollectMediaFiles(const std::vector<std::string>& roots);
 
 // The corpus folder for the microbenchmarks: --corpus=DIR (removed from argv) or $TW_BENCH_CORPUS.

@@ -1,5 +1,5 @@
-/* What the floor programs share: the *.wma files under a folder, listed before the timing, and
- * THREADS threads that each run the same function until the files are used up. */
+/* What the floor programs share: the files under a folder that the window lists, listed before
+ * the timing, and THREADS threads that each run the same function until the files are used up. */
 #pragma once
 
 #include <dirent.h>
@@ -25,7 +25,22 @@ static void add(const char* path) {
     paths[count++] = strdup(path);
 }
 
-/* Every *.wma file under folder, subfolders first where the listing meets them. */
+/* Whether a file's name ends in an extension the window lists (any letter case): the list of
+ * IsListedFile (src/filelist/folder_path.cpp), which these C programs cannot link. */
+static int is_listed(const char* name) {
+    static const char* const extensions[] = {
+        ".wma", ".asx", ".mp3", ".flac", ".ogg", ".oga", ".opus", ".spx",  ".m4a", ".m4b",
+        ".mp4", ".ape", ".wv",  ".mpc",  ".tta", ".aif", ".aiff", ".aifc", ".wav"};
+    const size_t n = strlen(name);
+    for (size_t k = 0; k < sizeof extensions / sizeof *extensions; ++k) {
+        const size_t e = strlen(extensions[k]);
+        if (n > e && !strcasecmp(name + n - e, extensions[k]))
+            return 1;
+    }
+    return 0;
+}
+
+/* Every listed file under folder, subfolders first where the listing meets them. */
 static void walk(const char* folder) {
     DIR* dir = opendir(folder);
     if (!dir)
@@ -36,10 +51,9 @@ static void walk(const char* folder) {
         if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
             continue;
         snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
-        size_t n = strlen(e->d_name);
         if (e->d_type == DT_DIR)
             walk(path);
-        else if (n > 4 && !strcasecmp(e->d_name + n - 4, ".wma"))
+        else if (is_listed(e->d_name))
             add(path);
     }
     closedir(dir);

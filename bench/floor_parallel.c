@@ -1,6 +1,6 @@
-/* The floor of reading many files at once: the *.wma files under DIR (walked first, not timed),
- * then THREADS threads that each take the next file, open it, read its first 16 KiB and close
- * it. Prints the files and the seconds of the reading alone.
+/* The floor of reading many files at once: the files under DIR that the window lists (walked
+ * first, not timed), then THREADS threads that each take the next file, open it, read its first
+ * 16 KiB and close it. Prints the files and the seconds of the reading alone.
  *   floor_parallel [-j THREADS] DIR */
 #define _GNU_SOURCE
 #include <fcntl.h>

@@ -1,8 +1,9 @@
-/* The floor of a crash-safe replace of many files at once: the *.wma files under DIR (listed first,
- * not timed), then THREADS threads that each take the next file and copy it into a new file
- * beside it with one more byte (O_CREAT|O_EXCL), fdatasync the new file and rename it over the
- * old one. -k keeps the old file: the new one gets a name of its own and nothing is freed.
- * Prints the files and the seconds of the replaces alone. It changes the files: give it a copy.
+/* The floor of a crash-safe replace of many files at once: the files under DIR that the window
+ * lists (listed first, not timed), then THREADS threads that each take the next file and copy it
+ * into a new file beside it with one more byte (O_CREAT|O_EXCL), fdatasync the new file and
+ * rename it over the old one. -k keeps the old file: the new one gets a name of its own and
+ * nothing is freed. Prints the files and the seconds of the replaces alone. It changes the files:
+ * give it a copy. A file of 1 MiB or more stops it (one read fills the copy buffer).
  *   floor_replace [-j THREADS] [-k] DIR */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -21,6 +22,10 @@ static void* replacer(void* unused) {
         ssize_t n = in < 0 ? -1 : read(in, buffer, sizeof buffer - 1);
         if (n < 0) {
             perror(paths[i]);
+            exit(1);
+        }
+        if ((size_t)n == sizeof buffer - 1) {
+            fprintf(stderr, "%s: larger than the copy buffer\n", paths[i]);
             exit(1);
         }
         close(in);

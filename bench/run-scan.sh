@@ -92,34 +92,8 @@ rmdir "$mnt"
 mnt=""
 
 # --- Write Tags, Album only ----------------------------------------------------------------------
-fresh() { # fresh NAME: a new copy of the local corpus, removed at the end
-    rm -rf "$work/w-$1"
-    cp -a "$local_n" "$work/w-$1"
-    copies+=("$work/w-$1")
-}
-for run in $(seq "$write_runs"); do
-    fresh "ours-$run"
-    fresh "taglib-sync-$run"
-    fresh "floor-$run"
-done
-sync
-for run in $(seq "$write_runs"); do
-    album="Album set by Write Tags, run $(printf %05d "$run")"
-    sync
-    "$bin/bench_write" "$work/w-ours-$run" "$album" | sed "s/^/kind=growing /" >>"$results/write.txt"
-    sync
-    echo "kind=taglib-sync write_s=$(walltime "$abin/taglib_set_album" --sync "$album" "$work/w-taglib-sync-$run")" >>"$results/write.txt"
-    sync
-    "$bin/floor_replace" -j 16 "$work/w-floor-$run" | sed 's/seconds=/write_s=/; s/^/kind=floor-replace /' >>"$results/write.txt"
-    tp=$work/w-taglib-padded-$run
-    cp -a "$work/w-ours-$run" "$tp"
-    copies+=("$tp")
-    again="Album set by Write Tags, again $(printf %05d "$run")"
-    sync
-    "$bin/bench_write" "$work/w-ours-$run" "$again" | sed "s/^/kind=in-place /" >>"$results/write.txt"
-    sync
-    echo "kind=taglib write_s=$(walltime "$abin/taglib_set_album" "$again" "$tp")" >>"$results/write.txt"
-done
+taglib_set() { "$abin/taglib_set_album" "$@"; }
+album_writes "$local_n" "$write_runs"
 
 # --- summary --------------------------------------------------------------------------------------
 python3 - "$results" "$n" "$big_n" "$share_n" <<'PYEOF' | tee "$results/scan.md"

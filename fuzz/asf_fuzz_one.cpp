@@ -122,6 +122,25 @@ void CheckRemoveAndRestore(const std::string& path, const std::uint8_t* data, st
 
 } // namespace
 
+// A read of the fields (pictures left on disk) lists what a whole read lists, except that the
+// WM/Picture values of the Metadata Object and Library read as empty.
+void CheckReadFields(const std::string& path, const std::vector<asf::Attribute>& whole) {
+    asf::MetadataEditor editor;
+    if (editor.Open(path, asf::Access::ReadFields) != asf::Result::Ok)
+        Fail("a file that opens does not open for reading its fields");
+    std::vector<asf::Attribute> fields;
+    if (editor.GetAttributes(&fields) != asf::Result::Ok || fields.size() != whole.size())
+        Fail("a read of the fields lists other attributes");
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        asf::Attribute expected = whole[i];
+        if (expected.name == u"WM/Picture" && expected.place != asf::Place::ContentDescription &&
+            expected.place != asf::Place::ExtendedContentDescription && fields[i].value.empty())
+            expected.value.clear();
+        if (!SameAttribute(expected, fields[i]))
+            Fail("a read of the fields lists an attribute otherwise");
+    }
+}
+
 void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
     const std::string& path = ScratchPath();
     WriteFile(path, data, size);
@@ -136,6 +155,7 @@ void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
             Fail("an open file lists no attributes");
         if (editor.GetHeaderInfo(&info) != asf::Result::Ok)
             Fail("an open file has no header information");
+        CheckReadFields(path, before);
         if (info.headerSize > size)
             Fail("header larger than the file");
         for (const asf::Attribute& a : before) {

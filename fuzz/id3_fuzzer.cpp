@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "fuzz_scratch.h"
-#include "fuzz_writes.h"
+#include "fuzz_write_checks.h"
 #include "platform/fs/safe_write.h"
 #include "platform/id3/id3.h"
+#include "platform/id3/id3_pictures.h"
 #include "support/id3_frames.h"
 
 namespace {
@@ -28,9 +29,6 @@ namespace {
     std::fprintf(stderr, "id3 fuzz check failed: %s\n", what);
     std::abort();
 }
-
-using fuzz_writes::CheckInPlaceRule;
-using fuzz_writes::ScratchOps;
 
 const std::string& ScratchPath() {
     return fuzz_scratch::Path("tw-id3-fuzz-", "input.mp3");
@@ -70,6 +68,50 @@ void CheckFramesKept(const std::vector<std::uint8_t>& before,
         Fail("a write changed, moved or dropped a frame it did not edit");
 }
 
+// The picture calls: listing and reading never fail a file that reads; a picture set is listed
+// with its bytes, and removing every picture leaves none; a failed write leaves the file as it
+// was, a successful one the audio bytes.
+void CheckPictures(const std::string& path, id3::Result read, const id3::WriteOptions& options) {
+    std::vector<id3::PictureInfo> listed;
+    const id3::Result list = id3::ListPictures(path, &listed);
+    if ((list == id3::Result::Ok) != (read == id3::Result::Ok))
+        Fail("the pictures list where the file does not read, or the other way");
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        id3::PictureData picture;
+        bool found = false;
+        if (id3::ReadPicture(path, i, &picture, &found) != id3::Result::Ok || !found ||
+            picture.data.size() != listed[i].size)
+            Fail("a listed picture does not read with its size");
+    }
+    id3::PictureData cover;
+    cover.type = 4;
+    cover.mime = "image/png";
+    cover.description = "fuzz";
+    cover.data = {0x89, 'P', 'N', 'G', 0xFF, 0x00, 0xFF, 0xE0};
+    for (const bool set : {true, false}) {
+        const std::vector<std::uint8_t> before = ReadFile(path);
+        bool found = false;
+        const id3::Result r = set ? id3::SetPicture(path, cover, nullptr, options)
+                                  : id3::RemovePicture(path, SIZE_MAX, &found, nullptr, options);
+        const std::vector<std::uint8_t> after = ReadFile(path);
+        if (r != id3::Result::Ok) {
+            if (after != before)
+                Fail("a failed picture write changed the file");
+            continue;
+        }
+        const std::vector<std::uint8_t> a = Between(before), b = Between(after);
+        if (a != b)
+            Fail("a picture write changed the audio bytes");
+        if (id3::ListPictures(path, &listed) != id3::Result::Ok)
+            Fail("a file with a picture written does not read");
+        bool there = false;
+        for (const id3::PictureInfo& p : listed)
+            there = there || (p.type == 4 && p.description == "fuzz" && p.size == 8);
+        if (there != set)
+            Fail("the picture written is not listed, or one removed is");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     id3::Fields fields;
     id3::AudioInfo info;
     const id3::Result read = id3::Read(path, &fields, &info);
-    ScratchOps ops;
+    fuzz_checks::ScratchOps ops;
     id3::WriteOptions options;
     options.ops = &ops;
     const id3::Changes changes[] = {
@@ -104,9 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (id3::Read(path, &again, nullptr) != id3::Result::Ok)
             Fail("a written file does not read");
         CheckFramesKept(before, after, change);
-        CheckInPlaceRule(ops, before, after);
+        fuzz_checks::CheckInPlaceRule(ops, before, after, Fail);
         if (again[change[0].first] != change[0].second)
             Fail("a written field does not read back");
     }
+    CheckPictures(path, id3::Read(path, nullptr, nullptr), options);
     return 0;
 }

@@ -13,14 +13,22 @@
 #include <vector>
 
 #include "fuzz_scratch.h"
-#include "fuzz_writes.h"
+#include "fuzz_write_checks.h"
 #include "platform/fs/safe_write.h"
 #include "platform/riff/riff.h"
 #include "riff/riff_chunk_walk.h"
 
-using fuzz_writes::CheckInPlaceRule;
-using fuzz_writes::Fail;
-using fuzz_writes::ScratchOps;
+using fuzz_checks::CheckInPlaceRule;
+using fuzz_checks::ScratchOps;
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "riff fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+} // namespace
 
 void FuzzRiffOne(const std::uint8_t* data, std::size_t size) {
     const std::string& path = fuzz_scratch::Path("tw-riff-fuzz-", "input.wav");
@@ -59,7 +67,7 @@ void FuzzRiffOne(const std::uint8_t* data, std::size_t size) {
             Fail("a written file does not read");
         if (again[change[0].first] != change[0].second)
             Fail("a written field does not read back");
-        CheckInPlaceRule(ops, before, after);
+        CheckInPlaceRule(ops, before, after, Fail);
     }
     if (written) {
         if (captured != riff::Result::Ok)

@@ -49,13 +49,15 @@ LAYERS = {
     **{tool: TOOL + ["tags", "resources"] + PLATFORM for tool in TOOL},
     # The command-line companion, beside the window: it reaches the tags as the window does.
     "cli": ["filelist", "tags", "platform/jobs", "platform/text"],
-    "tags": ["platform/asf", "platform/id3", "platform/riff", "platform/fs", "platform/jobs", "platform/text"],
+    "tags": ["platform/ape", "platform/asf", "platform/id3", "platform/mp4", "platform/riff", "platform/fs", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],
     "platform/shell": ["platform/text"],
     "platform/asf": ["platform/fs", "platform/text"],
     "platform/id3": ["platform/fs", "platform/text"],
-    "platform/riff": ["platform/id3", "platform/fs", "platform/text"],
+    "platform/ape": ["platform/fs", "platform/id3", "platform/text"],
+    "platform/mp4": ["platform/fs", "platform/text"],
+    "platform/riff": ["platform/fs", "platform/id3", "platform/text"],
     "platform/fs": ["platform/text"],
     "platform/text": [],
     "platform/jobs": [],
@@ -65,11 +67,11 @@ WINDOW = "tw_window"
 # What a tool folder's targets other than the window may link besides each other: Qt-free ones.
 # Its pure logic (tw_<folder>_logic) links none of the TAG_TARGETS, which read and write files.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
-TAG_TARGETS = {"tw_tags", "tw_asf", "tw_id3", "tw_riff", "tw_safe_write"}
+TAG_TARGETS = {"tw_tags", "tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_riff", "tw_safe_write"}
 QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_text_case", "tw_fs", "tw_jobs",
                    "tw_tags_logic"} | TAG_TARGETS
 # The format libraries: linked PRIVATE into tw_tags, and by nothing else of src/ above them.
-FORMAT_TARGETS = {"tw_asf", "tw_id3", "tw_riff", "tw_safe_write"}
+FORMAT_TARGETS = {"tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_riff", "tw_safe_write"}
 BELOW_TAGS = {"tags"} | {folder for folder in LAYERS if folder.startswith("platform/")}
 # The programs of tests, benchmarks and fuzzers, checked against the targets of src/.
 PROGRAM_FOLDERS = ["tests", "bench", "fuzz"]
@@ -227,7 +229,8 @@ def probe(build):
             flags.append(word)
     cases = [("platform/ui/row_store.h", False), ("platform/asf/header_parser.h", False),
              ("platform/fs/safe_write.h", False), ("platform/asf/metadata_editor.h", False),
-             ("platform/id3/id3.h", False), ("tags/media_tag_access.h", True),
+             ("platform/id3/id3.h", False), ("platform/ape/ape.h", False),
+             ("tags/media_tag_access.h", True),
              ("tags/tag_snapshot.h", True), ("platform/ui/dialog.h", True)]
     faults = []
     with tempfile.TemporaryDirectory(prefix="tw-probe-") as scratch:

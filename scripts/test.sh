@@ -75,29 +75,24 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
         exit 1
     }
     grep -E "stat::number_of_executed_units" "$work/fuzz.log" || true
-    echo "== A short fuzzing run of the MP3 tag code (20 s) =="
-    cmake --build "$fuzz" --target id3_fuzzer
-    mkdir "$work/id3"
-    (cd "$work/id3" && "$fuzz/bin/id3_fuzzer" -max_total_time=20 \
-        -artifact_prefix="$work/artifacts/" -print_final_stats=1 . "$top/fuzz/id3-corpus" \
-        2>"$work/id3.log") || {
-        tail -n 60 "$work/id3.log"
-        cp -r "$work/artifacts" "$fuzz/artifacts"
-        echo "The failing inputs are in $fuzz/artifacts" >&2
-        exit 1
+    # A short run of one more target over its saved corpus: fuzz_short TARGET CORPUS WHAT.
+    fuzz_short() {
+        echo "== A short fuzzing run of the $3 (20 s) =="
+        cmake --build "$fuzz" --target "$1"
+        mkdir "$work/$1"
+        (cd "$work/$1" && "$fuzz/bin/$1" -max_total_time=20 \
+            -artifact_prefix="$work/artifacts/" -print_final_stats=1 . "$top/fuzz/$2" \
+            2>"$work/$1.log") || {
+            tail -n 60 "$work/$1.log"
+            cp -r "$work/artifacts" "$fuzz/artifacts"
+            echo "The failing inputs are in $fuzz/artifacts" >&2
+            exit 1
+        }
+        grep -E "stat::number_of_executed_units" "$work/$1.log" || true
     }
-    grep -E "stat::number_of_executed_units" "$work/id3.log" || true
-    echo "== A short fuzzing run of the WAV/AIFF tag code (20 s) =="
-    cmake --build "$fuzz" --target riff_fuzzer
-    mkdir "$work/riff"
-    (cd "$work/riff" && "$fuzz/bin/riff_fuzzer" -max_total_time=20 \
-        -artifact_prefix="$work/artifacts/" -print_final_stats=1 . "$top/fuzz/riff-corpus" \
-        2>"$work/riff.log") || {
-        tail -n 60 "$work/riff.log"
-        cp -r "$work/artifacts" "$fuzz/artifacts"
-        echo "The failing inputs are in $fuzz/artifacts" >&2
-        exit 1
-    }
-    grep -E "stat::number_of_executed_units" "$work/riff.log" || true
+    fuzz_short id3_fuzzer id3-corpus "MP3 tag code"
+    fuzz_short ape_fuzzer ape-corpus "APE tag code"
+    fuzz_short mp4_fuzzer mp4-corpus "MP4 tag code"
+    fuzz_short riff_fuzzer riff-corpus "WAV/AIFF tag code"
 fi
 echo "All tests passed."

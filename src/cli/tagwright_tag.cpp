@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/picture_command.h"
 #include "filelist/folder_path.h"
 #include "platform/jobs/thread_pool.h"
 #include "platform/text/ascii.h"
@@ -174,7 +175,7 @@ std::string Help() {
                       ". Records are sorted by FileName (letters without regard to case), then "
                       "by FilePath. CSV is the default.",
                   27) +
-           kHelpRest;
+           kPictureHelp + kHelpRest;
 }
 
 // The one-line hint after a usage error.
@@ -436,9 +437,9 @@ int InfoMpeg(const std::string& path, const AudioInfo& a, bool json) {
     return 0;
 }
 
-// The audio properties of a format that names its codec (WAV, AIFF, ...).
+// The audio properties of a format that names its codec (FLAC, APE, ...).
 int InfoCodec(const std::string& path, const AudioInfo& a, bool json) {
-    const std::string duration = std::to_string(a.duration100ns);
+    const std::string duration = a.hasDuration ? std::to_string(a.duration100ns) : "null";
     const std::string size = std::to_string(a.fileSize);
     if (json) {
         std::printf("{\"file\": %s, \"codec\": %s, \"duration\": %s, \"bitrate\": %u, "
@@ -449,7 +450,7 @@ int InfoCodec(const std::string& path, const AudioInfo& a, bool json) {
         return 0;
     }
     std::printf("Codec: %s\n", a.codec.c_str());
-    std::printf("Duration: %s\n", duration.c_str());
+    std::printf("Duration: %s\n", a.hasDuration ? duration.c_str() : "not known");
     std::printf("Bitrate: %u\n", a.bitrate);
     std::printf("File size: %s\n", size.c_str());
     std::printf("Sample rate: %d\n", a.frequency);
@@ -759,6 +760,8 @@ int main(int argc, char** argv) {
         std::printf("tagwright-tag %s\n", TW_VERSION);
         return 0;
     }
+    if (command == "picture")
+        return PictureCommand(argc, argv, {&JsonString, &OneLine, &Fail, &UsageError});
     const struct {
         const char* name;
         std::size_t operands;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/asf/metadata_editor.h"
+#include "platform/asf/pictures.h"
 #include "platform/asf/text.h"
 #include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
@@ -108,6 +109,9 @@ struct AsfCapture : FormatCapture {
     asf::Capture attributes;
 };
 
+// The most picture bytes of one file kept for undo.
+constexpr std::size_t kMaxKeptPictures = std::size_t{16} << 20;
+
 ListedAttribute::Kind KindOf(asf::Type type) {
     switch (type) {
     case asf::Type::Dword:
@@ -130,8 +134,7 @@ public:
 
     bool NameSuggests(std::string_view path) const override {
         for (const std::string_view ending : {".wma", ".wmv", ".asf"}) {
-            if (path.size() >= ending.size() &&
-                text::EqualsNoCase(path.substr(path.size() - ending.size()), ending))
+            if (text::EndsWithNoCase(path, ending))
                 return true;
         }
         return false;
@@ -164,7 +167,8 @@ public:
     TagResult ReadRow(const std::string& path, TagRow* row) override {
         const std::vector<std::u16string>& names = FieldNames();
         asf::MetadataEditor editor;
-        const asf::Result r = editor.Open(path, asf::Access::Read);
+        // The fields only: the pictures stay on disk.
+        const asf::Result r = editor.Open(path, asf::Access::ReadFields);
         const int error = editor.SystemError();
         if (r != asf::Result::Ok)
             return From(r, error);
@@ -295,7 +299,86 @@ public:
         return From(r, editor.SystemError());
     }
 
+    TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
+        pictures->clear();
+        asf::MetadataEditor editor;
+        asf::Result r = editor.Open(path);
+        if (r != asf::Result::Ok)
+            return From(r, editor.SystemError());
+        std::vector<asf::PictureInfo> stored;
+        r = asf::ListPictures(editor, &stored);
+        for (const asf::PictureInfo& p : stored)
+            pictures->push_back({p.type, p.mime, p.description, p.size});
+        return From(r, 0);
+    }
+
+    TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
+        *picture = Picture();
+        asf::MetadataEditor editor;
+        asf::Result r = editor.Open(path);
+        if (r != asf::Result::Ok)
+            return From(r, editor.SystemError());
+        asf::PictureData stored;
+        r = asf::ReadPicture(editor, index, &stored);
+        if (r == asf::Result::Ok)
+            *picture = {stored.type, std::move(stored.mime), std::move(stored.description),
+                        std::move(stored.data)};
+        return r == asf::Result::NotFound ? TagFailure(TagStatus::NotFound) : From(r, 0);
+    }
+
+    TagResult SetPicture(const std::string& path, const Picture& picture,
+                         safe_write::FileOps* ops) override {
+        return EditPictures(path, ops, [&](asf::MetadataEditor& editor) {
+            return asf::SetPicture(
+                editor, {picture.type, picture.mime, picture.description, picture.bytes});
+        });
+    }
+
+    TagResult RemovePicture(const std::string& path, std::size_t index,
+                            safe_write::FileOps* ops) override {
+        return EditPictures(path, ops, [&](asf::MetadataEditor& editor) {
+            const asf::Result r = asf::RemovePicture(editor, index);
+            // No picture to remove at all: nothing to write.
+            return r == asf::Result::NotFound && index == kAllPictures ? asf::Result::Ok : r;
+        });
+    }
+
+    TagResult CapturePictures(const std::string& path,
+                              std::shared_ptr<const FormatCapture>* capture) override {
+        asf::MetadataEditor editor;
+        asf::Result r = editor.Open(path, asf::Access::Read);
+        auto captured = std::make_shared<AsfCapture>();
+        if (r == asf::Result::Ok)
+            r = editor.CaptureAttributes({asf::kPictureName}, &captured->attributes);
+        if (r != asf::Result::Ok)
+            return From(r, editor.SystemError());
+        std::size_t kept = 0;
+        for (const asf::CapturedAttribute& a : captured->attributes.entries)
+            kept += a.value.size();
+        if (kept > kMaxKeptPictures)
+            return {TagStatus::TooLarge, "the pictures are too large to keep for undo", 0};
+        *capture = std::move(captured);
+        return From(r, 0);
+    }
+
 private:
+    // One edit of the picture list in one write.
+    template <class Edit>
+    static TagResult EditPictures(const std::string& path, safe_write::FileOps* ops, Edit edit) {
+        asf::MetadataEditor editor;
+        editor.SetFileIo(ops);
+        asf::Result r = editor.Open(path, asf::Access::ReadWrite);
+        if (r != asf::Result::Ok)
+            return From(r, editor.SystemError());
+        r = edit(editor);
+        if (r == asf::Result::NotFound)
+            return TagFailure(TagStatus::NotFound);
+        if (r != asf::Result::Ok)
+            return From(r, 0);
+        r = editor.FlushAndClose();
+        return From(r, editor.SystemError());
+    }
+
     static AudioInfo AudioOf(const asf::HeaderInfo& header) {
         AudioInfo audio;
         audio.fileSize = header.fileSize;

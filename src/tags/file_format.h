@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tags/file_details.h"
+#include "tags/picture.h"
 #include "tags/row_reader.h"
 #include "tags/tag_result.h"
 #include "tags/tag_snapshot.h"
@@ -63,4 +64,32 @@ public:
     virtual TagResult Restore(const std::string& path, const FormatCapture& capture,
                               const FileStamp& expected, safe_write::FileOps* ops) = 0;
     virtual TagResult Remove(const std::string& path, safe_write::FileOps* ops) = 0;
+
+    // Pictures (tags/pictures.h). A format that keeps none leaves these as they are: they
+    // answer UnsupportedFormat for a file not of the format (asked through ReadDetails) and
+    // Unsupported for one of it. Capture and Restore above keep and put back the pictures too
+    // (they lie in the tag region), within the size a format's capture keeps.
+    //
+    // The pictures in the file's order, reading no picture bytes.
+    virtual TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures);
+    // The picture at index of that list (NotFound past its end).
+    virtual TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture);
+    // Replaces the first picture of the same type and description in its place (and drops any
+    // further one of them), or adds the picture after the others; every other item kept. The
+    // MIME type is the caller's (decided by the content). One write, all or nothing.
+    virtual TagResult SetPicture(const std::string& path, const Picture& picture,
+                                 safe_write::FileOps* ops);
+    // Removes the picture at index, or every picture (kAllPictures); one write.
+    virtual TagResult RemovePicture(const std::string& path, std::size_t index,
+                                    safe_write::FileOps* ops);
+    // Undo of a picture command: records the pictures as the file holds them, for Restore
+    // (TooLarge when they exceed what the format keeps for undo). Default: Capture, for a
+    // format whose capture holds the pictures.
+    virtual TagResult CapturePictures(const std::string& path,
+                                      std::shared_ptr<const FormatCapture>* capture) {
+        return Capture(path, capture);
+    }
+
+private:
+    TagResult NoPictures(const std::string& path);
 };

@@ -7,8 +7,9 @@
 namespace {
 
 std::vector<FileFormat*>& Formats() {
-    static std::vector<FileFormat*> formats = {&AsfFileFormat(), &Mp3FileFormat(),
-                                               &RiffFileFormat()};
+    static std::vector<FileFormat*> formats = {
+        &AsfFileFormat(), &Mp3FileFormat(), &Mp4FileFormat(), &ApeFileFormat(), &RiffFileFormat(),
+    };
     return formats;
 }
 

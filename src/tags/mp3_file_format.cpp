@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/id3/id3.h"
+#include "platform/id3/id3_pictures.h"
 #include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
 #include "tags/genre_table.h"
@@ -205,6 +206,56 @@ public:
         id3::WriteOptions options;
         options.ops = ops;
         const id3::Result r = id3::Remove(path, fields, &error, options);
+        return From(r, error);
+    }
+
+    TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
+        pictures->clear();
+        std::vector<id3::PictureInfo> stored;
+        int error = 0;
+        const id3::Result r = id3::ListPictures(path, &stored, &error);
+        for (const id3::PictureInfo& p : stored)
+            pictures->push_back({p.type, p.mime, p.description, p.size});
+        return From(r, error);
+    }
+
+    TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
+        *picture = Picture();
+        id3::PictureData stored;
+        bool found = false;
+        int error = 0;
+        const id3::Result r = id3::ReadPicture(path, index, &stored, &found, &error);
+        if (r == id3::Result::Ok && !found)
+            return TagFailure(TagStatus::NotFound);
+        *picture = {stored.type, std::move(stored.mime), std::move(stored.description),
+                    std::move(stored.data)};
+        return From(r, error);
+    }
+
+    TagResult SetPicture(const std::string& path, const Picture& picture,
+                         safe_write::FileOps* ops) override {
+        const id3::PictureData stored{picture.type, picture.mime, picture.description,
+                                      picture.bytes};
+        id3::WriteOptions options;
+        options.ops = ops;
+        int error = 0;
+        const char* refusal = nullptr;
+        const id3::Result r = id3::SetPicture(path, stored, &error, options, &refusal);
+        TagResult result = From(r, error);
+        if (refusal != nullptr)
+            result.text = refusal;
+        return result;
+    }
+
+    TagResult RemovePicture(const std::string& path, std::size_t index,
+                            safe_write::FileOps* ops) override {
+        id3::WriteOptions options;
+        options.ops = ops;
+        bool found = false;
+        int error = 0;
+        const id3::Result r = id3::RemovePicture(path, index, &found, &error, options);
+        if (r == id3::Result::Ok && !found)
+            return TagFailure(TagStatus::NotFound);
         return From(r, error);
     }
 };

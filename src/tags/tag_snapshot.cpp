@@ -53,18 +53,38 @@ std::string_view TagSnapshot::FormatName() const {
     return data_ && format_ ? format_->Name() : "";
 }
 
-TagResult CaptureTags(const std::string& path, TagSnapshot* snapshot) {
+namespace {
+
+// The snapshot of what Capture (or, for a picture command, CapturePictures) keeps.
+TagResult Captured(const std::string& path, TagSnapshot* snapshot, bool pictures) {
     std::shared_ptr<const FormatCapture>& data = TagSnapshotAccess::Data(*snapshot);
     data.reset();
     FileFormat* format = nullptr;
     const TagResult r = ForFileFormat(
-        path, [&](FileFormat& f) { return f.Capture(path, &data); }, &format);
+        path,
+        [&](FileFormat& f) {
+            return pictures ? f.CapturePictures(path, &data) : f.Capture(path, &data);
+        },
+        &format);
     TagSnapshotAccess::Format(*snapshot) = r.Ok() ? format : nullptr;
     if (!r.Ok())
         data.reset();
     if (r.status == TagStatus::TooLarge)
-        return {TagStatus::TooLarge, "the tags are too large to keep for undo", 0};
+        return {TagStatus::TooLarge,
+                pictures ? "the pictures are too large to keep for undo"
+                         : "the tags are too large to keep for undo",
+                0};
     return Done(r);
+}
+
+} // namespace
+
+TagResult CaptureTags(const std::string& path, TagSnapshot* snapshot) {
+    return Captured(path, snapshot, false);
+}
+
+TagResult CapturePictureTags(const std::string& path, TagSnapshot* snapshot) {
+    return Captured(path, snapshot, true);
 }
 
 TagResult RestoreTags(const std::string& path, const TagSnapshot& snapshot,

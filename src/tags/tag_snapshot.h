@@ -67,6 +67,11 @@ private:
 // call from several threads at once.
 TagResult CaptureTags(const std::string& path, TagSnapshot* snapshot);
 
+// Before a picture command: what RestoreTags needs to put the file's pictures back. MP3: as
+// CaptureTags (the tag region holds the pictures; TooLarge past 1 MiB). ASF: every WM/Picture
+// attribute (TooLarge past 16 MiB of them). Formats without pictures: as CaptureTags.
+TagResult CapturePictureTags(const std::string& path, TagSnapshot* snapshot);
+
 // Puts the snapshot's tags back, as safely as every tag write: the file's lock, the checks and
 // the in-place or replacing write. ASF: the attributes (every other attribute and the audio stay
 // as they are). MP3: the old tag bytes, so that the file is byte for byte what it was when

@@ -1,21 +1,9 @@
 // Runs every input saved in fuzz/corpus through the fuzz target's checks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-
 #include "asf_fuzz_one.h"
-#include "support/files.h"
+#include "support/fuzz_corpus.h"
 
 TEST(FuzzCorpus, EveryInputPassesTheChecks) {
-    std::vector<std::filesystem::path> inputs;
-    for (const auto& e : std::filesystem::directory_iterator(TW_SOURCE_DIR "/fuzz/corpus"))
-        inputs.push_back(e.path());
-    std::sort(inputs.begin(), inputs.end());
-    ASSERT_FALSE(inputs.empty());
-    for (const auto& input : inputs) {
-        SCOPED_TRACE(input.filename().string());
-        const twtest::Bytes bytes = twtest::ReadBytes(input.string());
-        FuzzAsfOne(bytes.data(), bytes.size());
-    }
+    twtest::ReplayCorpus(TW_SOURCE_DIR "/fuzz/corpus", FuzzAsfOne);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/id3/id3.h"
+#include "platform/id3/id3_pictures.h"
 
 namespace killtest {
 
@@ -33,6 +34,22 @@ inline id3::Result Step(const std::string& path, int i, bool restores,
     if (restores && i % 2 == 1)
         return id3::RestoreTagRegion(path, first, [](const struct stat&) { return true; });
     return id3::Write(path, {{id3::Field::Title, Title(restores ? i / 2 : i)}});
+}
+
+// The picture sequence: covers of varying sizes set (replacing the last, or beside it) and
+// removed, so that some writes fit in place and others grow or shrink the tag.
+inline constexpr std::size_t kPictureSizes[] = {100, 100, 300000, 0, 5000, 700000, 0, 40};
+inline constexpr int kPictureSteps = static_cast<int>(std::size(kPictureSizes));
+
+inline id3::Result PictureStep(const std::string& path, int i) {
+    bool found = false;
+    if (kPictureSizes[i] == 0)
+        return id3::RemovePicture(path, 0, &found);
+    id3::PictureData picture;
+    picture.type = 3 + i % 2;
+    picture.mime = "image/jpeg";
+    picture.data.assign(kPictureSizes[i], static_cast<std::uint8_t>('a' + i));
+    return id3::SetPicture(path, picture);
 }
 
 } // namespace killtest

@@ -1,6 +1,7 @@
 // The writer of the kill-loop test: runs the steps of killtest::Step on the file in turn and
 // writes one byte to standard output after each step that succeeded ("x"), or "F" and exits 1
-// on a failure. Usage: id3_kill_writer FILE [--restores]
+// on a failure; with --pictures the steps of killtest::PictureStep. Usage: id3_kill_writer FILE
+// [--restores|--pictures]
 #include <unistd.h>
 
 #include <cstring>
@@ -9,7 +10,17 @@
 #include "platform/id3/id3.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--restores") != 0))
+    if (argc < 2 || argc > 3)
+        return 2;
+    if (argc == 3 && std::strcmp(argv[2], "--pictures") == 0) {
+        for (int i = 0; i < killtest::kPictureSteps; ++i) {
+            const bool ok = killtest::PictureStep(argv[1], i) == id3::Result::Ok;
+            if (::write(1, ok ? "x" : "F", 1) != 1 || !ok)
+                return 1;
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[2], "--restores") != 0)
         return 2;
     const bool restores = argc == 3;
     id3::TagRegion first;

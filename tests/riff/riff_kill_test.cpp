@@ -55,8 +55,8 @@ void KillLoop(const char* fixture, bool restores, int rounds) {
         ASSERT_EQ(riffkill::Step(replay, i, restores, first), riff::Result::Ok) << "step " << i;
         states.push_back(twtest::ReadBytes(replay));
     }
-    twtest::KillAtRandomMoments(states, dir.Folder("work") + "/file", TW_KILL_WRITER,
-                                restores ? "--restores" : nullptr, rounds);
+    twtest::KillAtRandomMoments(TW_KILL_WRITER, restores ? "--restores" : nullptr,
+                                dir.Folder("work") + "/file", states, rounds);
 }
 
 TEST(KilledRiffWrites, LeaveOldOrNewWithInfoBeforeAndId3AfterTheAudio) {

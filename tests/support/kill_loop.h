@@ -1,13 +1,13 @@
-// What the kill-loop tests share: a writer process started on a file (its standard output a
-// pipe that carries one byte per finished step), waited for, and the files a killed write left
-// beside the file removed. Header-only and free of Qt.
+// The parts of the kill-loop tests shared by every format: a writer process started with its
+// standard output on a pipe, waited for, and the files a killed write left beside the file.
+// Header-only and free of Qt.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,9 +26,8 @@ struct KillWriter {
     int out = -1; // the read end of its standard output
 };
 
-// Runs program on path, with option after it unless it is null.
-inline KillWriter StartKillWriter(const char* program, const std::string& path,
-                                  const char* option) {
+// Runs program with the path and, when not null, one more argument.
+inline KillWriter StartKillWriter(const char* program, const std::string& path, const char* extra) {
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -39,7 +38,7 @@ inline KillWriter StartKillWriter(const char* program, const std::string& path,
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);
-        ::execl(program, program, path.c_str(), option, static_cast<char*>(nullptr));
+        ::execl(program, program, path.c_str(), extra, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -58,7 +57,7 @@ inline std::string FinishKillWriter(const KillWriter& w, int* status) {
 }
 
 // Removes everything in the folder but the file itself: what a killed write left beside it.
-inline int RemoveLeftovers(const std::string& folder, const std::string& keep) {
+inline int RemoveLeftoversBeside(const std::string& folder, const std::string& keep) {
     int removed = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
         if (e.path().string() != keep) {
@@ -69,21 +68,20 @@ inline int RemoveLeftovers(const std::string& folder, const std::string& keep) {
     return removed;
 }
 
-// Kills the writer (program path option, whose steps pass the file through states[1], states[2]
-// ... from states[0]) at random moments, rounds times: every time the file must be exactly the
-// state before the step under way or the one after it. path is a file in a folder of its own.
-inline void KillAtRandomMoments(const std::vector<Bytes>& states, const std::string& path,
-                                const char* program, const char* option, int rounds) {
-    const Bytes& start = states.front();
-    const std::size_t steps = states.size() - 1;
-    // The writer passes through the same states when it is not killed; how long it takes sets
-    // the range of the kill moments.
+// The loop: states[0] is the file before the writer's first step and states[i] the file after
+// step i, as a replay without kills made them. The writer (program path [extra]) is run once
+// whole (it must pass through the same states; how long it takes sets the range of the kill
+// moments), then rounds times from states[0] and sent SIGKILL at a random moment: every time
+// the file must be exactly the state before the step under way or the one after it.
+inline void KillAtRandomMoments(const char* program, const char* extra, const std::string& path,
+                                const std::vector<Bytes>& states, int rounds) {
     const std::string folder = path.substr(0, path.rfind('/'));
-    WriteBytes(path, start);
+    const std::size_t steps = states.size() - 1;
+    WriteBytes(path, states.front());
     const auto begin = std::chrono::steady_clock::now();
     int status = 0;
-    ASSERT_EQ(FinishKillWriter(StartKillWriter(program, path, option), &status),
-              std::string(static_cast<std::size_t>(steps), 'x'));
+    ASSERT_EQ(FinishKillWriter(StartKillWriter(program, path, extra), &status),
+              std::string(steps, 'x'));
     const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::steady_clock::now() - begin)
                            .count();
@@ -94,8 +92,8 @@ inline void KillAtRandomMoments(const std::vector<Bytes>& states, const std::str
     std::mt19937 random(20261226);
     int leftovers = 0;
     for (int round = 0; round < rounds; ++round) {
-        WriteBytes(path, start);
-        const KillWriter w = StartKillWriter(program, path, option);
+        WriteBytes(path, states.front());
+        const KillWriter w = StartKillWriter(program, path, extra);
         ::usleep(static_cast<useconds_t>(random() % static_cast<std::uint64_t>(whole + 1)));
         ::kill(w.pid, SIGKILL);
         const std::string done = FinishKillWriter(w, &status);
@@ -106,7 +104,7 @@ inline void KillAtRandomMoments(const std::vector<Bytes>& states, const std::str
         const bool before = states[n] == now, after = n + 1 < states.size() && states[n + 1] == now;
         ASSERT_TRUE(before || after)
             << "round " << round << " after " << n << " steps: the file is neither old nor new";
-        leftovers += RemoveLeftovers(folder, path);
+        leftovers += RemoveLeftoversBeside(folder, path);
     }
     std::printf("%d kills, %d files left beside\n", rounds, leftovers);
 }

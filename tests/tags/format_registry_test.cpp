@@ -15,6 +15,7 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
+#include "tags/pictures.h"
 #include "tags/row_reader.h"
 #include "tags/tag_snapshot.h"
 #include "tags/write_journal.h"
@@ -44,6 +45,11 @@ TEST(FormatRegistry, PicksTheFormatByContentWhateverTheName) {
         {dir.Copy("v24.mp3", "mp3 named.wma"), "MP3"},
         {dir.Copy("not-mpeg.mp3", "wav named.wma"), "WAV/AIFF"},
         {dir.Copy("not-asf.wma", "neither.mp3"), ""},
+        {dir.Copy("ape/tagged.wv"), "APE"},
+        {dir.Copy("ape/id3v2.tta", "tta behind id3v2 named.mp3"), "APE"},
+        {dir.Copy("ape/id3v2.mpc", "musepack behind id3v2 named.mp3"), "APE"},
+        {dir.Copy("ape/mpeg-inside.tta", "mpeg frames inside tta named.mp3"), "APE"},
+        {dir.Copy("v23.mp3", "mp3 named.wv"), "MP3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -237,6 +243,16 @@ TEST(FormatRegistry, AFormatRegisteredLaterIsReachedByEveryCaller) {
         EXPECT_EQ(access.GetTitle(fake), "Fake Title");
         EXPECT_TRUE(RemoveTags(fake).Ok());
         EXPECT_EQ(access.GetTitle(fake), "");
+
+        // A format that keeps no pictures answers for its own files: not of pictures.
+        std::vector<PictureInfo> pictures;
+        EXPECT_EQ(ListPictures(fake, &pictures).status, TagStatus::Unsupported);
+        const std::string jpeg = "\xFF\xD8\xFF\xE0";
+        Picture cover;
+        cover.bytes.assign(jpeg.begin(), jpeg.end());
+        const std::string before = twtest::ReadAll(fake);
+        EXPECT_EQ(AddPicture(fake, cover).status, TagStatus::Unsupported);
+        EXPECT_EQ(twtest::ReadAll(fake), before);
 
         // The scan of the window's file list reads its rows through the registry too.
         CFolderScanner scanner(1);

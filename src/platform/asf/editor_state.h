@@ -42,6 +42,8 @@ struct EditorState {
     std::vector<Gap> gaps; // in order of at
     std::vector<ReducedField> reduced;
     std::uint64_t fileHeaderSize = 0;   // the header's size in the file: layout's plus the gaps
+    bool skipPictures = false;          // Access::ReadFields: picture values left on disk
+    std::uint64_t skipped = 0;          // ... their bytes, left out of the header in memory
     std::unique_ptr<HeaderModel> model; // the header with the changes made so far
     bool pending = false;               // a change succeeded since the last flush
     std::vector<std::uint8_t> large;

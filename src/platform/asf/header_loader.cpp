@@ -99,6 +99,7 @@ private:
         if (!GuidAt(c.head, kHeaderExtensionGuid) || c.size < kHeaderExtensionFixed)
             return Load(c.offset, c.size);
         const std::size_t start = mem_.size();
+        const std::uint64_t skipped = st_.skipped;
         Result r = Load(c.offset, kHeaderExtensionFixed);
         if (r != Result::Ok)
             return r;
@@ -107,6 +108,7 @@ private:
             return r;
         // Not a well-formed extension: held whole, as it is, for the parser to judge.
         mem_.resize(start);
+        st_.skipped = skipped;
         std::erase_if(st_.gaps, [start](const Gap& g) { return g.at > start; });
         std::erase_if(st_.reduced, [start](const ReducedField& f) { return f.first >= start; });
         return Load(c.offset, c.size);
@@ -123,8 +125,12 @@ private:
             c.offset + kHeaderExtensionFixed, c.offset + c.size,
             [this](std::uint64_t at) { return HeadAt(at); },
             [this](const ChildObject& inner) {
-                return GuidAt(inner.head, kPaddingGuid) ? LoadPadding(inner)
-                                                        : Load(inner.offset, inner.size);
+                if (GuidAt(inner.head, kPaddingGuid))
+                    return LoadPadding(inner);
+                if (st_.skipPictures &&
+                    (GuidAt(inner.head, kMetadataLibraryGuid) || GuidAt(inner.head, kMetadataGuid)))
+                    return LoadWithoutPictures(inner);
+                return Load(inner.offset, inner.size);
             });
         if (r != Result::Ok)
             return r;
@@ -136,6 +142,52 @@ private:
             st_.reduced.emplace_back(start + kObjectSizeOffset, 8);
             st_.reduced.emplace_back(start + kHeaderExtensionDataSizeOffset, 4);
         }
+        return Result::Ok;
+    }
+
+    // A Metadata or Metadata Library object record by record, each WM/Picture value left on
+    // disk (the record held as if the value were empty, the object's size reduced to match).
+    // Records that do not fit are held as they are, for the parser to judge.
+    Result LoadWithoutPictures(const ChildObject& c) {
+        const std::size_t start = mem_.size();
+        if (c.size < kRecordListFixed)
+            return Load(c.offset, c.size);
+        Result r = Load(c.offset, kRecordListFixed);
+        const std::uint16_t count = Le16(mem_.data() + start + kObjectHeaderSize);
+        const std::uint64_t end = c.offset + c.size;
+        std::uint64_t pos = c.offset + kRecordListFixed, skipped = 0;
+        for (std::uint16_t i = 0; r == Result::Ok && i < count; ++i) {
+            if (end - pos < kMetadataRecordFixed)
+                break;
+            const std::size_t record = mem_.size();
+            r = Load(pos, kMetadataRecordFixed);
+            if (r != Result::Ok)
+                break;
+            const std::uint16_t nameSize = Le16(mem_.data() + record + 4);
+            const std::uint32_t valueSize = Le32(mem_.data() + record + 8);
+            if (std::uint64_t{nameSize} + valueSize > end - pos - kMetadataRecordFixed) {
+                mem_.resize(record);
+                break;
+            }
+            r = Load(pos + kMetadataRecordFixed, nameSize);
+            if (r != Result::Ok)
+                break;
+            const std::uint64_t valueAt = pos + kMetadataRecordFixed + nameSize;
+            if (NameEquals(mem_.data() + record + kMetadataRecordFixed, nameSize, u"WM/Picture")) {
+                SetLe32(mem_.data() + record + 8, 0);
+                skipped += valueSize;
+            } else {
+                r = Load(valueAt, valueSize);
+            }
+            pos = valueAt + valueSize;
+        }
+        if (r != Result::Ok)
+            return r;
+        r = Load(pos, end - pos); // whatever follows the records
+        if (r != Result::Ok || skipped == 0)
+            return r;
+        SetLe64(mem_.data() + start + kObjectSizeOffset, c.size - skipped);
+        st_.skipped += skipped;
         return Result::Ok;
     }
 
@@ -173,7 +225,7 @@ Result LoadHeader(EditorState& st, int* systemError) {
         if (large != Result::Ok)
             return large;
     }
-    const std::uint64_t gaps = st.GapBytes();
+    const std::uint64_t gaps = st.GapBytes() + st.skipped;
     if (!GuidAt(st.header + st.fileHeaderSize - gaps, kDataGuid))
         return Result::Malformed;
     return ParseHeader(st.header, static_cast<std::size_t>(headerSize - gaps), &st.layout);

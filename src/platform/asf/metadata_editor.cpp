@@ -116,6 +116,7 @@ Result MetadataEditor::Open(const std::string& path, Access access) {
     const Result opened = FromStatus(s->file.Open(path, mode, *io_), &errno_);
     if (opened != Result::Ok)
         return opened;
+    s->skipPictures = access == Access::ReadFields;
     state_ = std::move(s);
     const Result r = LoadHeader(*state_, &errno_);
     if (r != Result::Ok)

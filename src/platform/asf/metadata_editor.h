@@ -132,7 +132,10 @@ struct HeaderInfo {
 // Sync, Rename, Lock; see platform/fs/safe_write.h).
 using FileIo = safe_write::FileOps;
 
-enum class Access { Read, ReadWrite };
+// ReadFields: as Read, except that the values of WM/Picture attributes in the Metadata Object
+// and Metadata Library stay on disk (they read as empty): for reading the fields of a row, at
+// the cost of the header without its pictures.
+enum class Access { Read, ReadWrite, ReadFields };
 
 // Bytes of Padding Object given to a header that has to grow, so that later writes fit in place:
 // room for the seven tag fields at 256 characters each (about 3.9 KiB in UTF-16), while a

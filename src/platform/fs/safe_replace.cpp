@@ -228,7 +228,7 @@ Status File::Replace(const Replacement& r, FileOps& ops) {
     if (Status s = CheckUnchanged(&now); !s.ok())
         return s;
     const std::uint64_t oldSize = static_cast<std::uint64_t>(status_.st_size);
-    const std::uint64_t tailEnd = r.tailTo == Replacement::kToEnd ? oldSize : r.tailTo;
+    const std::uint64_t tailEnd = r.tailTo.value_or(oldSize);
     if (tailEnd > oldSize || r.tailFrom > tailEnd || !PatchesInside(r, tailEnd))
         return Fail(Error::WriteFailed, EINVAL);
     if (Status s = CheckReplaceable(fd_, now); !s.ok())

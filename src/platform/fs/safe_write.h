@@ -16,15 +16,15 @@
 //   succeeded (the file is as it was), Damaged if it did not.
 // - File::Replace (a new file renamed over the old one): the new file is the prefix, then the old
 //   file's bytes from tailFrom to its end copied unchanged (holes stay holes), with the tail
-//   patches applied. It is made beside the file the path names (through a symbolic link: beside
-//   the link's target, which is what is replaced; the link stays), locked before it takes the
-//   name, and given the old file's inode flags (first, while it is empty), owner and group,
-//   extended attributes (ACLs included) and mode; owner, group and mode are checked afterwards.
-//   A file with other hard links is refused (HardLinked: they would keep the old bytes), as is
-//   an immutable or append-only one. Its data is made durable (FileOps::Sync, fdatasync) and
-//   CheckUnchanged is made again just before the rename. On any failure the new file is removed
-//   and the old one is untouched; on success the File holds the new file (open, locked) and the
-//   old descriptor is closed.
+//   patches applied (or the old bytes up to tailTo, then a suffix). It is made beside the file the
+//   path names (through a symbolic link: beside the link's target, which is what is replaced; the
+//   link stays), locked before it takes the name, and given the old file's inode flags (first,
+//   while it is empty), owner and group, extended attributes (ACLs included) and mode; owner, group
+//   and mode are checked afterwards. A file with other hard links is refused (HardLinked: they
+//   would keep the old bytes), as is an immutable or append-only one. Its data is made durable
+//   (FileOps::Sync, fdatasync) and CheckUnchanged is made again just before the rename. On any
+//   failure the new file is removed and the old one is untouched; on success the File holds the new
+//   file (open, locked) and the old descriptor is closed.
 #pragma once
 
 #include <sys/stat.h>
@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -138,13 +139,14 @@ struct Patch {
 struct Replacement {
     std::span<const std::uint8_t> prefix; // the new file's first bytes
     std::uint64_t tailFrom = 0;           // then the old file's bytes from here to its end
-    // ... or to here (kToEnd: the end), followed by suffix (a tag kept after the audio).
-    static constexpr std::uint64_t kToEnd = ~std::uint64_t{0};
-    std::uint64_t tailTo = kToEnd;
-    std::span<const std::uint8_t> suffix;
     // Bytes replaced in the copied tail; offsets count in the old file and each patch must lie
-    // inside [tailFrom, tail end) (else WriteFailed with EINVAL, nothing done). old is unused.
+    // inside [tailFrom, tailTo or old size) (else WriteFailed with EINVAL, nothing done). old is
+    // unused.
     std::vector<Patch> tailPatches;
+    // A tag kept at the end of the file: when tailTo is set, the copy of the old file stops
+    // there (patches lie inside [tailFrom, tailTo)) and suffix follows it.
+    std::optional<std::uint64_t> tailTo;
+    std::span<const std::uint8_t> suffix;
 };
 
 // One open regular file. Closing it (Close, destruction) ends the lock.

@@ -46,14 +46,14 @@ namespace {
 
 // Whether the bytes where the audio should begin (the file's start, or the end of its ID3v2
 // tag) are the signature of another format: MPEG frames found inside a WAV, AIFF, FLAC, Ogg,
-// MP4, Musepack, Monkey's Audio, WavPack or ASF file are not an MP3 to tag (a tag put in front
-// would damage the file).
+// MP4, Musepack, Monkey's Audio, WavPack, TrueAudio or ASF file are not an MP3 to tag (a tag
+// put in front would damage the file).
 bool OtherFormat(const Reader& reader, std::uint64_t at) {
     std::uint8_t b[8] = {};
     if (reader(b, sizeof b, at) != static_cast<long long>(sizeof b))
         return false;
     static const char* const kSignatures[] = {"RIFF", "FORM", "fLaC", "OggS",
-                                              "MPCK", "MAC ", "wvpk"};
+                                              "MPCK", "MAC ", "wvpk", "TTA1"};
     for (const char* s : kSignatures) {
         if (std::memcmp(b, s, 4) == 0)
             return true;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/id3/frame_edits.h"
 #include "platform/id3/frame_table.h"
 #include "platform/id3/id3_file.h"
+#include "platform/id3/id3v1_access.h"
 #include "platform/text/ascii.h"
 
 namespace id3 {
@@ -16,22 +18,6 @@ using namespace detail;
 
 // The largest stretch of a tag compared with its new bytes to find what really changes.
 constexpr std::uint64_t kMaxCompare = std::uint64_t{1} << 20;
-
-int GenreByte(const std::string& value, const WriteOptions& options) {
-    if (value.empty())
-        return 255;
-    const int number = GenreNumber(value);
-    if (number >= 0)
-        return number;
-    if (options.genreNames != nullptr) {
-        for (int i = 0; i < options.genreCount && i < 255; ++i) {
-            if (options.genreNames[i] != nullptr &&
-                text::EqualsNoCase(options.genreNames[i], value))
-                return i;
-        }
-    }
-    return 255;
-}
 
 // Whether a value given for a field is what the field shows already: the same text, or for
 // a numeric genre the name the genre table gives it (what the window shows for it).
@@ -114,7 +100,7 @@ bool V1Change(const Inspected& file, std::uint64_t fileSize,
         return false;
     std::vector<std::uint8_t> bytes(file.v1.begin(), file.v1.end());
     for (const auto& [field, value] : changes)
-        SetV1(bytes.data(), field, value, GenreByte(value, options));
+        SetV1(bytes.data(), field, value, V1GenreByte(value, options));
     return Narrowed(fileSize - kV1Size, bytes,
                     std::vector<std::uint8_t>(file.v1.begin(), file.v1.end()), change);
 }
@@ -198,11 +184,12 @@ bool TagChanges(const Reader& reader, const V2Tag& old, const NewTag& tag,
 // new tag, another size, or changes spread over blocks), else its changed stretches added to
 // *patches.
 Result PlanV2(const Reader& reader, const V2Tag& tag, const std::vector<FieldChange>& v2Changes,
-              NewTag* newTag, bool* replace, std::vector<Change>* patches, int* systemError) {
+              const FrameEdits& edits, NewTag* newTag, bool* replace, std::vector<Change>* patches,
+              int* systemError) {
     *replace = false;
-    if (v2Changes.empty())
+    if (v2Changes.empty() && edits.empty())
         return Result::Ok;
-    const Result r = BuildV2(tag, v2Changes, kGrowthPadding, reader.At(), newTag);
+    const Result r = BuildV2(tag, v2Changes, edits, kGrowthPadding, reader.At(), newTag);
     if (r != Result::Ok) {
         if (r == Result::OpenFailed)
             *systemError = errno;
@@ -223,9 +210,10 @@ Result PlanV2(const Reader& reader, const V2Tag& tag, const std::vector<FieldCha
     return Result::Ok;
 }
 
-// Writes the changes. A removal (Remove: every value empty) takes away only what is there.
+// Writes the changes (and the frame edits of plan, when given). A removal (Remove: every value
+// empty) takes away only what is there.
 Result Apply(const std::string& path, const Changes& given, const WriteOptions& options,
-             bool removal, int* systemError) {
+             bool removal, int* systemError, const FramePlan* plan = nullptr) {
     safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
     safe_write::File f;
     Reader reader;
@@ -239,8 +227,11 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
     if (r != Result::Ok)
         return r;
 
+    FrameEdits edits;
+    if (plan != nullptr && (r = (*plan)(file, reader, &edits)) != Result::Ok)
+        return r;
     const std::vector<FieldChange> changes = ChangedFields(file, given, options, removal);
-    if (changes.empty())
+    if (changes.empty() && edits.empty())
         return Result::Ok;
     if (!YearsStorable(tag, changes))
         return Result::YearNotStorable;
@@ -251,7 +242,7 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
     NewTag newTag;
     bool replace = false;
     std::vector<Change> patches;
-    r = PlanV2(reader, tag, v2Changes, &newTag, &replace, &patches, systemError);
+    r = PlanV2(reader, tag, v2Changes, edits, &newTag, &replace, &patches, systemError);
     if (r != Result::Ok)
         return r;
     if (v1Changed)
@@ -268,7 +259,7 @@ Result Apply(const std::string& path, const Changes& given, const WriteOptions& 
     std::vector<std::uint8_t> prefix;
     safe_write::Replacement replacement;
     replacement.tailFrom = 0;
-    if (!v2Changes.empty()) {
+    if (!v2Changes.empty() || !edits.empty()) {
         if (!Materialise(newTag, reader.At(), 0, newTag.total, &prefix)) {
             *systemError = errno;
             return Result::OpenFailed;
@@ -306,5 +297,17 @@ Result Remove(const std::string& path, const std::vector<Field>& fields, int* sy
         changes.emplace_back(field, std::string());
     return Apply(path, changes, options, true, &error);
 }
+
+namespace detail {
+
+Result WriteFrameEdits(const std::string& path, const FramePlan& plan, int* systemError,
+                       const WriteOptions& options) {
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    error = 0;
+    return Apply(path, {}, options, false, &error, &plan);
+}
+
+} // namespace detail
 
 } // namespace id3

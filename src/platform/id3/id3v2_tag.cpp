@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/id3/frame_edits.h"
 #include "platform/id3/frame_table.h"
 #include "platform/id3/id3_text.h"
 #include "platform/id3/mpeg_format.h"
@@ -368,36 +369,7 @@ Result RenderFrame(const V2Tag& old, int major, Field field, const std::string& 
     }
     const std::vector<std::uint8_t> text = Encode(encoding, value);
     body.insert(body.end(), text.begin(), text.end());
-    std::uint16_t flags = 0;
-    if (major == 4 && (old.flags & kUnsynchronisation)) {
-        // Every frame of a tag with the flag carries its own.
-        body = Unsynchronise(body);
-        flags = k24Unsynchronised;
-    }
-    const std::string id = FieldFrameId(field, major);
-    frame->assign(id.begin(), id.end());
-    if (major == 2) {
-        if (body.size() > 0xFFFFFF)
-            return Result::TooLarge;
-        frame->push_back(static_cast<std::uint8_t>(body.size() >> 16));
-        frame->push_back(static_cast<std::uint8_t>(body.size() >> 8));
-        frame->push_back(static_cast<std::uint8_t>(body.size()));
-    } else {
-        if (body.size() > kMaxTagSize)
-            return Result::TooLarge;
-        std::uint8_t size[4];
-        if (major == 3 || old.sizesBigEndian)
-            PutBigEndian(size, static_cast<std::uint32_t>(body.size()));
-        else
-            PutSyncsafe(size, static_cast<std::uint32_t>(body.size()));
-        frame->insert(frame->end(), size, size + 4);
-        frame->push_back(static_cast<std::uint8_t>(flags >> 8));
-        frame->push_back(static_cast<std::uint8_t>(flags));
-    }
-    frame->insert(frame->end(), body.begin(), body.end());
-    if (old.unsynchronised)
-        *frame = Unsynchronise(*frame);
-    return Result::Ok;
+    return WrapFrame(old, major, FieldFrameId(field, major), std::move(body), frame);
 }
 
 void AddBytes(NewTag* tag, std::uint64_t* at, std::vector<std::uint8_t> bytes) {
@@ -485,6 +457,11 @@ Result UpdateExtendedHeader(int major, std::uint64_t framesStart, std::uint64_t 
 
 Result BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes, std::size_t growthPadding,
                const ReadAt& read, NewTag* tag) {
+    return BuildV2(old, changes, FrameEdits(), growthPadding, read, tag);
+}
+
+Result BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes, const FrameEdits& edits,
+               std::size_t growthPadding, const ReadAt& read, NewTag* tag) {
     *tag = NewTag();
     const int major = old.present ? old.major : 4;
     tag->major = major;
@@ -528,6 +505,13 @@ Result BuildV2(const V2Tag& old, const std::vector<FieldChange>& changes, std::s
         if (frames.empty())
             added[static_cast<int>(field)] = std::move(bytes);
     }
+    for (const auto& [i, bytes] : edits.replaced) {
+        if (i >= old.frames.size())
+            continue;
+        fates[i] = bytes.empty() ? Fate::Removed : Fate::Replaced;
+        replacements[i] = bytes;
+    }
+    added.insert(added.end(), edits.appended.begin(), edits.appended.end());
 
     std::uint64_t at = 0;
     AddBytes(tag, &at, std::vector<std::uint8_t>(kTagHeaderSize));
@@ -616,6 +600,48 @@ bool Materialise(const NewTag& tag, const ReadAt& read, std::uint64_t from, std:
         }
     }
     return true;
+}
+
+Result WrapFrame(const V2Tag& old, int major, const std::string& id, std::vector<std::uint8_t> body,
+                 std::vector<std::uint8_t>* frame) {
+    std::uint16_t flags = 0;
+    if (major == 4 && (old.flags & kUnsynchronisation)) {
+        // Every frame of a tag with the flag carries its own.
+        body = Unsynchronise(body);
+        flags = k24Unsynchronised;
+    }
+    frame->assign(id.begin(), id.end());
+    if (major == 2) {
+        if (body.size() > 0xFFFFFF)
+            return Result::TooLarge;
+        frame->push_back(static_cast<std::uint8_t>(body.size() >> 16));
+        frame->push_back(static_cast<std::uint8_t>(body.size() >> 8));
+        frame->push_back(static_cast<std::uint8_t>(body.size()));
+    } else {
+        if (body.size() > kMaxTagSize)
+            return Result::TooLarge;
+        std::uint8_t size[4];
+        if (major == 3 || old.sizesBigEndian)
+            PutBigEndian(size, static_cast<std::uint32_t>(body.size()));
+        else
+            PutSyncsafe(size, static_cast<std::uint32_t>(body.size()));
+        frame->insert(frame->end(), size, size + 4);
+        frame->push_back(static_cast<std::uint8_t>(flags >> 8));
+        frame->push_back(static_cast<std::uint8_t>(flags));
+    }
+    frame->insert(frame->end(), body.begin(), body.end());
+    if (old.unsynchronised)
+        *frame = Unsynchronise(*frame);
+    return Result::Ok;
+}
+
+bool ReadFrameSpace(const V2Tag& tag, const ReadAt& read, std::uint64_t at, std::size_t n,
+                    std::uint8_t* out) {
+    return Get(tag, read, at, n, out);
+}
+
+bool DecodedBody(const V2Tag& tag, const V2Frame& frame, std::vector<std::uint8_t>* body) {
+    return DecodableBody(tag, frame, body);
 }
 
 } // namespace id3::detail

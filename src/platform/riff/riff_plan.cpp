@@ -131,7 +131,8 @@ Result WritePlan(safe_write::File& f, const FileReader& reader, const Plan& plan
             r.tailFrom = plan[big].from;
             r.tailTo = plan[big].from + plan[big].size;
         } else {
-            r.tailFrom = r.tailTo = 0;
+            r.tailFrom = 0;
+            r.tailTo = 0;
         }
         r.suffix = suffix;
         s = f.Replace(r, ops);

@@ -1,0 +1,436 @@
+// The pictures of WMA and MP3 files (made with two pictures by mutagen) through the tag layer and
+// tagwright-tag, checked against mutagen's reading, ffmpeg's decoding and the files' bytes.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/files.h"
+#include "support/mutagen.h"
+#include "support/scratch_dir.h"
+#include "tags/media_tag_access.h"
+#include "tags/pictures.h"
+#include "tags/row_reader.h"
+#include "tags/tag_snapshot.h"
+
+namespace {
+
+using twtest::Bytes;
+using twtest::ScratchDir;
+using twtest::ShellQuote;
+
+// Every tag item as mutagen reads it: "pic<N>" -> "type|mime|bytes|description|md5" for each
+// picture in order, any other item by its key with its repr.
+std::map<std::string, std::string> MutagenItems(const std::string& path) {
+    static const char kScript[] = R"PY(
+import hashlib, struct, sys
+import mutagen
+from mutagen.asf import ASF
+f = mutagen.File(sys.argv[1])
+out, pics = [], []
+def s16(r):
+    i = 0
+    while r[i:i + 2] != b'\0\0':
+        i += 2
+    return r[:i].decode('utf-16-le'), r[i + 2:]
+if isinstance(f, ASF):
+    for k, vals in f.tags.items():
+        for i, v in enumerate(vals):
+            if k == 'WM/Picture':
+                t, n = struct.unpack('<bI', v.value[:5])
+                mime, rest = s16(v.value[5:])
+                desc, rest = s16(rest)
+                pics.append((t, mime, desc, rest[:n]))
+            else:
+                out.append(('%s#%d' % (k, i), repr(v)))
+else:
+    for fr in f.tags.values():
+        if fr.FrameID == 'APIC':
+            pics.append((int(fr.type), fr.mime, fr.desc, fr.data))
+        else:
+            out.append((fr.HashKey, repr(fr)))
+for i, (t, m, d, data) in enumerate(pics):
+    out.append(('pic%d' % i, '%d|%s|%d|%s|%s' % (t, m, len(data), d, hashlib.md5(data).hexdigest())))
+for k, v in out:
+    sys.stdout.buffer.write((k + '\x1f' + v.replace('\n', ' ') + '\n').encode('utf-8'))
+)PY";
+    return twtest::RunMutagenScript(kScript, path);
+}
+
+std::map<std::string, std::string> Pictures(const std::map<std::string, std::string>& items,
+                                            bool pictures = true) {
+    std::map<std::string, std::string> out;
+    for (const auto& [k, v] : items) {
+        if ((k.rfind("pic", 0) == 0) == pictures)
+            out[k] = v;
+    }
+    return out;
+}
+
+std::string Md5(const std::string& path) {
+    return twtest::Run("md5sum < " + ShellQuote(path) + " | cut -c1-32").substr(0, 32);
+}
+
+std::string AudioMd5(const std::string& path) {
+    int status = -1;
+    const std::string out = twtest::Run(
+        "ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:a -f md5 - 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+Bytes Image(const char* name) {
+    return twtest::ReadBytes(twtest::Fixture(std::string("pictures/") + name));
+}
+
+Picture Made(int type, const std::string& description, Bytes bytes) {
+    Picture p;
+    p.type = type;
+    p.description = description;
+    p.bytes = std::move(bytes);
+    return p;
+}
+
+// The expected mutagen line of a picture.
+std::string Line(int type, const char* mime, const Bytes& bytes, const std::string& description,
+                 const ScratchDir& dir) {
+    const std::string file = dir.PathOf("expected.bin");
+    twtest::WriteBytes(file, bytes);
+    const std::string md5 = Md5(file);
+    std::remove(file.c_str());
+    return std::to_string(type) + "|" + mime + "|" + std::to_string(bytes.size()) + "|" +
+           description + "|" + md5;
+}
+
+class PictureFiles : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Mutagen, PictureFiles,
+                         ::testing::Values("two.wma", "two-v24.mp3", "two-v23.mp3", "two-v22.mp3"));
+
+TEST_P(PictureFiles, ListAndExtractAgreeWithMutagen) {
+    ScratchDir dir;
+    const std::string path = dir.Copy(std::string("pictures/") + GetParam(), GetParam());
+    const auto expected = Pictures(MutagenItems(path));
+    std::vector<PictureInfo> pictures;
+    ASSERT_TRUE(ListPictures(path, &pictures).Ok());
+    ASSERT_EQ(pictures.size(), expected.size());
+    ASSERT_EQ(pictures.size(), 2u);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const PictureInfo& p = pictures[i];
+        const std::string out = dir.PathOf("out" + std::to_string(i));
+        ASSERT_TRUE(ExtractPicture(path, i, out).Ok());
+        EXPECT_EQ(std::to_string(p.type) + "|" + p.mime + "|" + std::to_string(p.size) + "|" +
+                      p.description + "|" + Md5(out),
+                  expected.at("pic" + std::to_string(i)))
+            << i;
+    }
+    Picture none;
+    EXPECT_EQ(ReadPicture(path, 2, &none).status, TagStatus::NotFound);
+}
+
+// Add keeps the others, the same type and description replaces, remove one and all: every other
+// item mutagen lists and the decoded audio stay as they were.
+TEST_P(PictureFiles, EditsKeepEverythingElse) {
+    ScratchDir dir;
+    const std::string path = dir.Copy(std::string("pictures/") + GetParam(), GetParam());
+    const auto before = MutagenItems(path);
+    const auto others = Pictures(before, false);
+    const std::string audio = AudioMd5(path);
+    std::vector<PictureInfo> listed;
+    ASSERT_TRUE(ListPictures(path, &listed).Ok());
+    const std::size_t front = listed[0].type == kPictureFrontCover ? 0 : 1;
+    const std::string frontDescription = listed[front].description;
+    const std::string backLine = before.at("pic" + std::to_string(1 - front));
+    auto expectKept = [&](const char* step) {
+        EXPECT_EQ(Pictures(MutagenItems(path), false), others) << step;
+        EXPECT_EQ(AudioMd5(path), audio) << step;
+    };
+    auto lines = [&] {
+        std::vector<std::string> out;
+        for (const auto& [k, v] : Pictures(MutagenItems(path)))
+            out.push_back(v);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    const Bytes jpeg = Image("front.jpg"), png = Image("back.png");
+    ASSERT_TRUE(AddPicture(path, Made(5, "Leaflet", jpeg)).Ok());
+    expectKept("add");
+    std::vector<std::string> want = {Pictures(before).at("pic0"), Pictures(before).at("pic1"),
+                                     Line(5, "image/jpeg", jpeg, "Leaflet", dir)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(lines(), want);
+
+    // The front cover (same type and description) becomes the PNG; the back stays.
+    ASSERT_TRUE(AddPicture(path, Made(kPictureFrontCover, frontDescription, png)).Ok());
+    expectKept("replace");
+    want = {backLine, Line(5, "image/jpeg", jpeg, "Leaflet", dir),
+            Line(3, "image/png", png, frontDescription, dir)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(lines(), want);
+
+    ASSERT_TRUE(ListPictures(path, &listed).Ok());
+    std::size_t back = 0;
+    while (back < listed.size() && listed[back].type != kPictureBackCover)
+        ++back;
+    ASSERT_TRUE(RemovePicture(path, back).Ok());
+    expectKept("remove one");
+    want = {Line(5, "image/jpeg", jpeg, "Leaflet", dir),
+            Line(3, "image/png", png, frontDescription, dir)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(lines(), want);
+    EXPECT_EQ(RemovePicture(path, 2).status, TagStatus::NotFound);
+
+    ASSERT_TRUE(RemovePicture(path, kAllPictures).Ok());
+    expectKept("remove all");
+    EXPECT_TRUE(lines().empty());
+    // Nothing left to remove: nothing written.
+    const Bytes empty = twtest::ReadBytes(path);
+    EXPECT_TRUE(RemovePicture(path, kAllPictures).Ok());
+    EXPECT_EQ(twtest::ReadBytes(path), empty);
+}
+
+// A 5 MB picture: read back by mutagen exactly; in a WMA it lies in the Metadata Library (the
+// Extended Content Description holds values under 64 KiB only).
+TEST_P(PictureFiles, LargePicture) {
+    ScratchDir dir;
+    const std::string path = dir.Copy(std::string("pictures/") + GetParam(), GetParam());
+    const std::string audio = AudioMd5(path);
+    Bytes large = Image("front.jpg");
+    large.resize(5 << 20);
+    for (std::size_t i = 310; i < large.size(); ++i)
+        large[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    ASSERT_TRUE(AddPicture(path, Made(kPictureBackCover, "Large", large)).Ok());
+    const auto pictures = Pictures(MutagenItems(path));
+    EXPECT_EQ(pictures.size(), 3u);
+    bool found = false;
+    for (const auto& [k, v] : pictures)
+        found = found || v == Line(4, "image/jpeg", large, "Large", dir);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(AudioMd5(path), audio);
+    // The row, read without the pictures, shows what the getters show.
+    TagRow row;
+    ASSERT_TRUE(ReadTagRow(path, &row).Ok());
+    CMediaTagAccess access;
+    for (int i = 0; i < kTagFieldCount; ++i)
+        EXPECT_EQ(row.texts[static_cast<std::size_t>(i)], (access.*kTagFields[i].getter)(path))
+            << kTagFields[i].field;
+    EXPECT_EQ(row.texts[0], "Two Pictures");
+    if (std::string(GetParam()).find(".wma") != std::string::npos) {
+        const std::string places =
+            twtest::Run("/usr/bin/python3 -c " +
+                        ShellQuote("import sys\n"
+                                   "d = open(sys.argv[1], 'rb').read()\n"
+                                   "lib = bytes.fromhex('941c23449894d149a1411d134e457054')\n"
+                                   "i = d.find(lib)\n"
+                                   "n = int.from_bytes(d[i + 16:i + 24], 'little')\n"
+                                   "print(i >= 0 and n > 5 * 2**20)\n") +
+                        " " + ShellQuote(path));
+        EXPECT_EQ(places, "True\n");
+    }
+}
+
+TEST_P(PictureFiles, NonImageRefusedFileUnchanged) {
+    ScratchDir dir;
+    const std::string path = dir.Copy(std::string("pictures/") + GetParam(), GetParam());
+    const Bytes old = twtest::ReadBytes(path);
+    const std::string text = "not an image at all";
+    const TagResult r = AddPicture(path, Made(3, "", Bytes(text.begin(), text.end())));
+    EXPECT_EQ(r.status, TagStatus::Unsupported);
+    EXPECT_NE(std::string(r.text).find("JPEG, PNG, GIF, WebP or BMP"), std::string::npos);
+    EXPECT_EQ(twtest::ReadBytes(path), old);
+}
+
+// Undo of a picture command: the captured pictures put back (an MP3 byte for byte).
+TEST_P(PictureFiles, CaptureRestoresPictures) {
+    ScratchDir dir;
+    const std::string path = dir.Copy(std::string("pictures/") + GetParam(), GetParam());
+    const Bytes old = twtest::ReadBytes(path);
+    const auto before = MutagenItems(path);
+    TagSnapshot snapshot;
+    ASSERT_TRUE(CapturePictureTags(path, &snapshot).Ok());
+    ASSERT_TRUE(AddPicture(path, Made(kPictureFrontCover, "Other", Image("back.png"))).Ok());
+    ASSERT_TRUE(RemovePicture(path, 0).Ok());
+    FileStamp stamp;
+    ASSERT_TRUE(StampFile(path, &stamp));
+    ASSERT_TRUE(RestoreTags(path, snapshot, stamp).Ok());
+    EXPECT_EQ(MutagenItems(path), before);
+    if (std::string(GetParam()).find(".mp3") != std::string::npos) {
+        EXPECT_EQ(twtest::ReadBytes(path), old);
+    }
+}
+
+// Unsynchronised tags and frames: read as mutagen reads them; written without harm to them.
+TEST(Pictures, UnsynchronisedAndCompressedFrames) {
+    ScratchDir dir;
+    const std::string compressedFront = Line(3, "image/jpeg", Image("front.jpg"), "Front", dir);
+    const struct {
+        const char* name;
+        std::size_t listed; // a compressed picture is not listed, and kept as stored
+    } kCases[] = {{"unsync-v23.mp3", 1}, {"unsync-frame-v24.mp3", 1}, {"compressed-v23.mp3", 1}};
+    for (const auto& c : kCases) {
+        const std::string path = dir.Copy(std::string("pictures/") + c.name, c.name);
+        const auto before = MutagenItems(path);
+        const std::string audio = AudioMd5(path);
+        std::vector<PictureInfo> pictures;
+        ASSERT_TRUE(ListPictures(path, &pictures).Ok()) << c.name;
+        ASSERT_EQ(pictures.size(), c.listed) << c.name;
+        const std::string out = dir.PathOf(std::string(c.name) + ".out");
+        ASSERT_TRUE(ExtractPicture(path, 0, out).Ok()) << c.name;
+        const std::string shown = std::to_string(pictures[0].type) + "|" + pictures[0].mime + "|" +
+                                  std::to_string(pictures[0].size) + "|" + pictures[0].description +
+                                  "|" + Md5(out);
+        const auto expected = Pictures(before);
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                [&](const auto& kv) { return kv.second == shown; }))
+            << c.name << ": " << shown;
+
+        const Bytes png = Image("back.png");
+        ASSERT_TRUE(AddPicture(path, Made(5, "Leaf", png)).Ok()) << c.name;
+        auto after = MutagenItems(path);
+        EXPECT_EQ(Pictures(after, false), Pictures(before, false)) << c.name;
+        EXPECT_EQ(Pictures(after).size(), expected.size() + 1) << c.name;
+        EXPECT_EQ(AudioMd5(path), audio) << c.name;
+        ASSERT_TRUE(RemovePicture(path, kAllPictures).Ok()) << c.name;
+        after = MutagenItems(path);
+        EXPECT_EQ(Pictures(after, false), Pictures(before, false)) << c.name;
+        const bool compressed = std::string(c.name).find("compressed") == 0;
+        EXPECT_EQ(Pictures(after).size(), compressed ? 1u : 0u) << c.name;
+        if (compressed) {
+            EXPECT_EQ(after.at("pic0"), compressedFront);
+        }
+        EXPECT_EQ(AudioMd5(path), audio) << c.name;
+    }
+}
+
+TEST(Pictures, ImageTypesByContent) {
+    const struct {
+        std::string bytes;
+        const char* mime;
+    } kCases[] = {
+        {"\xFF\xD8\xFF\xE0", "image/jpeg"},
+        {std::string("\x89PNG\r\n\x1A\n\0\0", 10), "image/png"},
+        {"GIF87a..", "image/gif"},
+        {"GIF89a..", "image/gif"},
+        {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "image/webp"},
+        {"BM\x36", "image/bmp"},
+        {std::string("RIFF\x10\0\0\0WAVEfmt ", 16), nullptr},
+        {"GIF88a", nullptr},
+        {"\xFF\xD8", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : kCases) {
+        const char* mime =
+            ImageMimeType(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_STREQ(mime, c.mime) << c.bytes;
+    }
+}
+
+// ID3v2.2 names a picture's format in three letters: a WebP is refused, naming why.
+TEST(Pictures, Id3v22RefusesWebp) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("pictures/two-v22.mp3", "two-v22.mp3");
+    const Bytes old = twtest::ReadBytes(path);
+    const std::string webp("RIFF\x10\0\0\0WEBPVP8 \0\0\0\0", 20);
+    const TagResult r = AddPicture(path, Made(3, "", Bytes(webp.begin(), webp.end())));
+    EXPECT_EQ(r.status, TagStatus::Unsupported);
+    EXPECT_NE(std::string(r.text).find("ID3v2.2"), std::string::npos);
+    EXPECT_EQ(twtest::ReadBytes(path), old);
+}
+
+// A format that keeps no pictures answers for its own files only.
+TEST(Pictures, FileOfNoFormat) {
+    ScratchDir dir;
+    const std::string path = dir.Write("text.mp3", "no audio here");
+    std::vector<PictureInfo> pictures;
+    EXPECT_EQ(ListPictures(path, &pictures).status, TagStatus::UnsupportedFormat);
+    EXPECT_EQ(AddPicture(path, Made(3, "", Image("front.jpg"))).status,
+              TagStatus::UnsupportedFormat);
+}
+
+// --- tagwright-tag picture -----------------------------------------------------------------
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome Tool(const ScratchDir& dir, const std::vector<std::string>& args) {
+    std::string command = ShellQuote(TW_TAG_TOOL) + " picture";
+    for (const std::string& a : args)
+        command += " " + ShellQuote(a);
+    const std::string errFile = dir.PathOf("stderr.txt");
+    Outcome o;
+    o.out = twtest::Run(command + " 2>" + ShellQuote(errFile), &o.status);
+    o.err = twtest::ReadAll(errFile);
+    std::remove(errFile.c_str());
+    return o;
+}
+
+TEST(PictureTool, ListExtractAddRemove) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("pictures/two.wma", "two.wma");
+    Outcome o = Tool(dir, {"list", path});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "0\t3\timage/jpeg\t310\tFront\n1\t4\timage/png\t83\tBack\n");
+    o = Tool(dir, {"list", "--json", path});
+    EXPECT_EQ(o.out, "{\"file\": \"" + path +
+                         "\", \"pictures\": [\n"
+                         "  {\"index\": 0, \"type\": 3, \"mime\": \"image/jpeg\", \"bytes\": 310, "
+                         "\"description\": \"Front\"},\n"
+                         "  {\"index\": 1, \"type\": 4, \"mime\": \"image/png\", \"bytes\": 83, "
+                         "\"description\": \"Back\"}\n]}\n");
+
+    const std::string out = dir.PathOf("cover.png");
+    o = Tool(dir, {"extract", path, "1", out});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(twtest::ReadBytes(out), Image("back.png"));
+    // An existing file is not replaced.
+    o = Tool(dir, {"extract", path, "0", out});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("exists already"), std::string::npos) << o.err;
+    EXPECT_EQ(twtest::ReadBytes(out), Image("back.png"));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"cover.png", "two.wma"}));
+
+    const std::string image = twtest::Fixture("pictures/front.jpg");
+    o = Tool(dir, {"add", "--type", "6", "--description", "Disc", path, image});
+    EXPECT_EQ(o.status, 0) << o.err;
+    o = Tool(dir, {"remove", path, "0"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Tool(dir, {"list", path}).out,
+              "0\t6\timage/jpeg\t310\tDisc\n1\t4\timage/png\t83\tBack\n");
+    o = Tool(dir, {"remove", path, "all"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Tool(dir, {"list", path}).out, "");
+}
+
+TEST(PictureTool, FailuresAndUsage) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("pictures/two-v24.mp3", "two.mp3");
+    const Bytes old = twtest::ReadBytes(path);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } kCases[] = {
+        {{"add", path, path}, 1, "not a JPEG, PNG, GIF, WebP or BMP image"},
+        {{"add", path, dir.PathOf("absent.jpg")}, 1, "the image cannot be opened or read"},
+        {{"remove", path, "7"}, 1, "no picture at that index"},
+        {{"extract", path, "7", dir.PathOf("x.jpg")}, 1, "no picture at that index"},
+        {{"list", dir.PathOf("absent.mp3")}, 1, "absent.mp3"},
+        {{"remove", path, "first"}, 2, "INDEX is a number"},
+        {{"add", "--type", "300", path, path}, 2, "--type takes a number"},
+        {{"list", "--type", "3", path}, 2, "unknown option"},
+        {{"show", path}, 2, "usage: tagwright-tag picture"},
+        {{}, 2, "usage: tagwright-tag picture"},
+    };
+    for (const auto& c : kCases) {
+        const Outcome o = Tool(dir, c.args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_EQ(twtest::ReadBytes(path), old);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"two.mp3"});
+}
+
+} // namespace
