@@ -53,7 +53,7 @@ TEST_F(Mp3WindowTest, AnMp3RowShowsItsTagsAndTheAudioInfoFollowsTheRowShown) {
     tree.Copy("plain.wma", "a.wma");
     tree.Copy("v23.mp3", "b.mp3");
     tree.Copy("genre-paren.mp3", "c.mp3");
-    tree.Copy("not-mpeg.mp3", "d.mp3");
+    tree.Copy("not-asf.wma", "d.mp3"); // of no format
     Run([&](CTagEditorDlg& dlg) {
         const ui::ListView& list = dlg.m_listFiles;
         ASSERT_EQ(list.GetItemCount(), 4);

@@ -156,7 +156,7 @@ TEST(TagTool, FailuresSayWhyOnStandardError) {
         {{"set", twtest::Fixture("truncated-frame.mp3"), "Title", "x"},
          "the file's ID3v2 tag is damaged"},
         {{"set", twtest::Fixture("v23.mp3"), "WM/Composer", "x"}, "not written"},
-        {{"list", twtest::Fixture("not-mpeg.mp3")},
+        {{"list", twtest::Fixture("not-asf.wma")},
          "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or WAV file"},
         {{"set", signedFile, "Title", "x"}, "digital signature"},
         {{"set", signedFile, "Duration", "1"}, "cannot be written"},
