@@ -59,6 +59,8 @@ TEST(XiphComment, SetFieldReplacesTheKeysItemsInPlaceAndKeepsTheTotalWhereTheFil
         {{"a=1", "TITLE=t", "title=u"}, Field::Title, "", {"a=1"}},
         {{"DESCRIPTION=d"}, Field::Comment, "e", {"DESCRIPTION=e"}},
         {{"x=1"}, Field::Comment, "e", {"x=1", "COMMENT=e"}},
+        {{"COMMENT=c", "DESCRIPTION=d"}, Field::Comment, "e", {"COMMENT=e", "DESCRIPTION=d"}},
+        {{"COMMENT=c", "x=1", "DESCRIPTION=d"}, Field::Comment, "", {"x=1"}},
         {{"TRACKNUMBER=1"}, Field::Track, "7/12", {"TRACKNUMBER=7", "TRACKTOTAL=12"}},
         {{"TRACKNUMBER=1", "TOTALTRACKS=5"},
          Field::Track,

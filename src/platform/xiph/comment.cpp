@@ -137,7 +137,10 @@ bool SetField(Comment& comment, Field field, const std::string& value) {
     if (const char* key = SingleKey(field)) {
         Put(comment, key, value);
     } else if (field == Field::Comment) {
-        Put(comment, CommentKey(comment), value);
+        if (value.empty()) // both keys, or the other would show
+            RemoveField(comment, field);
+        else
+            Put(comment, CommentKey(comment), value);
     } else {
         const std::string stored = Joined(comment, kTrackNumber);
         const std::size_t slash = value.find('/');

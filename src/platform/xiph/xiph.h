@@ -85,7 +85,8 @@ using Fields = std::array<std::string, kFieldCount>;
 // and a total (a TRACKNUMBER holding "3/12" already shows as it is).
 Fields Shown(const Comment& comment);
 
-// Sets a field to a value (an empty one removes it): nothing when it shows that value already.
+// Sets a field to a value (an empty one removes it, for Comment both keys): nothing when it
+// shows that value already.
 // The first item of its key takes the value in its place and the key's other items go; a key
 // without an item gets one at the end. Track "7/12" goes to TRACKNUMBER "7/12" when the file
 // keeps its total there, else to TRACKNUMBER "7" and the total key the file uses (TRACKTOTAL
