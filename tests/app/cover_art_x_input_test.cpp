@@ -1,11 +1,12 @@
 // The Cover Art dialog in the real window, driven by X input (xdotool) under openbox: three rows
 // clicked, Ctrl+I opens the dialog on the clicked file with its thumbnail, Add... takes an image
 // typed into the file dialog, the real question is answered Yes, and Ctrl+Z puts every file's
-// old pictures back byte for byte.
+// old pictures back byte for byte; the context menu's "Cover Art...", clicked, opens it too.
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -171,6 +172,31 @@ TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsTh
             EXPECT_EQ(twtest::ReadBytes(paths[0]), bytesBefore[0]);
             EXPECT_EQ(twtest::ReadBytes(paths[1]), bytesBefore[1]);
             EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
+
+            // The context menu's "Cover Art..." opens the dialog too; Escape closes it.
+            bool menuClicked = false, reopened = false;
+            QTimer menuStep;
+            menuStep.setInterval(20);
+            QObject::connect(&menuStep, &QTimer::timeout, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (QDialog* cover = ActiveCoverArtDialog()) {
+                    menuStep.stop();
+                    reopened = cover->isVisible() && Xdo({"key", "Escape"});
+                } else if (menu && !menuClicked) {
+                    for (QAction* action : menu->actions())
+                        if (action->text() == "Cover Art...")
+                            menuClicked = ClickAt(menu, menu->actionGeometry(action).center());
+                }
+            });
+            menuStep.start();
+            const QPoint row = view->viewport()->mapToGlobal(
+                view->visualRect(view->model()->index(0, 0)).center());
+            ASSERT_TRUE(Xdo(
+                {"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "3"}));
+            ASSERT_TRUE(twtest::WaitFor(
+                [&] { return reopened && QApplication::activeModalWidget() == ui::ToQt(dlg); },
+                20000))
+                << "menu clicked " << menuClicked << ", reopened " << reopened;
             dlg.EndDialog(ui::IDCANCEL);
         },
         90000);
