@@ -236,6 +236,8 @@ private:
     // Ctrl+Z outside the text boxes, and the context menu's "Undo".
     void OnAccelerator(ui::Notification& n);
     void OnUndo();
+    // "Look Up Online..." and Ctrl+L in the list (app/lookup.cpp).
+    void OnLookUpOnline();
     // The naming rule as the window holds it.
     NamingRule Rule() const;
     // The files the last command changed, as they were: one command deep, in memory only.

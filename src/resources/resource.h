@@ -122,3 +122,4 @@ inline constexpr int ID_FILE_REFRESH_LIST = 32792;
 inline constexpr int ID_FILE_ENQUEUE = 32793;
 inline constexpr int ID_FILE_SELECT_ALL = 32794;
 inline constexpr int ID_FILE_UNDO = 32795;
+inline constexpr int ID_FILE_LOOKUP = 32810;

@@ -175,6 +175,7 @@ constexpr MenuItem kFileMenuItems[] = {
     {ID_FILE_SELECT_ALL, "Select All Items"},
     {ID_FILE_REFRESH_LIST, "Refresh List"},
     {0, nullptr},
+    {ID_FILE_LOOKUP, "Look Up Online..."},
     {ID_FILE_UNDO, "Undo"},
 };
 
