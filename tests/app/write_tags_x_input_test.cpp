@@ -11,15 +11,13 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <stdlib.h>
-
 #include <string>
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
 #include "commands/list_columns.h"
-#include "lookup/server_setting.h"
+#include "lookup/lookup_test_env.h"
 #include "lookup/test_server.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
@@ -272,30 +270,6 @@ std::string AttributeDump(const std::string& path) {
     return dump;
 }
 
-// Runs drive(dialog) inside the Look Up Online dialog once it is the active modal window (the
-// dialog runs inside the window's handler, so the driving runs from a timer).
-class LookupDriver {
-public:
-    explicit LookupDriver(std::function<void(const ui::Window&)> drive) : drive_(std::move(drive)) {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal->windowTitle() != QLatin1String("Look Up Online") ||
-                !modal->isActiveWindow())
-                return;
-            timer_.stop();
-            drive_(ui::Adopt(modal));
-            done = true;
-        });
-        timer_.start();
-    }
-    bool done = false;
-
-private:
-    std::function<void(const ui::Window&)> drive_;
-    QTimer timer_;
-};
-
 // Ctrl+L on two selected rows opens the lookup with their tags; Return searches the test server,
 // a click chooses the release, a click on Write writes the matched titles and track numbers to
 // both files and their rows; Ctrl+Z then puts every attribute of both files back as it was.
@@ -316,14 +290,12 @@ TEST_F(WriteTagsXInputTest, CtrlLLooksTheRowsUpWriteChangesThemAndCtrlZPutsThemB
                                       ? "release-one-disc.json"
                                       : "search.json");
     });
-    twtest::ScratchDir config;
-    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-    ::setenv(lookup::kServerVariable, server.Url().c_str(), 1);
+    const twtest::LookupServerScope scope(server.Url());
 
     Run([&](CTagEditorDlg& dlg) {
         ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 2);
         SelectRows(dlg, {0, 1});
-        LookupDriver driver([](const ui::Window& lookup) {
+        twtest::LookupDriver driver([](const ui::Window& lookup) {
             const auto widget = [&](int id) { return ui::ToQt(lookup.GetDlgItem(id)); };
             QWidget* artist = widget(IDC_LU_ARTIST);
             ASSERT_TRUE(ClickMiddle(artist));
@@ -369,8 +341,6 @@ TEST_F(WriteTagsXInputTest, CtrlLLooksTheRowsUpWriteChangesThemAndCtrlZPutsThemB
             EXPECT_EQ(AttributeDump(paths[i]), before[i]) << paths[i];
         EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
     });
-    ::unsetenv(lookup::kServerVariable);
-    ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
