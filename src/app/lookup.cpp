@@ -3,9 +3,13 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
+#include "commands/command_steps.h"
 #include "commands/list_columns.h"
 #include "lookup/outside_text.h"
 #include "lookup/ui/lookup_dlg.h"
@@ -13,9 +17,19 @@
 
 namespace {
 
-std::size_t FieldIndex(std::string_view name) {
+constexpr std::size_t FieldIndex(std::string_view name) {
     return static_cast<std::size_t>(&TagFieldNamed(name) - kTagFields);
 }
+
+// Every field the lookup proposes is a tag field the window edits (a name that is none fails to
+// compile).
+static_assert([] {
+    for (const char* name : lookup::kProposedFields) {
+        if (FieldIndex(name) >= static_cast<std::size_t>(kEditableTagFields))
+            return false;
+    }
+    return true;
+}());
 
 // The Length cell holds the duration in 100-ns units; "" or 0: not known.
 int LengthMs(const std::string& cell) {
@@ -39,19 +53,15 @@ lookup::FileTags FileTagsOfRow(const CommandHost& host, int row) {
             .lengthMs = LengthMs(cell("Length"))};
 }
 
-// The dialog's fields by name as the tag fields they are; each text cleaned once more as outside
-// input (the dialog's are already: this keeps the write's input to what typed text could be).
+// The dialog's fields (names of lookup::kProposedFields) as the tag fields they are; each text
+// cleaned once more as outside input (the dialog's are already: this keeps the write's input to
+// what typed text could be).
 std::vector<LookupFileWrite> WritesOf(const std::vector<LookupWrite>& accepted) {
     std::vector<LookupFileWrite> writes;
     for (const LookupWrite& file : accepted) {
         LookupFileWrite write{file.path, {}};
-        for (const auto& [name, text] : file.fields) {
-            for (std::size_t field = 0; field < static_cast<std::size_t>(kEditableTagFields);
-                 ++field) {
-                if (name == kTagFields[field].field)
-                    write.fields.emplace_back(field, lookup::CleanOutsideText(text));
-            }
-        }
+        for (const auto& [name, text] : file.fields)
+            write.fields.emplace_back(FieldIndex(name), lookup::CleanOutsideText(text));
         writes.push_back(std::move(write));
     }
     return writes;

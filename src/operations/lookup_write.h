@@ -30,10 +30,10 @@ public:
     // that is not in the order (a read-only one) is not written.
     void Run(const CommandHost& host) const;
 
+private:
     // One file's setters and texts, in order.
     std::vector<FieldWrite> WritesOf(const LookupFileWrite& file) const;
 
-private:
     std::vector<LookupFileWrite> writes_;
     FieldOrder order_;
 };
