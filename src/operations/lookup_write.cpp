@@ -22,7 +22,7 @@ void LookupWriteCommand::Run(const CommandHost& host) const {
     if (writes_.empty())
         return;
     // Each file's job by its path, and the first row that shows the file, top to bottom. A path
-    // the list does not show is not written: no row could show what was written.
+    // the list no longer shows is not written (no row could show it) and is named at the end.
     auto byPath = std::make_shared<std::map<std::string, FileJob>>();
     for (const LookupFileWrite& file : writes_)
         (*byPath)[file.path] = WriteTagsCommand::JobFor(WritesOf(file));
@@ -43,6 +43,10 @@ void LookupWriteCommand::Run(const CommandHost& host) const {
             byPath->at(path)(path, result);
         };
         WriteToRows(host, rows, job, failures, tally);
+    }
+    for (const LookupFileWrite& file : writes_) {
+        if (listed.count(file.path) == 0)
+            failures.Add(file.path, kNotListedReason);
     }
     ReportCommandEnd(host, &failures, tally);
 }

@@ -10,6 +10,9 @@
 
 #include "commands/field_writes.h"
 
+// Why a file that the list no longer shows was not written.
+inline constexpr char kNotListedReason[] = "the file is no longer in the list";
+
 // One file's accepted changes: the file, and each field (an index of kTagFields with a setter)
 // with its new text.
 struct LookupFileWrite {
@@ -26,8 +29,9 @@ public:
     // With no file to write, does nothing (the last command's undo stays). Otherwise a new undo
     // record, then under the wait cursor and the command progress each file's fields written in
     // order and its tags read back into its row (the first that shows the file); then one
-    // message naming the files that could not be written and how many Escape left out. A field
-    // that is not in the order (a read-only one) is not written.
+    // message naming the files that could not be written (a file the list no longer shows is
+    // not written: kNotListedReason) and how many Escape left out. A field that is not in the
+    // order (a read-only one) is not written.
     void Run(const CommandHost& host) const;
 
 private:

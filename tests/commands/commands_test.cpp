@@ -151,6 +151,7 @@ TEST(LookupWriteCommand, WritesEachFilesOwnFieldsNamesTheFailuresAndOneUndoPutsA
     for (const std::string& path : paths)
         before.push_back(EditableTags(path));
     const twtest::Bytes untouchedBytes = twtest::ReadBytes(untouched);
+    const std::string notListed = dir.Path() + "/not-listed.wma";
     FakeHost fake;
     AddRows(fake, paths);
     fake.current = 1;
@@ -168,7 +169,7 @@ TEST(LookupWriteCommand, WritesEachFilesOwnFieldsNamesTheFailuresAndOneUndoPutsA
           {FieldOf("Year"), "2001"},
           {FieldOf("Genre"), "Folk"}}},
         {bad, {{FieldOf("Title"), "Never"}}},
-        {dir.Path() + "/not-listed.wma", {{FieldOf("Title"), "Never"}}},
+        {notListed, {{FieldOf("Title"), "Never"}}},
     };
     LookupWriteCommand(writes, kWriteOrder).Run(fake.Host());
 
@@ -189,10 +190,14 @@ TEST(LookupWriteCommand, WritesEachFilesOwnFieldsNamesTheFailuresAndOneUndoPutsA
     EXPECT_EQ(fake.FieldCell(3, FieldOf("Title")), before[3][FieldOf("Title")]);
     EXPECT_EQ(fake.RowCount(), 4);
     EXPECT_EQ(fake.shownRows, std::vector<int>{1});
+    // The file that could not be written and the one the list does not show, in one message.
     ASSERT_EQ(fake.messages.size(), 1u);
-    EXPECT_EQ(fake.messages[0].rfind(std::string(kWriteFailureHeading) + " 1 file:", 0), 0u)
+    EXPECT_EQ(fake.messages[0].rfind(std::string(kWriteFailureHeading) + " 2 files:", 0), 0u)
         << fake.messages[0];
-    EXPECT_NE(fake.messages[0].find(bad), std::string::npos);
+    EXPECT_NE(fake.messages[0].find(bad + ": "), std::string::npos) << fake.messages[0];
+    EXPECT_NE(fake.messages[0].find(notListed + ": " + kNotListedReason), std::string::npos)
+        << fake.messages[0];
+    EXPECT_FALSE(Exists(notListed));
     EXPECT_EQ(fake.commands, 1);
     ExpectSettled(fake);
 
