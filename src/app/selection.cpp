@@ -87,8 +87,6 @@ void CTagEditorDlg::OnListKeyDown(ui::Notification& n) {
     n.result = 0;
     if ((n.key & 0xFF) == 'A' && n.ctrl)
         OnSelectAllItems();
-    if ((n.key & 0xFF) == 'L' && n.ctrl)
-        OnLookUpOnline();
     if (n.key == ui::VK_F5)
         OnRefreshList();
 }
