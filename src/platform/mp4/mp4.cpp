@@ -112,6 +112,36 @@ Result Write(const std::string& path, const Changes& changes, const WriteOptions
     return WriteList(f, l, list, true, ops, &out.why, &out.error);
 }
 
+Result WriteCovers(const std::string& path, const CoversEdit& edit, safe_write::FileOps* ops,
+                   const char** why, int* systemError) {
+    Outcome out(why, systemError);
+    safe_write::FileOps& fileOps = ops != nullptr ? *ops : safe_write::PosixOps();
+    safe_write::File f;
+    Layout l;
+    Result r = OpenLayout(path, safe_write::Mode::Write, fileOps, &f, &l, out);
+    if (r != Result::Ok)
+        return r;
+    std::vector<Item> items;
+    for (const ItemBox& ib : l.items)
+        items.push_back(ib.item);
+    const Covers old = CoversOf(items);
+    Covers covers = old;
+    r = edit(&covers, &out.why);
+    if (r != Result::Ok)
+        return r;
+    const auto same = [](const Value& a, const Value& b) {
+        return a.type == b.type && a.bytes == b.bytes;
+    };
+    if (std::equal(old.begin(), old.end(), covers.begin(), covers.end(), same))
+        return Result::Ok;
+    const std::vector<std::uint8_t> list = ListWithCovers(l, covers);
+    if (l.moov.size - l.list.size + list.size() + 8 > kMaxMoov) {
+        out.why = "the pictures would make the MP4 file's moov box larger than 64 MiB";
+        return Result::TooLarge;
+    }
+    return WriteList(f, l, list, l.hasList || !list.empty(), fileOps, &out.why, &out.error);
+}
+
 Result CaptureTagRegion(const std::string& path, TagRegion* region, const char** why,
                         int* systemError) {
     Outcome out(why, systemError);

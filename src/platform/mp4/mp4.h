@@ -108,6 +108,23 @@ struct WriteOptions {
 Result Write(const std::string& path, const Changes& changes, const WriteOptions& options,
              const char** why = nullptr, int* systemError = nullptr);
 
+// The pictures of covr, one per data atom in the list's order: each a type indicator (13 JPEG,
+// 14 PNG, 27 BMP) and the image bytes. MP4 keeps no picture type or description.
+using Covers = std::vector<Value>;
+
+// The covers (of every covr item, in order).
+Covers CoversOf(const std::vector<Item>& items);
+
+// Changes the covers in one write: edit receives them as the file holds them (read under the
+// write's lock) and changes them, or answers another result than Ok (with a text of static
+// storage), which writes nothing. The new covers go into one covr item in the place of the
+// first (at the list's end when there was none; none at all without covers); every other item
+// stays byte for byte. Covers as they were write nothing. A list that would make moov larger
+// than kMaxMoov is TooLarge.
+using CoversEdit = std::function<Result(Covers* covers, const char** why)>;
+Result WriteCovers(const std::string& path, const CoversEdit& edit, safe_write::FileOps* ops,
+                   const char** why = nullptr, int* systemError = nullptr);
+
 // The item list's bytes for undo: the contents of ilst exactly (present false: there was none).
 struct TagRegion {
     bool present = false;
