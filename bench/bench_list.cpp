@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "corpus.h"
 #include "platform/ui/services.h"
 #include "window_app.h"

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     scanner.BeginReadPass();
     ScanRow row;
     unsigned long checksum = 0;
-    for (ScanStep step; (step = scanner.Next(&row)) != ScanStep::Done;) {
+    for (ScanStep step; (step = scanner.NextStep(&row)) != ScanStep::Done;) {
         if (step != ScanStep::Row)
             continue;
         for (const std::string& text : row.tags.texts)

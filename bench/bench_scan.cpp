@@ -24,8 +24,8 @@
 #include <string>
 #include <strings.h>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "corpus.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"

@@ -4,7 +4,9 @@
     scripts/check-includes.py [--graphviz FILE.dot] [--probe BUILD_DIR]
 
 Fails (exit status 1, one line per fault) when
-  - a folder includes from a folder that is not below it in LAYERS (up or sideways),
+  - a folder includes from a folder that is not below it in LAYERS (up or sideways: no folder
+    below app/ includes app/, and the folders of the commands include neither each other nor
+    app/), or the folders' includes (or LAYERS itself) close a circle,
   - a file includes a header of a target that its own target does not link (directly, or through
     the PUBLIC links of the targets it links: a PRIVATE link stops there), or a private header of
     another target, or a target links a target of a folder that is not below its own,
@@ -39,21 +41,28 @@ import tempfile
 TOP = pathlib.Path(__file__).resolve().parent.parent
 SRC = TOP / "src"
 
-TOOL = ["app", "filelist", "operations", "naming"]
+TOOL = ["app", "filelist", "operations", "naming", "commands"]
 # The tool reaches the file formats (platform/asf, platform/id3) only through tags/.
 PLATFORM = ["platform/ui", "platform/shell", "platform/fs", "platform/text", "platform/jobs"]
+# The folders of the commands: each sees the window only through commands/ (the host interface),
+# and none includes another, nor app/.
+COMMAND_FOLDERS = ["filelist", "operations", "naming"]
 # Folder of src/: the folders it may include from, besides itself. "" is src/ itself (main.cpp).
-# A folder listed here need not exist yet.
+# A folder listed here need not exist yet. The folders form no circle (checked below).
 LAYERS = {
-    "": TOOL + ["lookup", "lookup/ui", "tags", "resources"] + PLATFORM,
-    **{tool: TOOL + ["lookup", "lookup/ui", "tags", "resources"] + PLATFORM for tool in TOOL},
+    "": TOOL + ["cli", "lookup", "lookup/ui", "tags", "resources"] + PLATFORM,
+    # The window: the host of the commands, which it runs, and of the lookup's dialog.
+    "app": COMMAND_FOLDERS + ["commands", "lookup", "lookup/ui", "tags", "resources"] + PLATFORM,
+    **{folder: ["commands", "tags", "resources"] + PLATFORM for folder in COMMAND_FOLDERS},
+    # What the commands share: the host interface, the job runner, the undo record.
+    "commands": ["tags", "platform/fs", "platform/jobs", "platform/text"],
     # The command-line companion, beside the window: it reaches the tags as the window does.
     "cli": ["filelist", "lookup", "tags", "platform/jobs", "platform/text"],
     # The online lookup (Qt Core and Network inside, plain data in its public headers).
     "lookup": ["tags", "platform/text"],
     # Its dialog, built with the dialog framework.
     "lookup/ui": ["lookup", "resources", "platform/ui", "platform/text"],
-    "tags": ["platform/ape", "platform/asf", "platform/id3", "platform/mp4", "platform/fs", "platform/jobs", "platform/text"],
+    "tags": ["platform/ape", "platform/asf", "platform/id3", "platform/mp4", "platform/riff", "platform/fs", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],
     "platform/shell": ["platform/text"],
@@ -61,6 +70,7 @@ LAYERS = {
     "platform/id3": ["platform/fs", "platform/text"],
     "platform/ape": ["platform/fs", "platform/id3", "platform/text"],
     "platform/mp4": ["platform/fs", "platform/text"],
+    "platform/riff": ["platform/fs", "platform/id3", "platform/text"],
     "platform/fs": ["platform/text"],
     "platform/text": [],
     "platform/jobs": [],
@@ -71,11 +81,11 @@ WINDOW = "tw_window"
 # What a tool folder's targets other than the window may link besides each other: Qt-free ones.
 # Its pure logic (tw_<folder>_logic) links none of the TAG_TARGETS, which read and write files.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
-TAG_TARGETS = {"tw_tags", "tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_safe_write"}
+TAG_TARGETS = {"tw_tags", "tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_riff", "tw_safe_write"}
 QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_text_case", "tw_fs", "tw_jobs",
                    "tw_tags_logic"} | TAG_TARGETS
 # The format libraries: linked PRIVATE into tw_tags, and by nothing else of src/ above them.
-FORMAT_TARGETS = {"tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_safe_write"}
+FORMAT_TARGETS = {"tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_riff", "tw_safe_write"}
 BELOW_TAGS = {"tags"} | {folder for folder in LAYERS if folder.startswith("platform/")}
 # The programs of tests, benchmarks and fuzzers, checked against the targets of src/.
 PROGRAM_FOLDERS = ["tests", "bench", "fuzz"]
@@ -218,7 +228,7 @@ def probe(build):
     """Compiles throwaway files with the flags of a tw_window source: the private headers of other
     targets must not be found, a public header must compile."""
     entries = json.loads((pathlib.Path(build) / "compile_commands.json").read_text())
-    source = SRC / "operations" / "write_tags.cpp"
+    source = SRC / "app" / "commands.cpp"
     entry = next((e for e in entries if pathlib.Path(e["file"]).resolve() == source), None)
     if entry is None:
         return [f"probe: {source.relative_to(TOP)} is not in {build}/compile_commands.json"]
@@ -395,8 +405,11 @@ def main(argv):
             for linked in sorted(links[target] & FORMAT_TARGETS):
                 faults.append(f"target {target} links {linked}: only tags/ uses the format "
                               f"libraries (reach files through tags/)")
+        # The window's files outside app/ (its dialogs and list helpers in the tool folders) are
+        # held to their own folders' layers by the include check below; the window links as app/.
+        mine_folders = {"app"} if target == WINDOW else target_folders.get(target, ())
         for linked in sorted(links[target]):
-            for mine in sorted(target_folders.get(target, ())):
+            for mine in sorted(mine_folders):
                 for theirs in sorted(target_folders.get(linked, ())):
                     if theirs != mine and theirs not in LAYERS.get(mine, []):
                         faults.append(f"target {target} ({mine or 'src'}/) links {linked} "
@@ -457,6 +470,21 @@ def main(argv):
                               f"link")
 
     faults += program_faults(owner, staged, public)
+
+    # The folders form no circle: neither the layers allowed nor the includes there are.
+    cycle = find_cycle({folder: set(below) for folder, below in LAYERS.items()})
+    if cycle:
+        faults.append("circle in the layers of check-includes.py: " + " -> ".join(cycle))
+    folder_links = {}
+    for path in files:
+        for _, _, kind, header in includes[path]:
+            if kind == '"' and header.exists() and SRC in header.parents:
+                theirs, mine = folder_of(header), folder_of(path)
+                if theirs != mine:
+                    folder_links.setdefault(mine or "src", set()).add(theirs or "src")
+    cycle = find_cycle(folder_links)
+    if cycle:
+        faults.append("circle between folders in the includes of src/: " + " -> ".join(cycle))
 
     cycle = find_cycle(links)
     if cycle:

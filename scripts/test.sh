@@ -47,7 +47,7 @@ if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
 fi
 if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== Threaded code under ThreadSanitizer =="
-    tsan_tests="jobs_thread_pool_test tags_row_reader_test filelist_folder_scanner_test tags_snapshot_test"
+    tsan_tests="jobs_thread_pool_test tags_row_reader_test filelist_folder_scanner_test tags_snapshot_test commands_test"
     cmake -S "$top" -B "$top/build-tsan" -G Ninja -DTW_TSAN=ON -DTW_WERROR=ON -DTW_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     # shellcheck disable=SC2086
@@ -93,5 +93,6 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
     fuzz_short id3_fuzzer id3-corpus "MP3 tag code"
     fuzz_short ape_fuzzer ape-corpus "APE tag code"
     fuzz_short mp4_fuzzer mp4-corpus "MP4 tag code"
+    fuzz_short riff_fuzzer riff-corpus "WAV/AIFF tag code"
 fi
 echo "All tests passed."

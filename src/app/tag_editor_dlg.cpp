@@ -3,8 +3,8 @@
 #include <array>
 
 #include "app/about_dlg.h"
-#include "app/file_list_columns.h"
 #include "app/window_tag_fields.h"
+#include "commands/list_columns.h"
 #include "filelist/genre_list.h"
 #include "naming/tag_format.h"
 #include "platform/ui/services.h"
@@ -290,5 +290,3 @@ void CTagEditorDlg::OnCancel() {
     }
     DestroyWindow();
 }
-
-// What it should remove is not settled; the button and the menu command do nothing.

@@ -1,8 +1,8 @@
 // The main window: one modal dialog (template 102) holding the file list, the tag fields and the
-// buttons. Its member functions live with the subsystem that owns them: start-up, painting, size
-// and help in app/, the scan, sorting, the selection and the genre box in filelist/, Write Tags,
-// Correct Case, Clean Filenames and the context menu in operations/, the naming rules in
-// naming/. Where each tag field shows is the table of app/window_tag_fields.h.
+// buttons. It is the host of the commands (commands/command_host.h), which live in their own
+// folders (the scan in filelist/, Write Tags, Correct Case, Clean Filenames, Remove Tags and Undo
+// in operations/, tagging from names and Rename Files in naming/): its handlers construct and run
+// them. Where each tag field shows is the table of app/window_tag_fields.h.
 #pragma once
 
 #include <atomic>
@@ -10,32 +10,20 @@
 #include <functional>
 #include <list>
 #include <map>
-#include <set>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/control_resizer.h"
+#include "commands/command_host.h"
+#include "commands/undo_record.h"
 #include "filelist/folder_scanner.h"
-#include "naming/not_renamed.h"
-#include "naming/tag_record.h"
-#include "operations/failure_list.h"
-#include "operations/undo_record.h"
+#include "naming/naming_rule.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/dialog.h"
 
 struct WindowTagField;
-struct FileJobResult;
-struct FieldWrite;
-
-// The scratch record through which a scan inserts a row and sets its cells.
-struct ListItem {
-    int iItem = 0;
-    int iSubItem = 0;
-    std::string strText;
-};
 
 class CTagEditorDlg : public ui::Dialog {
 public:
@@ -54,7 +42,7 @@ public:
     std::map<std::string, std::string> m_mapTokenIndex;
     std::list<std::string> m_lstFormatTokens;
 
-    // The scan (filelist/scan.cpp): its walk, with the rows read ahead by worker threads, and
+    // The scan (filelist/scan.h): its walk, with the rows read ahead by worker threads, and
     // its state, which the members below name.
     CFolderScanner m_scanner;
     std::int32_t& m_bScanning = m_scanner.m_bScanning;
@@ -69,7 +57,7 @@ public:
 
     // A command over the selected files (Write Tags, tagging from names, Rename Files, Clean
     // Filenames) shows its progress in the Status bar and lets the window's events through with
-    // input other than Escape held off (CCommandProgress, operations/file_jobs.h). While it runs
+    // input other than Escape held off (CCommandProgress, commands/file_jobs.h). While it runs
     // Escape or the close box stops it instead of closing the window.
     std::int32_t m_bCommandRunning = 0;
     // Set on this thread only; atomic so that a test's file-job hook may watch it.
@@ -80,12 +68,12 @@ public:
     void StopCommand();
 
     CControlResizer m_resizer;
-    // The list and its sorting (filelist/).
+    // The list and its sorting (app/column_click.cpp, filelist/list_sorter.h).
     std::int32_t m_bListReady = 0;
     std::int32_t m_bSortAscending = 0;
     std::int32_t m_nSortColumn = 0;
     std::int32_t m_nCurrentItem = -1;
-    // The file the context menu was opened on (operations/).
+    // The file the context menu was opened on (app/context_menu.cpp).
     std::string m_strContextFile;
 
     // Controls.
@@ -127,17 +115,11 @@ public:
 
     // ---- Operations that tests and other subsystems call. ----
 
-    // Fields and genre box (filelist/selection.cpp).
+    // Fields and genre box (app/selection.cpp).
     void SelectGenreInBox();
     // Empties the text fields (not m_strGenre) and shows "Other" in the genre box.
     void ResetFields();
     void OnSelectAllItems();
-
-    // The scan (filelist/scan.cpp).
-    // The count pass: sets the progress range at the end of every folder level.
-    virtual void CountMatchingFiles();
-    // The read pass: the scanner's steps in the walk's order, rows added as they come.
-    void ReadFolder();
 
     // Every field check box ticked, as at start-up.
     void CheckAllFieldBoxes();
@@ -147,10 +129,7 @@ public:
     // The row's FilePath cell; "" for a row that is not there.
     std::string GetRowPath(int nItem);
     void OnListDblClk(ui::Notification& n);
-    // Renames the file to its name put through CorrectCase, in the same folder, after setting its
-    // attributes to archive alone; returns the new path. Throws fs::FileException when the file
-    // cannot be changed, when the cleaned name is empty or names a folder, or when another file
-    // has that name; nothing is overwritten.
+    // Clean Filenames' rename of one file (operations/clean_names.h).
     std::string CleanFileName(const std::string& strPath);
     void OnOpenFileDirectory();
     void OnEnqueueInWinamp();
@@ -189,16 +168,20 @@ protected:
     void OnFormatOptions();
     void OnRenameFiles();
 
-    // Count pass, read pass, sort by file name; bStartup also forgets the last sorted column.
+    // The scan (FolderScan), then the rows sorted by file name; bStartup also forgets the last
+    // sorted column.
     void RunScanSequence(bool bStartup);
     // Lets the window's waiting events through during the read pass; once per directory entry.
     virtual void PumpPendingMessages();
-    // The status line and percent text after a row has been added.
-    virtual void ShowReadProgress();
-    // Runs as a command over the selected files starts on a file (Write Tags, tagging from
-    // names: on a worker thread, so it must not touch the window; Rename Files, Clean Filenames:
-    // on this thread). Does nothing; tests hold a file back with it.
+
+    // The commands' host over this window (commands/command_host.h, app/window_host.cpp).
+    CommandHost Host();
+    // Hooks of the host: as a command starts on a file (on a worker thread for the commands
+    // that write tags, so it must not touch the window), between a scan's passes, after each row
+    // of its read pass. They do nothing; tests hold a file back, or look at the scan, with them.
     virtual void OnFileJobStart(const std::string& strPath);
+    virtual void OnScanCounted();
+    virtual void OnRowRead();
 
 private:
     // The table of the tag fields names the members above.
@@ -218,12 +201,7 @@ private:
     std::string m_strInfoSize;
     std::string m_strInfoMpeg;
 
-    // ---- The scan (filelist/scan.cpp). ----
-    // Appends the row of a file from the values read ahead for it.
-    void AddFileRow(const std::string& strPath, const TagRow& row);
-    ListItem m_lvItem;
-
-    // ---- Selection, edit fields and keys of the file list (filelist/selection.cpp). ----
+    // ---- Selection, edit fields and keys of the file list (app/selection.cpp). ----
     // Copies cells 1 to 8 of the row into the field strings, m_strGenre and m_strPath, and fills
     // the Audio info values for that file; a row that is not there gives empty texts. The
     // controls are not touched. The texts are also kept as m_mapFilledTexts.
@@ -242,121 +220,32 @@ private:
     // selected!" and returns false. An exception from handle ends the walk.
     bool ForEachSelectedRow(const std::function<void(int nItem)>& handle);
 
-    // ---- The folder chooser, Directory and dropped folders (filelist/). ----
+    // ---- The folder chooser, Directory and dropped folders (app/directory.cpp, drop.cpp). ----
     // A folder dropped on the window (a file: its folder) is scanned as Directory would scan it,
-    // without subfolders; ignored while a scan or a command runs (filelist/drop.cpp).
+    // without subfolders; ignored while a scan or a command runs.
     void OnDropFiles(ui::Notification& n);
     // Directory's steps once a folder is chosen: empties the list and the fields, takes the
     // folder (trailing separators removed; an empty one keeps m_strFolder) and the recurse
     // state, and scans under the wait cursor.
     void ScanChosenFolder(const std::string& strFolder, bool bRecurse);
 
-    // ---- Write Tags (operations/write_tags.cpp). ----
-    // Writes the field's string to the file when its check box is enabled and ticked; a failed
-    // write is added to m_arrWriteFailures.
-    void WriteTagField(const WindowTagField& field, const std::string& strPath);
-    // Takes the controls' texts, then writes the fields in the table's write order.
-    void WriteCheckedFields(const std::string& strPath);
-    // Reads cells 1 to 7 of the row from the file again (one open), trailing white space removed.
-    void RefreshRowTags(int nItem, const std::string& strPath);
-    // Cells 1 to 7 of the row from texts, the edited fields in column order.
-    void SetRowTags(int nItem, const std::string* texts);
-    void WriteFieldsToSelection();
-    // The setters and values of the fields that take part (check box enabled and ticked, not in
-    // m_arrHeldBackFields), in the order Write Tags writes them, taken from the members.
-    std::vector<FieldWrite> CaptureFieldWrites();
-    // Before Write Tags writes the fields to two or more selected files: the ticked fields the
-    // user has not changed since they were filled from a row (m_mapFilledTexts) and whose cells
-    // differ among the selected rows. When there are any, asks whether to write them to all
-    // those files too: No puts them in m_arrHeldBackFields, Cancel returns false (write
-    // nothing). The members must hold the controls' texts.
-    bool AskAboutUnchangedFields();
-    // The fields the running Write Tags leaves out (the answer No above); empty otherwise.
-    std::vector<const WindowTagField*> m_arrHeldBackFields;
-    // Runs job for every selected row's file on worker threads (operations/file_jobs.h: it gets
-    // plain data, never the window), then, in ascending row order, puts each attempted file's
-    // tags read back into its row and adds its failure to failures (nullptr: m_arrWriteFailures);
-    // each file's undo entry is taken inside its job (ChangeTagsUndoably); then fills the
-    // fields from m_nCurrentItem. The rows a stopped command did not reach count in
-    // m_nNotAttempted. With no row selected it shows "No items were selected!" and does nothing
-    // else.
-    void WriteToSelection(
-        const std::function<void(const std::string& strPath, FileJobResult* result)>& job,
-        FailureList* failures = nullptr);
+    // ---- The commands' handlers (app/commands.cpp). ----
     // Write Tags and the double click: from the names when "Custom Format" is ticked, from the
-    // fields when it is not; then the files that could not be written.
+    // fields when it is not.
     void RouteWrite();
-    // One message box naming the files of m_arrWriteFailures (if any) and, after a stopped
-    // command, how many selected files it did not attempt; both are then reset.
-    void ReportWriteFailures();
-    // The same for any list of files a command could not change.
-    static void ReportFailures(FailureList& failures);
-    // Files a command could not write to, with the reason, in the order met; one entry per file.
-    // Write Tags and the double click empty it before they route (to WriteFieldsToSelection or
-    // TagSelectedFromNames) and report it afterwards; another command that writes through the
-    // per-field writers does the same.
-    FailureList m_arrWriteFailures{kWriteFailureHeading};
-    // Selected files the last stopped command did not attempt.
-    std::int32_t m_nNotAttempted = 0;
-    // "" or the sentence that says how many selected files were not attempted; resets the count.
-    std::string TakeNotAttemptedText();
-    // The selected rows, top to bottom; with none, "No items were selected!" and false.
-    bool CollectSelectedRows(std::vector<int>* rows);
-    // One message at the end of a command: the files of failures (if given and any) and the
-    // sentence of TakeNotAttemptedText; none when both are empty. The list is emptied.
-    void ReportCommandEnd(FailureList* failures);
-    // As ForEachSelectedRow, one row after another on this thread, under the command's progress
-    // (CCommandProgress): after Escape no further row is handled, and the rows not reached count
-    // in m_nNotAttempted. An exception from handle ends the walk.
-    bool ForEachSelectedRowInCommand(const std::function<void(int nItem)>& handle);
-
-    // ---- Correct Case, Clean Filenames and the context menu (operations/). ----
-    void CleanSelectedFileNames();
-
-    // ---- Undo and Remove Tags (operations/undo.cpp). ----
     // Ctrl+Z outside the text boxes, and the context menu's "Undo".
     void OnAccelerator(ui::Notification& n);
     void OnUndo();
-    // Puts back the files of the last command that changed files under the command progress
-    // (tags on worker threads, renames one after another, last first), then names those it
-    // could not put back (changed since by another program, an old name taken meanwhile, a
-    // type without undo). After Escape the files not reached stay in the record for the next
-    // Undo, and the message counts them.
-    void UndoLastCommand();
-    // The row of each path the list shows (the first row, when two show one path).
-    std::unordered_map<std::string, int> RowsByPath();
-    // Reads the tags of each file (device, inode) again into every row that names it.
-    void RefreshRowsOfFiles(const std::set<std::pair<dev_t, ino_t>>& files);
-    // Runs change on one file and keeps its undo entry: the tags before (tags) or the name
-    // before (a rename; change returns the new path, "" when the file kept its name and
-    // nothing was done). ChangeTagsUndoably may run on a worker thread (it touches only
-    // m_undo); order is the file's place in the command, which Undo's message follows.
-    void ChangeTagsUndoably(const std::string& strPath, std::size_t order,
-                            const std::function<void()>& change);
-    std::string RenameUndoably(const std::string& strPath,
-                               const std::function<std::string()>& rename);
+    // The naming rule as the window holds it.
+    NamingRule Rule() const;
     // The files the last command changed, as they were: one command deep, in memory only.
     UndoRecord m_undo;
+    // The progress bar and percent text of a scan that a command interrupted (BeginCommand).
+    int m_nSavedLower = 0, m_nSavedUpper = 0, m_nSavedPos = 0;
+    std::string m_strSavedPercent;
 
-    // ---- Naming rules: the rule controls, tagging from names, renaming (naming/). ----
-    // Tags every selected file from its own name by the rule, then refreshes its row.
-    void TagSelectedFromNames();
-    // The fields outside the rule from the edit fields, then the name's pieces.
-    void TagFileFromName(const std::string& strPath);
+    // ---- Naming rules: the rule controls (app/format_controls.cpp). ----
     // The field of a rule token: disabled and unchecked, or enabled and checked, with its box.
     void DisableTagWindows(const std::string& strToken);
     void EnableTagWindows(const std::string& strToken);
-    void RenameSelected();
-    // The new full path, or "" when the file was not renamed (a row that builds no usable name
-    // is added to m_arrNotRenamed). A failed status change or rename throws fs::FileException,
-    // which ends the pass.
-    std::string RenameFile(const std::string& strPath, int nItem);
-    // Fills m_recRename from the row's cells and returns a copy.
-    TagRecord BuildTagRecord(int nItem);
-    // Shows the new name and path in the row; "" leaves it as it is.
-    void UpdateRenamedRow(int nItem, const std::string& strNewPath);
-    TagRecord m_recRename;
-    // Files of the current Rename Files pass left as they were, with the reason; OnRenameFiles
-    // names them in one message at the end, once the wait cursor is off.
-    FailureList m_arrNotRenamed{kRenameFailureHeading};
 };

@@ -6,10 +6,12 @@
 // and says where the field shows in the window.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "naming/tag_format.h"
 #include "resources/resource.h"
 #include "tags/media_tag_access.h"
@@ -213,3 +215,41 @@ template <class Handle> constexpr void ForEachEditedTagField(Handle handle) {
             handle(row);
     }
 }
+
+// Row i of the table is field i of kTagFields: the commands name a field by that index.
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(kWindowTagFields); ++i) {
+        if (kWindowTagFields[i].tag != &kTagFields[i])
+            return false;
+    }
+    return true;
+}());
+constexpr std::size_t FieldIndex(const WindowTagField& row) {
+    return static_cast<std::size_t>(row.tag - kTagFields);
+}
+
+// The fields in the order Write Tags (and tagging from names) writes them, by field index.
+inline constexpr auto kFieldWriteOrder = [] {
+    std::array<std::size_t, kEditedTagFieldCount> order{};
+    std::size_t next = 0;
+    ForEachTagFieldInOrder(&WindowTagField::writeOrder,
+                           [&](const WindowTagField& row) { order[next++] = FieldIndex(row); });
+    return order;
+}();
+
+// The fields Correct Case corrects, by field index.
+inline constexpr auto kCorrectCaseFields = [] {
+    constexpr std::size_t kCount = [] {
+        std::size_t count = 0;
+        for (const WindowTagField& row : kWindowTagFields)
+            count += row.correctCase ? 1 : 0;
+        return count;
+    }();
+    std::array<std::size_t, kCount> fields{};
+    std::size_t next = 0;
+    for (const WindowTagField& row : kWindowTagFields) {
+        if (row.correctCase)
+            fields[next++] = FieldIndex(row);
+    }
+    return fields;
+}();

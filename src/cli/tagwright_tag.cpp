@@ -223,8 +223,11 @@ std::string OneLine(const std::string& text) {
 
 // The message of a failure: the reason given, else the tag layer's text for the result.
 int Fail(const std::string& path, const TagResult& result, const char* reason = nullptr) {
+    // The format's own words where it has them ("the APE tag is cut short: ...").
+    const char* text =
+        result.text != nullptr && *result.text != '\0' ? result.text : TagStatusText(result.status);
     std::fprintf(stderr, "tagwright-tag: %s: %s", OneLine(path).c_str(),
-                 reason != nullptr ? reason : TagStatusText(result.status));
+                 reason != nullptr ? reason : text);
     if (result.systemError != 0)
         std::fprintf(stderr, " (%s)", std::strerror(result.systemError));
     std::fputc('\n', stderr);

@@ -117,7 +117,7 @@ CFolderScanner::CFolderScanner(unsigned threads, std::size_t window)
       read_([](const std::string& path, TagRow* row) { ReadTagRow(path, row); }) {}
 
 CFolderScanner::~CFolderScanner() {
-    Finish();
+    EndPass();
 }
 
 void CFolderScanner::SetRowReader(RowReadFunction read) {
@@ -139,7 +139,7 @@ void CFolderScanner::CountMatchingFiles(const std::function<void()>& levelEnd) {
 }
 
 void CFolderScanner::BeginReadPass() {
-    Finish();
+    EndPass();
     walker_ = std::make_unique<Walker>(m_strFolder, m_bRecurse != 0, m_arrScanPath);
     pool_ = std::make_unique<jobs::ThreadPool>(threads_);
     stop_ = false;
@@ -224,7 +224,7 @@ void CFolderScanner::StartCancel() {
     }
 }
 
-void CFolderScanner::Finish() {
+void CFolderScanner::EndPass() {
     if (!passOpen_)
         return;
     {
@@ -274,14 +274,14 @@ ScanStep CFolderScanner::HandFront(ScanRow* row) {
     return ScanStep::Entry; // no step of its own: the caller goes on
 }
 
-ScanStep CFolderScanner::Next(ScanRow* row) {
+ScanStep CFolderScanner::NextStep(ScanRow* row) {
     if (!passOpen_)
         return ScanStep::Done;
     if (entryHanded_ && m_bCancelScan && !cancelling_)
         StartCancel();
     if (cancelling_) {
         if (tail_.empty()) {
-            Finish();
+            EndPass();
             return ScanStep::Done;
         }
         const ScanStep step = tail_.front();
@@ -291,7 +291,7 @@ ScanStep CFolderScanner::Next(ScanRow* row) {
     for (;;) {
         FillAhead();
         if (ahead_.empty()) {
-            Finish();
+            EndPass();
             return ScanStep::Done;
         }
         const bool handling = entryHanded_;

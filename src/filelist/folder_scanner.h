@@ -60,15 +60,15 @@ public:
     // levelEnd runs at the end of every folder level that was searched, innermost first.
     void CountMatchingFiles(const std::function<void()>& levelEnd);
 
-    // The read pass over m_strFolder: BeginReadPass, then Next until it returns Done. Every call
-    // is made on one thread (the window's); Next blocks only until the row it hands over has
-    // been read. row receives the row of a Row step. A folder entered becomes m_strFolder when
+    // The read pass over m_strFolder: BeginReadPass, then NextStep until it returns Done. Every
+    // call is made on one thread (the window's); NextStep blocks only until the row it hands over
+    // has been read. row receives the row of a Row step. A folder entered becomes m_strFolder when
     // its entry is handled, as in the count pass.
     void BeginReadPass();
-    ScanStep Next(ScanRow* row);
+    ScanStep NextStep(ScanRow* row);
 
     // Sets m_bCancelScan and stops the workers: no read starts after this call. The pass then
-    // ends as a cancelled one does (see Next).
+    // ends as a cancelled one does (see NextStep).
     void RequestCancel();
 
     // Files may have changed (a command ran in the middle of the pass, on the window's thread,
@@ -110,7 +110,7 @@ private:
 
     void FillAhead();
     void StartCancel();
-    void Finish();
+    void EndPass();
     ScanStep HandFront(ScanRow* row);
 
     // Files read by one job at most.

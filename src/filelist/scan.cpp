@@ -1,20 +1,15 @@
-// The folder scan: a count pass that sets the progress range, then a read pass that adds one row
-// per matching file and lets the window's events through between directory entries.
-#include <cstdarg>
-#include <cstdio>
-#include <functional>
+#include "filelist/scan.h"
 
-#include "app/file_list_columns.h"
-#include "app/tag_editor_dlg.h"
-#include "app/window_tag_fields.h"
-#include "filelist/list_sorter.h"
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "commands/list_columns.h"
 #include "platform/text/path_parts.h"
-#include "platform/ui/services.h"
-#include "tags/row_reader.h"
 
 namespace {
 
-std::string Format(const char* format, ...) {
+std::string FormatText(const char* format, ...) {
     char buffer[128];
     va_list args;
     va_start(args, format);
@@ -25,54 +20,50 @@ std::string Format(const char* format, ...) {
 
 } // namespace
 
-void CTagEditorDlg::RunScanSequence(bool bStartup) {
-    const std::string saved = m_strFolder;
-    m_nFilesRead = 0;
-    m_nFileCount = 0;
-    m_arrScanPath.clear();
-    CountMatchingFiles();
-    m_strFolder = saved;
-    m_bCancelScan = 0;
-    m_bScanning = 1;
-    m_arrScanPath.clear();
-    ReadFolder();
-    m_bScanning = 0;
-    m_bCancelScan = 0;
-    if (bStartup)
-        m_nSortColumn = -1;
-    m_bSortAscending = 1;
-    {
-        CListSorter sorter(m_listFiles, kColFileName, false);
-        sorter.Sort(m_bSortAscending != 0);
-    }
-    m_strFolder = saved;
+void FolderScan::Run(const CommandHost& host) {
+    const std::string saved = scanner_.m_strFolder;
+    scanner_.m_nFilesRead = 0;
+    scanner_.m_nFileCount = 0;
+    scanner_.m_arrScanPath.clear();
+    CountPass(host);
+    host.ScanCounted();
+    scanner_.m_strFolder = saved;
+    scanner_.m_bCancelScan = 0;
+    scanner_.m_bScanning = 1;
+    scanner_.m_arrScanPath.clear();
+    ReadPass(host);
+    scanner_.m_bScanning = 0;
+    scanner_.m_bCancelScan = 0;
+    scanner_.m_strFolder = saved;
 }
 
-void CTagEditorDlg::CountMatchingFiles() {
-    m_scanner.CountMatchingFiles([this] {
-        m_progress.SetPos(0);
-        m_progress.SetRange(0, m_nFileCount);
-        m_progress.SetStep(1);
-    });
+void FolderScan::CountPass(const CommandHost& host) {
+    scanner_.CountMatchingFiles([&] { host.SetProgressRange(0, scanner_.m_nFileCount); });
 }
 
-void CTagEditorDlg::ReadFolder() {
+void FolderScan::ReadPass(const CommandHost& host) {
     // The scanner walks the tree as the recursion of one call per folder level did and hands
     // over its steps in that order; the rows have been read ahead by its workers.
-    m_scanner.BeginReadPass();
+    scanner_.BeginReadPass();
     ScanRow row;
     for (;;) {
-        switch (m_scanner.Next(&row)) {
+        switch (scanner_.NextStep(&row)) {
         case ScanStep::Entry:
-            PumpPendingMessages();
+            host.PumpScanEvents();
             break;
-        case ScanStep::Row:
-            AddFileRow(row.path, row.tags);
-            m_progress.StepIt();
-            ShowReadProgress();
+        case ScanStep::Row: {
+            AppendFileRow(host, row.path, row.tags);
+            host.StepProgress();
+            const ReadProgressTexts texts =
+                ReadProgressOf(scanner_.m_nFilesRead, scanner_.m_nFileCount);
+            host.SetStatus(texts.status);
+            if (!texts.percent.empty())
+                host.SetPercentText(texts.percent);
+            host.RowRead();
             break;
+        }
         case ScanStep::LevelEnd:
-            m_staticStatus.SetWindowText(Format("Status: %d Files", m_nFilesRead));
+            host.SetStatus(FormatText("Status: %d Files", scanner_.m_nFilesRead));
             break;
         case ScanStep::Done:
             return;
@@ -80,56 +71,22 @@ void CTagEditorDlg::ReadFolder() {
     }
 }
 
-void CTagEditorDlg::ShowReadProgress() {
-    m_staticStatus.SetWindowText(
-        Format("Status: Reading %d of %d Files", m_nFilesRead, m_nFileCount));
-    // A folder that changed between the passes can leave the count at 0; the percent text then
-    // stays as it was rather than dividing by zero.
-    if (m_nFileCount != 0) {
-        const auto hundredfold =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(m_nFilesRead) * 100u);
-        const std::int32_t percent = hundredfold / m_nFileCount;
-        m_staticPercent.SetWindowText(Format("%u%%", static_cast<unsigned>(percent)));
-    }
-}
-
-void CTagEditorDlg::PumpPendingMessages() {
-    if (!HasFocus())
-        SetFocus();
-    // A quit request met here has been posted again for the modal loop.
-    ui::PumpPendingEvents(*this, [this] { OnCancel(); });
-}
-
-void CTagEditorDlg::AddFileRow(const std::string& strPath, const TagRow& row) {
-    m_lvItem.iItem = m_listFiles.GetItemCount();
-    m_lvItem.iSubItem = kColFileName;
-    m_lvItem.strText = text::NamePart(strPath);
-    m_listFiles.InsertItem(m_lvItem.iItem, m_lvItem.strText);
-
-    const auto setCell = [this](int column, const std::string& text) {
-        m_lvItem.iSubItem = column;
-        m_lvItem.strText = text;
-        m_listFiles.SetItemText(m_lvItem.iItem, m_lvItem.iSubItem, m_lvItem.strText);
-    };
-    setCell(kColFilePath, strPath);
+void AppendFileRow(const CommandHost& host, const std::string& path, const TagRow& row) {
+    const int item = host.AppendRow(text::NamePart(path));
+    host.SetCellText(item, kColFilePath, path);
     // The tag cells hold the texts the getters give, read in one open of the file.
-    for (const WindowTagField& field : kWindowTagFields)
-        setCell(field.column, row.texts[static_cast<std::size_t>(field.tag - kTagFields)]);
+    for (std::size_t field = 0; field < row.texts.size(); ++field)
+        host.SetFieldCell(item, field, row.texts[field]);
 }
 
-void CTagEditorDlg::OnRefreshList() {
-    // A refresh from a handler run in the middle of a read pass would start a second scan inside
-    // the first, which then goes on adding its rows to the new list.
-    if (m_bScanning)
-        return;
-    m_bListReady = 0;
-    {
-        ui::WaitCursor wait;
-        m_listFiles.DeleteAllItems();
-        m_strPath.clear();
-        ResetFields();
-        UpdateWindow();
-        RunScanSequence(false);
+ReadProgressTexts ReadProgressOf(int filesRead, int fileCount) {
+    ReadProgressTexts texts;
+    texts.status = FormatText("Status: Reading %d of %d Files", filesRead, fileCount);
+    if (fileCount != 0) {
+        const auto hundredfold =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(filesRead) * 100u);
+        const std::int32_t percent = hundredfold / fileCount;
+        texts.percent = FormatText("%u%%", static_cast<unsigned>(percent));
     }
-    m_bListReady = 1;
+    return texts;
 }

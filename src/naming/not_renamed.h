@@ -1,5 +1,5 @@
 // Why Rename Files left a file as it was because its row builds no usable name, and the first
-// words of the message that names such files (a FailureList, operations/failure_list.h).
+// words of the message that names such files (a FailureList, commands/failure_list.h).
 #pragma once
 
 inline constexpr char kRenameFailureHeading[] = "Could not rename";

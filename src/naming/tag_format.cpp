@@ -111,7 +111,8 @@ void CTagFormat::SplitText(std::string text, std::string separator) {
     }
 }
 
-void CTagFormat::ApplyPiecesToFile(const std::string& path) {
+std::vector<CTagFormat::FieldPiece> CTagFormat::PieceFields() {
+    std::vector<FieldPiece> fields;
     auto piece = m_lstPieces.begin();
     for (auto token = m_lstTokens.begin(); token != m_lstTokens.end() && piece != m_lstPieces.end();
          ++token, ++piece) {
@@ -123,7 +124,14 @@ void CTagFormat::ApplyPiecesToFile(const std::string& path) {
                 showMessage_(kTaggingError);
             continue;
         }
-        const TagResult written = (CMediaTagAccess().*field->tag->setter)(path, *piece);
+        fields.push_back({field, *piece});
+    }
+    return fields;
+}
+
+void CTagFormat::ApplyPiecesToFile(const std::string& path) {
+    for (const FieldPiece& piece : PieceFields()) {
+        const TagResult written = (CMediaTagAccess().*piece.field->tag->setter)(path, piece.text);
         if (m_strWriteError.empty())
             m_strWriteError = written.Error();
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "naming/tag_record.h"
 #include "tags/media_tag_access.h"
@@ -78,9 +79,16 @@ public:
     // separator is dropped. An empty separator gives six empty pieces.
     void SplitText(std::string text, std::string separator);
 
-    // Writes the n-th piece to the field of the n-th token of the file at path, one setter call
-    // (one open-to-close cycle) per pair, until either list ends. An empty token uses up its
-    // piece and writes nothing. A failed write does not stop the others (m_strWriteError).
+    // The field of the n-th token with the n-th piece, for each pair until either list ends. An
+    // empty token uses up its piece and gives nothing; so does a token of no field, reported.
+    struct FieldPiece {
+        const RuleField* field;
+        std::string text;
+    };
+    std::vector<FieldPiece> PieceFields();
+
+    // Writes each piece of PieceFields to its field of the file at path, one setter call (one
+    // open-to-close cycle) per piece. A failed write does not stop the others (m_strWriteError).
     void ApplyPiecesToFile(const std::string& path);
 
     // The fields named by the tokens, non-empty ones only, joined by the separator, cut to 239

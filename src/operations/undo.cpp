@@ -1,63 +1,36 @@
-// Undo of the last command that changed files, and Remove Tags: member functions of the main
-// window. The record itself is operations/undo_record.h.
+#include "operations/undo.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
-#include "app/file_list_columns.h"
-#include "app/tag_editor_dlg.h"
-#include "operations/file_jobs.h"
-#include "platform/text/path_parts.h"
-#include "platform/ui/services.h"
-#include "resources/resource.h"
+#include "commands/command_steps.h"
+#include "commands/list_columns.h"
 #include "tags/tag_snapshot.h"
 
 namespace {
 
-constexpr char kRemoveFailureHeading[] = "Could not remove the tags of";
-constexpr char kNothingToUndoStatus[] = "Status: Nothing to undo.";
-
-} // namespace
-
-void CTagEditorDlg::ChangeTagsUndoably(const std::string& strPath, std::size_t order,
-                                       const std::function<void()>& change) {
-    UndoEntry entry = UndoRecord::ChangeTags(strPath, change);
-    entry.order = order;
-    m_undo.Keep(std::move(entry));
-}
-
-std::string CTagEditorDlg::RenameUndoably(const std::string& strPath,
-                                          const std::function<std::string()>& rename) {
-    UndoEntry entry = UndoRecord::BeforeRename(strPath);
-    // A rename that throws changed nothing; the entries before it are kept.
-    std::string strNewPath = rename();
-    if (!strNewPath.empty()) {
-        UndoRecord::After(entry, strNewPath);
-        m_undo.Keep(std::move(entry));
-    }
-    return strNewPath;
-}
-
-std::unordered_map<std::string, int> CTagEditorDlg::RowsByPath() {
+// The row of each path the list shows (the first row, when two show one path).
+std::unordered_map<std::string, int> RowsByPath(const CommandHost& host) {
     std::unordered_map<std::string, int> rows;
-    for (int nItem = 0; nItem < m_listFiles.GetItemCount(); ++nItem)
-        rows.emplace(GetRowPath(nItem), nItem); // the first row of a path
+    for (int nItem = 0; nItem < host.RowCount(); ++nItem)
+        rows.emplace(host.CellText(nItem, kColFilePath), nItem); // the first row of a path
     return rows;
 }
 
-void CTagEditorDlg::RefreshRowsOfFiles(const std::set<std::pair<dev_t, ino_t>>& files) {
+} // namespace
+
+void RefreshRowsOfFiles(const CommandHost& host, const std::set<std::pair<dev_t, ino_t>>& files) {
     if (files.empty())
         return;
     // Every row naming one of the files (by its own path, a link or a hard link), in ascending
     // order; each file is read once.
     std::map<std::pair<dev_t, ino_t>, FileJobResult> read;
-    for (int nItem = 0; nItem < m_listFiles.GetItemCount(); ++nItem) {
-        const std::string strPath = GetRowPath(nItem);
+    for (int nItem = 0; nItem < host.RowCount(); ++nItem) {
+        const std::string strPath = host.CellText(nItem, kColFilePath);
         FileStamp stamp;
         if (!StampFile(strPath, &stamp))
             continue;
@@ -67,34 +40,23 @@ void CTagEditorDlg::RefreshRowsOfFiles(const std::set<std::pair<dev_t, ino_t>>& 
         auto [place, added] = read.try_emplace(file);
         if (added)
             ReadBackTags(strPath, &place->second);
-        SetRowTags(nItem, place->second.texts.data());
+        SetRowTags(host, nItem, place->second.texts.data());
     }
 }
 
-void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
-    if (n.key == 'Z' && n.ctrl)
-        OnUndo();
-}
-
-void CTagEditorDlg::OnUndo() {
-    if (m_bScanning || m_bCommandRunning)
-        return;
-    if (!m_undo.CanUndo()) {
+void UndoCommand::Run(const CommandHost& host) const {
+    if (!host.Undo().CanUndo()) {
         // A second undo, or one before any command: said where the status line stands.
-        m_staticStatus.SetWindowText(kNothingToUndoStatus);
+        host.SetStatus(kNothingToUndoStatus);
         return;
     }
-    UndoLastCommand();
-}
-
-void CTagEditorDlg::UndoLastCommand() {
-    std::vector<UndoEntry> entries = m_undo.Take();
+    std::vector<UndoEntry> entries = host.Undo().Take();
     const std::size_t count = entries.size();
     std::vector<std::string> reasons(count);
     std::vector<char> ran(count, 0);
     {
-        ui::WaitCursor wait;
-        CCommandProgress progress(*this, static_cast<int>(count));
+        const WaitScope wait(host);
+        CCommandProgress progress(host, static_cast<int>(count));
         const bool bRenames = std::any_of(entries.begin(), entries.end(),
                                           [](const UndoEntry& e) { return e.renamed; });
         if (bRenames) {
@@ -103,7 +65,7 @@ void CTagEditorDlg::UndoLastCommand() {
             // again.
             for (std::size_t done = 0; done < count && !progress.Stopped(); ++done) {
                 const std::size_t i = count - 1 - done;
-                OnFileJobStart(entries[i].pathAfter);
+                host.FileJobStarting(entries[i].pathAfter);
                 reasons[i] = UndoRecord::Undo(entries[i]);
                 ran[i] = 1;
                 progress.Update(static_cast<int>(done + 1));
@@ -111,13 +73,13 @@ void CTagEditorDlg::UndoLastCommand() {
         } else {
             // Each file's tags go back on their own, so they are put back on worker threads.
             ran = RunFileJobs(progress, count, [&](std::size_t i) {
-                OnFileJobStart(entries[i].pathAfter);
+                host.FileJobStarting(entries[i].pathAfter);
                 reasons[i] = UndoRecord::Undo(entries[i]);
             });
         }
         // The renamed rows follow, last change first like the renames, so that a row is found
         // by the name it has at that point.
-        std::unordered_map<std::string, int> rows = RowsByPath();
+        std::unordered_map<std::string, int> rows = RowsByPath(host);
         std::set<std::pair<dev_t, ino_t>> tagsBack; // the files whose tags went back
         for (std::size_t k = count; k-- > 0;) {
             if (!ran[k] || !reasons[k].empty())
@@ -130,13 +92,12 @@ void CTagEditorDlg::UndoLastCommand() {
             if (found == rows.end() || !entry.renamed || entry.pathAfter == entry.pathBefore)
                 continue;
             const int nItem = found->second;
-            UpdateRenamedRow(nItem, entry.pathBefore);
+            UpdateRenamedRow(host, nItem, entry.pathBefore);
             rows.erase(found);
             rows.emplace(entry.pathBefore, nItem);
         }
-        RefreshRowsOfFiles(tagsBack);
-        FillFieldsFromRow(m_nCurrentItem);
-        UpdateData(false);
+        RefreshRowsOfFiles(host, tagsBack);
+        host.ShowRowInFields(host.CurrentRow());
     }
     // Named in the order the command met the files; the files an Escape left are the record
     // again, so that the next Undo goes on with them.
@@ -154,30 +115,8 @@ void CTagEditorDlg::UndoLastCommand() {
         text += (text.empty() ? "" : "\n") + std::to_string(left) +
                 (left == 1 ? " file was not put back yet" : " files were not put back yet") +
                 ": the undo was stopped. Undo again to put them back.";
-        m_undo.PutBack(std::move(notReached));
+        host.Undo().PutBack(std::move(notReached));
     }
     if (!text.empty())
-        ui::MessageBox(text);
-}
-
-void CTagEditorDlg::OnRemoveTags() {
-    const int count = m_listFiles.GetSelectedCount();
-    if (count > 0 && ui::MessageBoxYesNo("Remove the tags of " + std::to_string(count) +
-                                         (count == 1 ? " file?" : " files?")) != ui::IDYES)
-        return;
-    FailureList failures{kRemoveFailureHeading};
-    m_nNotAttempted = 0;
-    {
-        ui::WaitCursor wait;
-        m_undo.Begin();
-        WriteToSelection(
-            [](const std::string& strPath, FileJobResult* result) {
-                const TagResult removed = RemoveTags(strPath);
-                if (!removed.Ok())
-                    result->failure = removed.Error();
-                ReadBackTags(strPath, result);
-            },
-            &failures);
-    }
-    ReportCommandEnd(&failures);
+        host.ShowMessage(text);
 }

@@ -8,10 +8,7 @@ namespace {
 
 std::vector<FileFormat*>& Formats() {
     static std::vector<FileFormat*> formats = {
-        &AsfFileFormat(),
-        &Mp3FileFormat(),
-        &Mp4FileFormat(),
-        &ApeFileFormat(),
+        &AsfFileFormat(), &Mp3FileFormat(), &Mp4FileFormat(), &ApeFileFormat(), &RiffFileFormat(),
     };
     return formats;
 }

@@ -9,59 +9,12 @@
 #include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
 #include "tags/genre_table.h"
+#include "tags/id3_field_texts.h"
 #include "tags/media_tag_access.h"
 
 namespace {
 
-struct NamedField {
-    const char* attribute;
-    id3::Field field;
-};
-
-// The window's attribute names of the ID3 fields; both track names reach TRCK.
-constexpr NamedField kNamedFields[] = {
-    {"Title", id3::Field::Title},
-    {"Author", id3::Field::Artist},
-    {"WM/AlbumTitle", id3::Field::Album},
-    {"WM/Year", id3::Field::Year},
-    {"Description", id3::Field::Comment},
-    {kLegacyTrackAttribute, id3::Field::Track},
-    {kTrackNumberAttribute, id3::Field::Track},
-    {"WM/Genre", id3::Field::Genre},
-};
-constexpr char kDuration[] = "Duration";
-constexpr char kBitrate[] = "Bitrate";
-
-std::optional<id3::Field> FieldNamed(std::string_view name) {
-    for (const NamedField& named : kNamedFields)
-        if (name == named.attribute)
-            return named.field;
-    return std::nullopt;
-}
-
-std::string Decimal(std::uint64_t v) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-    return std::string(buffer, end);
-}
-
-// A numeric genre ("17", "(17)") shows as the name of that number in the genre table.
-std::string ShownGenre(const std::string& stored) {
-    const int number = id3::GenreNumber(stored);
-    return number >= 0 && number < kGenreCount ? kGenreTable[number] : stored;
-}
-
-// The text of a named attribute; "" when absent or when the name has no ID3 counterpart.
-std::string TextOf(std::string_view name, const id3::Fields& fields, const id3::AudioInfo& info) {
-    if (name == kDuration)
-        return Decimal(info.duration100ns);
-    if (name == kBitrate)
-        return info.bitrate != 0 ? Decimal(info.bitrate) : std::string();
-    const std::optional<id3::Field> field = FieldNamed(name);
-    if (!field)
-        return std::string();
-    return *field == id3::Field::Genre ? ShownGenre(fields[*field]) : fields[*field];
-}
+using namespace id3_texts;
 
 TagStatus StatusOf(id3::Result r) {
     switch (r) {

@@ -11,7 +11,8 @@ const char* TagStatusText(TagStatus status) {
     case TagStatus::OpenFailed:
         return "the file cannot be opened or read";
     case TagStatus::UnsupportedFormat:
-        return "neither a Windows Media (ASF) file nor MPEG audio";
+        return "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or WAV "
+               "file";
     case TagStatus::Malformed:
         return "the file's tags are damaged";
     case TagStatus::NotOpen:

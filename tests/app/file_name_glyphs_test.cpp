@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
+#include "commands/list_columns.h"
 #include "platform/ui/qt_bridge.h"
 #include "support/main_window.h"
 

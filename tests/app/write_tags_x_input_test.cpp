@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
+#include "commands/list_columns.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/files.h"

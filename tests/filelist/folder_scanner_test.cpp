@@ -110,7 +110,7 @@ PassRecord Scan(CFolderScanner& scanner, const std::string& folder, bool recurse
     int entries = 0;
     ScanRow row;
     for (;;) {
-        const ScanStep step = scanner.Next(&row);
+        const ScanStep step = scanner.NextStep(&row);
         if (step == ScanStep::Done)
             break;
         if (step == ScanStep::Entry) {
@@ -266,7 +266,7 @@ TEST(FolderScanner, RowsReadBeforeAChangeAreReadAgain) {
     scanner.BeginReadPass();
     ScanRow row;
     std::vector<std::string> seen;
-    for (ScanStep step; (step = scanner.Next(&row)) != ScanStep::Done;) {
+    for (ScanStep step; (step = scanner.NextStep(&row)) != ScanStep::Done;) {
         if (step != ScanStep::Row)
             continue;
         seen.push_back(row.tags.texts[0]);
@@ -353,7 +353,7 @@ TEST_F(LargeFolder, HoldsAtMostTheWindowAndStopsAtACancel) {
     ScanRow row;
     long rows = 0, rowsAfterCancel = 0;
     for (;;) {
-        const ScanStep step = scanner.Next(&row);
+        const ScanStep step = scanner.NextStep(&row);
         if (step == ScanStep::Done)
             break;
         if (step == ScanStep::Row) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "filelist/audio_info_text.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
@@ -53,7 +53,7 @@ TEST_F(Mp3WindowTest, AnMp3RowShowsItsTagsAndTheAudioInfoFollowsTheRowShown) {
     tree.Copy("plain.wma", "a.wma");
     tree.Copy("v23.mp3", "b.mp3");
     tree.Copy("genre-paren.mp3", "c.mp3");
-    tree.Copy("not-mpeg.mp3", "d.mp3");
+    tree.Copy("not-asf.wma", "d.mp3"); // of no format
     Run([&](CTagEditorDlg& dlg) {
         const ui::ListView& list = dlg.m_listFiles;
         ASSERT_EQ(list.GetItemCount(), 4);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "resources/resource.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"

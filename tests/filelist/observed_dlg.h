@@ -35,8 +35,7 @@ public:
 
     using CTagEditorDlg::OnRefreshList;
 
-    void CountMatchingFiles() override {
-        CTagEditorDlg::CountMatchingFiles();
+    void OnScanCounted() override {
         if (afterCount)
             afterCount(*this);
     }
@@ -48,8 +47,7 @@ protected:
             onPump(*this);
         CTagEditorDlg::PumpPendingMessages();
     }
-    void ShowReadProgress() override {
-        CTagEditorDlg::ShowReadProgress();
+    void OnRowRead() override {
         states.push_back({m_staticStatus.GetWindowText(), m_staticPercent.GetWindowText()});
     }
 };

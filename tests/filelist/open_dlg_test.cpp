@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/open_dlg.h"
 #include "filelist/chooser_driver.h"
 #include "filelist/observed_dlg.h"
-#include "filelist/open_dlg.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
 #include "support/scratch_dir.h"

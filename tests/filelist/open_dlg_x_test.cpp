@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "app/open_dlg.h"
 #include "filelist/chooser_driver.h"
-#include "filelist/open_dlg.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
 #include "support/scratch_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
+#include "commands/list_columns.h"
 #include "filelist/observed_dlg.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"

@@ -42,13 +42,18 @@ if ! python3 "$scratch/tree/scripts/check-includes.py" >"$scratch/out" 2>&1; the
 fi
 
 fresh
-plant src/operations/write_tags.cpp '#include "platform/fs/safe_write.h"'
+plant src/app/commands.cpp '#include "platform/fs/safe_write.h"'
 expect "a window source includes the safe write" \
     "safe_write.h\": belongs to tw_safe_write, which tw_window does not link"
 
 fresh
+plant src/operations/write_tags.cpp '#include "platform/fs/safe_write.h"'
+expect "a command includes the safe write" \
+    "safe_write.h\": belongs to tw_safe_write, which tw_operations_commands does not link"
+
+fresh
 plant src/operations/write_tags.cpp '#include "platform/asf/metadata_editor.h"'
-expect "a window source includes the ASF editor" "platform/asf/ is not below operations/"
+expect "a command includes the ASF editor" "platform/asf/ is not below operations/"
 
 fresh
 plant src/filelist/folder_scanner.cpp '#include "platform/id3/id3.h"'
@@ -59,6 +64,26 @@ sed -i 's/^target_link_libraries(tw_filelist_scan PUBLIC \(.*\))$/target_link_li
     "$scratch/tree/src/filelist/CMakeLists.txt"
 expect "a target above tags/ links a format library" \
     "target tw_filelist_scan links tw_safe_write: only tags/ uses the format libraries"
+
+fresh
+plant src/operations/undo.cpp '#include "app/tag_editor_dlg.h"'
+expect "a command includes the window" "app/ is not below operations/"
+
+fresh
+plant src/filelist/list_sorter.cpp '#include "app/window_tag_fields.h"'
+expect "window code below app/ includes app/" "app/ is not below filelist/"
+
+fresh
+plant src/naming/rename_files.cpp '#include "operations/clean_names.h"'
+expect "a command includes a command of another folder" "operations/ is not below naming/"
+
+fresh
+plant src/commands/command_steps.cpp '#include "filelist/scan.h"'
+expect "the host's folder includes a folder of the commands" "filelist/ is not below commands/"
+
+fresh
+sed -i 's/^    "commands": \["tags",/    "commands": ["app", "tags",/' "$scratch/tree/scripts/check-includes.py"
+expect "layers that close a circle" "circle in the layers of check-includes.py"
 
 fresh
 plant tests/tags/row_reader_test.cpp '#include "../../src/platform/ui/row_store.h"'

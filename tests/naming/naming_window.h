@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/files.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "operations/correct_case.h"
 #include "platform/fs/fs.h"
 #include "resources/resource.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/files.h"
@@ -40,10 +40,7 @@ public:
     std::atomic<int> started{0};
     bool pumpOnEscape = false; // a command on the window's thread: let the Escape through here
 
-    void CountMatchingFiles() override {
-        ++scans;
-        CTagEditorDlg::CountMatchingFiles();
-    }
+    void OnScanCounted() override { ++scans; }
 
 protected:
     void OnFileJobStart(const std::string&) override {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/failure_list.h"
 #include "naming/not_renamed.h"
-#include "operations/failure_list.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "operations/undo_record.h"
+#include "commands/undo_record.h"
 
 #include "platform/fs/fs.h"
 #include "platform/id3/id3.h"
@@ -27,15 +27,15 @@ TEST(UndoRecord, KeepsOnlyChangedFilesAndBeginForgetsOnceANewOneIsKept) {
     const std::string b = dir.Copy("plain.wma", "b.wma");
     UndoRecord record;
     record.Begin();
-    record.Keep(UndoRecord::ChangeTags(a, [] {}));
+    record.KeepEntry(UndoRecord::ChangeTags(a, [] {}));
     EXPECT_FALSE(record.CanUndo());
 
-    record.Keep(TitleWritten(a, "One"));
+    record.KeepEntry(TitleWritten(a, "One"));
     EXPECT_TRUE(record.CanUndo());
     // A command that changes nothing leaves the last record.
     record.Begin();
     EXPECT_TRUE(record.CanUndo());
-    record.Keep(TitleWritten(b, "Two"));
+    record.KeepEntry(TitleWritten(b, "Two"));
     const auto entries = record.Take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].pathAfter, b);
@@ -107,7 +107,7 @@ TEST(UndoRecord, ARenameThatChangedNothingKeepsNoEntry) {
     fs::RenameRegularFile(a, a, fs::kAttrArchive);
     CMediaTagAccess().SetTitle(a, "Another program's");
     UndoRecord::After(entry, a);
-    record.Keep(std::move(entry));
+    record.KeepEntry(std::move(entry));
     EXPECT_FALSE(record.CanUndo());
 }
 
@@ -127,8 +127,8 @@ TEST(UndoRecord, EntriesOfOneFileBecomeOneWithTheFirstSnapshot) {
         UndoRecord::ChangeTags(link, [&] { CMediaTagAccess().SetArtist(link, "Two"); });
     first.order = 0;
     second.order = 1;
-    record.Keep(std::move(second));
-    record.Keep(std::move(first));
+    record.KeepEntry(std::move(second));
+    record.KeepEntry(std::move(first));
     const auto entries = record.Take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(UndoRecord::Undo(entries[0]), "");
@@ -147,8 +147,8 @@ TEST(UndoRecord, AFileWhoseTagsCannotBeKeptIsNamedAndItsRenameStillGoesBack) {
     UndoEntry entry = TitleWritten(mp3, "New");
     EXPECT_EQ(entry.capture.status, TagStatus::TooLarge);
     ASSERT_EQ(CMediaTagAccess().GetTitle(mp3), "New");
-    record.Keep(std::move(entry));
-    record.Keep(TitleWritten(wma, "New"));
+    record.KeepEntry(std::move(entry));
+    record.KeepEntry(TitleWritten(wma, "New"));
     const auto written = twtest::ReadBytes(mp3);
 
     const auto entries = record.Take();

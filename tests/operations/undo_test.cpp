@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
-#include "operations/undo_record.h"
+#include "commands/list_columns.h"
+#include "commands/undo_record.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
 #include "resources/templates.h"

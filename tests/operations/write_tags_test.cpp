@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_list_columns.h"
 #include "app/tag_editor_dlg.h"
+#include "commands/list_columns.h"
 #include "filelist/chooser_driver.h"
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/text.h"

@@ -43,7 +43,7 @@ TEST(FormatRegistry, PicksTheFormatByContentWhateverTheName) {
         {dir.Copy("v23.mp3"), "MP3"},
         {dir.Copy("mutagen-tagged.wma", "wma named.mp3"), "ASF"},
         {dir.Copy("v24.mp3", "mp3 named.wma"), "MP3"},
-        {dir.Copy("not-mpeg.mp3", "neither.wma"), ""},
+        {dir.Copy("not-mpeg.mp3", "wav named.wma"), "WAV/AIFF"},
         {dir.Copy("not-asf.wma", "neither.mp3"), ""},
         {dir.Copy("ape/tagged.wv"), "APE"},
         {dir.Copy("ape/id3v2.tta", "tta behind id3v2 named.mp3"), "APE"},
@@ -59,13 +59,15 @@ TEST(FormatRegistry, PicksTheFormatByContentWhateverTheName) {
         EXPECT_EQ(snapshot.FormatName(), c.format);
         if (*c.format == '\0') {
             EXPECT_EQ(captured.status, TagStatus::UnsupportedFormat);
-            EXPECT_EQ(captured.Error(), "neither a Windows Media (ASF) file nor MPEG audio");
+            EXPECT_EQ(captured.Error(), "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, "
+                                        "TrueAudio, AIFF or WAV file");
             std::string text = "stale";
             EXPECT_EQ(ReadAttributeText(c.path, "Title", &text).status,
                       TagStatus::UnsupportedFormat);
             EXPECT_EQ(text, "");
             EXPECT_EQ(CMediaTagAccess().SetTitle(c.path, "x").Error(),
-                      "neither a Windows Media (ASF) file nor MPEG audio");
+                      "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or "
+                      "WAV file");
         } else {
             EXPECT_TRUE(captured.Ok()) << captured.Error();
         }
@@ -259,7 +261,7 @@ TEST(FormatRegistry, AFormatRegisteredLaterIsReachedByEveryCaller) {
         scanner.m_strFolder = dir.Path();
         scanner.BeginReadPass();
         std::vector<ScanRow> rows;
-        for (ScanRow r; scanner.Next(&r) != ScanStep::Done;) {
+        for (ScanRow r; scanner.NextStep(&r) != ScanStep::Done;) {
             if (!r.path.empty())
                 rows.push_back(r);
             r = ScanRow();
@@ -277,7 +279,7 @@ TEST(FormatRegistry, AFormatRegisteredLaterIsReachedByEveryCaller) {
         EXPECT_EQ(format.asked, 1);
         EXPECT_EQ(access.GetTitle(dir.Copy("v23.mp3", "v23.fake")), "Morning Light \u00e9\u00e8");
         EXPECT_EQ(format.asked, 2); // the MP3 named .fake, first
-        EXPECT_EQ(access.GetTitle(dir.Copy("not-mpeg.mp3", "neither.wma")), "");
+        EXPECT_EQ(access.GetTitle(dir.Copy("not-asf.wma", "neither.wma")), "");
         EXPECT_EQ(format.asked, 3); // a file of no format: the fake is asked last
     }
     // Gone with its registration: a file of no known format again.

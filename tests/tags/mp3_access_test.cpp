@@ -127,9 +127,9 @@ TEST(Mp3Writes, FailuresChangeNothingAndSayWhy) {
     const Case cases[] = {
         {dir.Copy("v23.mp3"), "WM/Composer", "an MP3 file has no such field"},
         {dir.Copy("v23.mp3", "b.mp3"), "Duration", "cannot be written"},
-        {dir.Copy("not-mpeg.mp3"), "Title", "neither a Windows Media (ASF) file nor MPEG audio"},
+        {dir.Copy("not-mpeg.mp3"), "WM/Composer", "no such field"}, // a WAV file
         {dir.Copy("not-asf.wma", "n.mp3"), "Title",
-         "neither a Windows Media (ASF) file nor MPEG audio"},
+         "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or WAV file"},
         {dir.Copy("truncated-frame.mp3"), "Title", "damaged"},
         {dir.Copy("v23.mp3", "y.mp3"), "WM/Year",
          "ID3v2.2/2.3 tag holds a year of four digits only"},

@@ -132,8 +132,9 @@ TEST(Mp3Tool, RefusalsNameTheFileAndTheReason) {
 TEST(Mp3Tool, ListAndSetAgreeOnATagWithoutAudio) {
     ScratchDir dir;
     for (const auto& [name, reason] :
-         {std::pair{"damaged-no-audio", "the file's tags are damaged"},
-          std::pair{"tag-no-audio", "neither a Windows Media (ASF) file nor MPEG audio"}}) {
+         {std::pair{"damaged-no-audio", "the file's ID3v2 tag is damaged"},
+          std::pair{"tag-no-audio", "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, "
+                                    "TrueAudio, AIFF or WAV file"}}) {
         const std::string path = twtest::CopyCase(dir, name);
         const Bytes before = twtest::ReadBytes(path);
         const Outcome list = Tool(dir, {"list", path});

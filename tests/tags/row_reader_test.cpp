@@ -111,7 +111,7 @@ TEST(RowReader, ReportsWhyAFileGaveNoValues) {
         {dir.Copy("untagged.mp3"), TagStatus::Ok},
         {dir.Copy("v24.mp3", "mp3.wma"), TagStatus::Ok},
         {dir.Copy("plain.wma", "wma.mp3"), TagStatus::Ok},
-        {dir.Copy("not-mpeg.mp3"), TagStatus::UnsupportedFormat},
+        {dir.Copy("not-mpeg.mp3"), TagStatus::Ok}, // a WAV file, whatever its name
         {dir.Copy("not-asf.wma", "not-asf.mp3"), TagStatus::UnsupportedFormat},
         {dir.PathOf("missing.mp3"), TagStatus::OpenFailed},
         {dir.Folder("x.mp3"), TagStatus::NotRegularFile},

@@ -257,8 +257,9 @@ TEST(TagSnapshot, OtherFormatsAndFailuresSaySo) {
         EXPECT_EQ(CaptureTags(path, &snapshot).status, TagStatus::UnsupportedFormat) << path;
         EXPECT_EQ(snapshot.FormatName(), "");
         EXPECT_EQ(RemoveTags(path).status, TagStatus::UnsupportedFormat) << path;
-        EXPECT_EQ(CaptureTags(path, &snapshot).Error(),
-                  "neither a Windows Media (ASF) file nor MPEG audio");
+        EXPECT_EQ(
+            CaptureTags(path, &snapshot).Error(),
+            "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or WAV file");
         const TagResult r = RestoreTags(path, snapshot, Stamp(path));
         EXPECT_EQ(r.status, TagStatus::NotCaptured);
         EXPECT_EQ(r.Error(), "no tags were recorded for the file");

@@ -149,19 +149,20 @@ TEST(TagTool, FailuresSayWhyOnStandardError) {
         {{"get", missing, "Title"},
          missing + ": the file cannot be opened or read (No such file or directory)"},
         {{"get", twtest::Fixture("not-asf.wma"), "Title"},
-         "neither a Windows Media (ASF) file nor MPEG audio"},
+         "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or WAV file"},
+        // The format's own words, where it has more to say than the status.
         {{"set", twtest::Fixture("truncated-header.wma"), "Title", "x"},
-         "the file's tags are damaged"},
+         "the ASF header is damaged"},
         {{"set", twtest::Fixture("truncated-frame.mp3"), "Title", "x"},
-         "the file's tags are damaged"},
+         "the file's ID3v2 tag is damaged"},
         {{"set", twtest::Fixture("v23.mp3"), "WM/Composer", "x"}, "not written"},
-        {{"list", twtest::Fixture("not-mpeg.mp3")},
-         "neither a Windows Media (ASF) file nor MPEG audio"},
+        {{"list", twtest::Fixture("not-asf.wma")},
+         "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or WAV file"},
         {{"set", signedFile, "Title", "x"}, "digital signature"},
         {{"set", signedFile, "Duration", "1"}, "cannot be written"},
         {{"list", missing}, "No such file or directory"},
         {{"info", twtest::Fixture("empty.wma")},
-         "neither a Windows Media (ASF) file nor MPEG audio"},
+         "not a WMA, MP3, FLAC, Ogg, MP4, APE, WavPack, Musepack, TrueAudio, AIFF or WAV file"},
     };
     for (const Case& c : cases) {
         const Outcome o = Tool(dir, c.args);

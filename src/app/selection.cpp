@@ -1,18 +1,17 @@
 // The tag fields and the genre box of the main window, and how a row of the file list gets into
 // them: a changed selection, a click, the keys of the list and Select All.
-#include "app/file_list_columns.h"
-#include "app/tag_editor_dlg.h"
-#include "app/window_tag_fields.h"
-
 #include <utility>
 
+#include "app/tag_editor_dlg.h"
+#include "app/window_tag_fields.h"
+#include "commands/command_steps.h"
+#include "commands/list_columns.h"
 #include "filelist/audio_info_text.h"
 #include "platform/ui/services.h"
 #include "tags/row_reader.h"
 
 namespace {
 const char kOtherGenre[] = "Other";
-const char kNoItemsSelected[] = "No items were selected!\n";
 } // namespace
 
 void CTagEditorDlg::SelectGenreInBox() {

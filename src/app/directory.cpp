@@ -1,7 +1,7 @@
 // The Directory button: the folder chooser, then a scan of the chosen folder.
+#include "app/open_dlg.h"
 #include "app/tag_editor_dlg.h"
 #include "filelist/folder_path.h"
-#include "filelist/open_dlg.h"
 #include "platform/ui/services.h"
 
 void CTagEditorDlg::OnDirectory() {

@@ -1,5 +1,5 @@
 // The undo record: capture before a change, stamp after, and putting a file back.
-#include "operations/undo_record.h"
+#include "commands/undo_record.h"
 
 #include <algorithm>
 #include <atomic>
@@ -208,13 +208,7 @@ void UndoRecord::Begin() {
     fresh_ = true;
 }
 
-void UndoRecord::Clear() {
-    const std::lock_guard lock(mutex_);
-    entries_.clear();
-    fresh_ = false;
-}
-
-void UndoRecord::Keep(UndoEntry entry) {
+void UndoRecord::KeepEntry(UndoEntry entry) {
     // A file the command did not change (failed writes, writes that changed no byte, a rename
     // to its own name that left its mode) is left out: undo must not touch it, whatever
     // another program did to it meanwhile.

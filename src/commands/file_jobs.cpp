@@ -1,14 +1,12 @@
-#include "operations/file_jobs.h"
+#include "commands/file_jobs.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-#include "app/tag_editor_dlg.h"
-#include "app/window_tag_fields.h"
+#include "commands/command_host.h"
 #include "platform/jobs/thread_pool.h"
 #include "platform/text/text.h"
-#include "platform/ui/services.h"
 #include "tags/row_reader.h"
 
 namespace {
@@ -39,56 +37,37 @@ void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string&
 void ReadBackTags(const std::string& path, FileJobResult* result) {
     TagRow row;
     ReadTagRow(path, &row);
-    std::size_t i = 0;
-    ForEachEditedTagField([&](const WindowTagField& field) {
-        std::string& text = result->texts[i++];
-        text = std::move(row.texts[static_cast<std::size_t>(field.tag - kTagFields)]);
+    for (std::size_t i = 0; i < result->texts.size(); ++i) {
+        std::string& text = result->texts[i];
+        text = std::move(row.texts[i]);
         text::TrimRight(text);
-    });
+    }
 }
 
-CCommandProgress::CCommandProgress(CTagEditorDlg& dlg, int total)
-    : dlg_(dlg), total_(total), range_(total > kMaxRange ? kMaxRange : total) {
-    dlg_.m_bCommandRunning = 1;
-    dlg_.m_bCancelCommand = 0;
-    // A command run from the middle of a scan's read pass: the scan's bar comes back afterwards,
-    // and the rows it read ahead are read again.
-    dlg_.m_progress.GetRange(savedLower_, savedUpper_);
-    savedPos_ = dlg_.m_progress.GetPos();
-    savedPercent_ = dlg_.m_staticPercent.GetWindowText();
-    dlg_.m_scanner.NoteFilesChanged();
-    dlg_.m_progress.SetPos(0);
-    dlg_.m_progress.SetRange(0, range_);
-    dlg_.m_progress.SetStep(1);
+CCommandProgress::CCommandProgress(const CommandHost& host, int total)
+    : host_(host), total_(total), range_(total > kMaxRange ? kMaxRange : total) {
+    host_.BeginCommand(range_);
     ShowPercent(0);
     lastPumpNs_ = NowNs();
 }
 
 CCommandProgress::~CCommandProgress() {
-    dlg_.m_scanner.NoteFilesChanged();
-    if (dlg_.m_bScanning) {
-        dlg_.m_progress.SetRange(savedLower_, savedUpper_);
-        dlg_.m_progress.SetPos(savedPos_);
-        dlg_.m_staticPercent.SetWindowText(savedPercent_);
-    }
-    dlg_.m_bCommandRunning = 0;
-    dlg_.m_bCancelCommand = 0;
-    dlg_.m_onStopCommand = nullptr;
+    host_.EndCommand();
 }
 
 void CCommandProgress::OnStop(std::function<void()> stop) {
-    dlg_.m_onStopCommand = std::move(stop);
+    host_.OnStopCommand(std::move(stop));
 }
 
 void CCommandProgress::Update(int done) {
     const int pos =
         range_ == total_ ? done : static_cast<int>(static_cast<long long>(done) * range_ / total_);
-    dlg_.m_progress.SetPos(pos);
+    host_.SetProgressPos(pos);
     ShowPercent(done);
     const long long now = NowNs();
     if (now - lastPumpNs_ >= kPumpIntervalNs) {
         lastPumpNs_ = now;
-        Pump();
+        host_.PumpCommandEvents();
     }
 }
 
@@ -99,16 +78,11 @@ void CCommandProgress::ShowPercent(int done) {
     if (percent == percent_)
         return;
     percent_ = percent;
-    dlg_.m_staticPercent.SetWindowText(std::to_string(percent) + "%");
+    host_.SetPercentText(std::to_string(percent) + "%");
 }
 
 bool CCommandProgress::Stopped() const {
-    return dlg_.m_bCancelCommand != 0;
-}
-
-void CCommandProgress::Pump() {
-    ui::PumpPendingEvents(
-        dlg_, [this] { dlg_.StopCommand(); }, ui::PumpInput::HoldExceptEscape);
+    return host_.CommandStopped();
 }
 
 std::vector<char> RunFileJobs(CCommandProgress& progress, std::size_t count,
@@ -155,43 +129,4 @@ std::vector<char> RunFileJobs(CCommandProgress& progress, std::size_t count,
     } // the workers are joined: ran and the results are complete
     progress.Update(static_cast<int>(finished));
     return ran;
-}
-
-bool CTagEditorDlg::CollectSelectedRows(std::vector<int>* rows) {
-    return ForEachSelectedRow([rows](int nItem) { rows->push_back(nItem); });
-}
-
-bool CTagEditorDlg::ForEachSelectedRowInCommand(const std::function<void(int nItem)>& handle) {
-    std::vector<int> rows;
-    if (!CollectSelectedRows(&rows))
-        return false;
-    CCommandProgress progress(*this, static_cast<int>(rows.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (progress.Stopped()) {
-            m_nNotAttempted += static_cast<std::int32_t>(rows.size() - i);
-            break;
-        }
-        OnFileJobStart(GetRowPath(rows[i]));
-        handle(rows[i]);
-        progress.Update(static_cast<int>(i + 1));
-    }
-    return true;
-}
-
-void CTagEditorDlg::OnFileJobStart(const std::string&) {}
-
-void CTagEditorDlg::StopCommand() {
-    if (m_onStopCommand)
-        m_onStopCommand();
-    m_bCancelCommand = 1;
-}
-
-std::string CTagEditorDlg::TakeNotAttemptedText() {
-    const std::int32_t count = m_nNotAttempted;
-    m_nNotAttempted = 0;
-    if (count <= 0)
-        return {};
-    return std::to_string(count) +
-           (count == 1 ? " selected file was not attempted: the command was stopped."
-                       : " selected files were not attempted: the command was stopped.");
 }

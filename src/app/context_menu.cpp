@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
-#include "operations/failure_list.h"
+#include "commands/failure_list.h"
 #include "platform/fs/fs.h"
 #include "platform/shell/shell.h"
 #include "platform/text/path_parts.h"

@@ -1,4 +1,4 @@
-#include "filelist/open_dlg.h"
+#include "app/open_dlg.h"
 
 #include "platform/ui/services.h"
 #include "resources/resource.h"

@@ -1,6 +1,6 @@
 // The per-file jobs of the commands that write tags to many files, and the runner that spreads
-// them over worker threads while the window shows their progress. A job gets plain data only:
-// it touches neither the window nor Qt, so several run at once.
+// them over worker threads while the host shows their progress. A job gets plain data only: it
+// touches neither the window nor its host, so several run at once.
 #pragma once
 
 #include <array>
@@ -11,9 +11,9 @@
 
 #include "tags/media_tag_access.h"
 
-class CTagEditorDlg;
+struct CommandHost;
 
-// One field to write: its setter and the value, taken from the window before the command.
+// One field to write: its setter and the value, taken from the fields before the command.
 struct FieldWrite {
     TagResult (CMediaTagAccess::*setter)(const std::string& path, const std::string& value);
     std::string value;
@@ -27,6 +27,13 @@ inline constexpr int kEditableTagFields = [] {
         count += field.readOnly ? 0 : 1;
     return count;
 }();
+static_assert([] {
+    for (int i = 0; i < kTagFieldCount; ++i) {
+        if (kTagFields[i].readOnly != (i >= kEditableTagFields))
+            return false;
+    }
+    return true;
+}());
 
 // What one file's job did.
 struct FileJobResult {
@@ -43,17 +50,17 @@ void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string&
 // The editable tags of the file, read in one open, trailing white space removed.
 void ReadBackTags(const std::string& path, FileJobResult* result);
 
-// A command over many files: the Status progress bar and the percent text beside it show the
-// files done, the window repaints, its input other than Escape is held off, and Escape (or the
-// close box) stops the command.
+// A command over many files: the host's progress bar and percent text show the files done, its
+// events are let through at a steady rate with input other than Escape held off, and Escape (or
+// the close box) stops the command.
 class CCommandProgress {
 public:
-    CCommandProgress(CTagEditorDlg& dlg, int total);
+    CCommandProgress(const CommandHost& host, int total);
     ~CCommandProgress();
     CCommandProgress(const CCommandProgress&) = delete;
     CCommandProgress& operator=(const CCommandProgress&) = delete;
 
-    // done files of the total: the bar and the percent text, and the window's waiting events at
+    // done files of the total: the bar and the percent text, and the host's waiting events at
     // a steady rate.
     void Update(int done);
     bool Stopped() const;
@@ -61,16 +68,13 @@ public:
     void OnStop(std::function<void()> stop);
 
 private:
-    void Pump();
     void ShowPercent(int done);
 
-    CTagEditorDlg& dlg_;
+    const CommandHost& host_;
     int total_;
     int range_;
     long long lastPumpNs_ = 0;
-    int percent_ = -1;                                   // shown in the percent text
-    int savedLower_ = 0, savedUpper_ = 0, savedPos_ = 0; // the bar before the command
-    std::string savedPercent_;                           // and the percent text
+    int percent_ = -1; // shown in the percent text
 };
 
 // Runs job(i) for every i below count on worker threads, started in index order, while the

@@ -1,4 +1,4 @@
-#include "operations/failure_list.h"
+#include "commands/failure_list.h"
 
 void FailureList::Add(const std::string& path, const std::string& reason) {
     if (!entries_.empty() && entries_.back().first == path)

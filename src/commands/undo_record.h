@@ -2,7 +2,7 @@
 // and tags before and its stamp after. Kept in memory only, one command deep. Qt-free.
 //
 // A command changes a file's tags through ChangeTags, or takes an entry before it renames a file
-// (BeforeRename) and finishes it after (After), and keeps the entry (Keep), from any thread. A
+// (BeforeRename) and finishes it after (After), and keeps the entry (KeepEntry), from any thread. A
 // file the command did not change (its writes failed or wrote nothing) keeps no entry. Undo puts
 // each file back only when it is still as the command left it, and never when something else
 // wrote to it between the snapshot and the command's own writes: the snapshot would then take
@@ -77,9 +77,7 @@ public:
     void Begin();
     // Keeps a finished entry, unless the command did not change its file: tags that no write
     // changed, a rename to the same name that left the mode. Thread-safe.
-    void Keep(UndoEntry entry);
-    // Forgets everything.
-    void Clear();
+    void KeepEntry(UndoEntry entry);
     bool CanUndo() const;
     // The entries by order, leaving the record empty. Tag entries of one file (two rows naming it
     // through a link, written by jobs that may have run at once) become one: the snapshot taken

@@ -1,0 +1,227 @@
+// WAV and AIFF files through platform/riff: the window's attribute names mapped onto the ID3
+// fields its tag chunks hold (an ID3v2 chunk, or RIFF INFO), and the layer's outcomes onto the
+// tag layer's.
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "platform/riff/riff.h"
+#include "platform/text/ascii.h"
+#include "tags/builtin_formats.h"
+#include "tags/genre_table.h"
+#include "tags/id3_field_texts.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+using namespace id3_texts;
+
+TagStatus StatusOf(riff::Result r) {
+    switch (r) {
+    case riff::Result::Ok:
+        return TagStatus::Ok;
+    case riff::Result::OpenFailed:
+        return TagStatus::OpenFailed;
+    case riff::Result::NotRiff:
+        return TagStatus::UnsupportedFormat;
+    case riff::Result::Malformed:
+        return TagStatus::Malformed;
+    case riff::Result::Unsupported:
+    case riff::Result::YearNotStorable:
+        return TagStatus::Unsupported;
+    case riff::Result::InUse:
+        return TagStatus::InUse;
+    case riff::Result::NotRegularFile:
+        return TagStatus::NotRegularFile;
+    case riff::Result::FileChanged:
+        return TagStatus::FileChanged;
+    case riff::Result::WriteFailed:
+        return TagStatus::WriteFailed;
+    case riff::Result::Damaged:
+        return TagStatus::Damaged;
+    case riff::Result::HardLinked:
+        return TagStatus::HardLinked;
+    case riff::Result::OwnerNotKept:
+        return TagStatus::OwnerNotKept;
+    case riff::Result::AttributesNotKept:
+        return TagStatus::AttributesNotKept;
+    case riff::Result::TooLarge:
+        return TagStatus::TooLarge;
+    }
+    return TagStatus::WriteFailed;
+}
+
+// The layer's outcome worded by the layer (a damaged file: what is wrong with it).
+TagResult From(riff::Result r, const riff::Problem& problem) {
+    const char* text = r == riff::Result::Malformed && problem.what != nullptr
+                           ? problem.what
+                           : riff::ResultText(r);
+    return {StatusOf(r), text, problem.systemError};
+}
+
+AudioInfo ShownAudio(const riff::AudioInfo& in) {
+    AudioInfo out;
+    out.fileSize = in.fileSize;
+    out.hasDuration = true;
+    out.duration100ns = in.duration100ns;
+    out.bitrate = in.bitrate;
+    out.frequency = in.sampleRate;
+    out.channels = in.channels;
+    out.bitsPerSample = in.bitsPerSample;
+    out.codec = in.codec;
+    return out;
+}
+
+riff::WriteOptions Options(safe_write::FileOps* ops) {
+    riff::WriteOptions options;
+    options.genreNames = kGenreTable;
+    options.genreCount = kGenreCount;
+    options.ops = ops;
+    return options;
+}
+
+struct RiffCapture : FormatCapture {
+    riff::TagRegion region;
+};
+
+class RiffFormat final : public FileFormat {
+public:
+    const char* Name() const override { return "WAV/AIFF"; }
+
+    bool NameSuggests(std::string_view path) const override {
+        for (std::string_view ending : {".wav", ".aif", ".aiff", ".aifc"}) {
+            if (path.size() >= ending.size() &&
+                text::EqualsNoCase(path.substr(path.size() - ending.size()), ending))
+                return true;
+        }
+        return false;
+    }
+
+    TagResult ReadText(const std::string& path, const std::string& name,
+                       std::string* text) override {
+        text->clear();
+        id3::Fields fields;
+        riff::AudioInfo info;
+        const bool computed = name == kDuration || name == kBitrate;
+        riff::Problem problem;
+        const riff::Result r = riff::Read(path, computed ? nullptr : &fields,
+                                          computed ? &info : nullptr, nullptr, &problem);
+        if (r != riff::Result::Ok)
+            return From(r, problem);
+        *text = TextOf(name, fields, info);
+        if (text->empty())
+            return TagFailure(TagStatus::NotFound);
+        return From(r, problem);
+    }
+
+    TagResult ReadTrack(const std::string& path, std::string* text) override {
+        return ReadText(path, kTrackNumberAttribute, text);
+    }
+
+    TagResult ReadRow(const std::string& path, TagRow* row) override {
+        id3::Fields fields;
+        riff::AudioInfo info;
+        riff::Problem problem;
+        const riff::Result r = riff::Read(path, &fields, &info, nullptr, &problem);
+        if (r != riff::Result::Ok)
+            return From(r, problem);
+        for (int i = 0; i < kTagFieldCount; ++i)
+            row->texts[static_cast<std::size_t>(i)] = TextOf(kTagFields[i].attribute, fields, info);
+        row->audio = ShownAudio(info);
+        return From(r, problem);
+    }
+
+    TagResult WriteTexts(const std::string& path, const TagTexts& values,
+                         safe_write::FileOps* ops) override {
+        id3::Changes changes;
+        riff::Problem problem;
+        for (const auto& [name, value] : values) {
+            const std::optional<id3::Field> field = FieldNamed(name);
+            if (!field) {
+                // Refused as this format's only when the file is of it.
+                const riff::Result r = riff::Read(path, nullptr, nullptr, nullptr, &problem);
+                if (r != riff::Result::Ok)
+                    return From(r, problem);
+                if (name == kDuration || name == kBitrate)
+                    return TagFailure(TagStatus::ReadOnly);
+                return {TagStatus::Unsupported,
+                        "a WAV or AIFF file has no such field, so it is not written", 0};
+            }
+            changes.emplace_back(*field, value);
+        }
+        const riff::Result r = riff::Write(path, changes, &problem, Options(ops));
+        return From(r, problem);
+    }
+
+    // Every item of the tag chunks in the file's order, place "ID3" or "RIFF INFO": the fields'
+    // by the window's names, the others by their identifiers (binary frames as bytes).
+    TagResult List(const std::string& path, std::vector<ListedAttribute>* attributes) override {
+        attributes->clear();
+        std::vector<riff::Item> items;
+        riff::Problem problem;
+        const riff::Result r = riff::Read(path, nullptr, nullptr, &items, &problem);
+        if (r != riff::Result::Ok)
+            return From(r, problem);
+        for (riff::Item& item : items) {
+            ListedAttribute listed;
+            listed.place = item.place;
+            if (item.field >= 0) {
+                listed.name = AttributeOf(static_cast<id3::Field>(item.field));
+                const bool genre = item.field == static_cast<int>(id3::Field::Genre);
+                listed.text = genre ? ShownGenre(item.text) : std::move(item.text);
+            } else {
+                listed.name = item.id;
+                listed.text = std::move(item.text);
+            }
+            listed.type = item.binary ? "BINARY" : "STRING";
+            if (item.binary) {
+                listed.kind = ListedAttribute::Kind::Bytes;
+                listed.bytes = std::move(item.bytes);
+            }
+            attributes->push_back(std::move(listed));
+        }
+        return From(r, problem);
+    }
+
+    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
+        riff::AudioInfo info;
+        riff::Problem problem;
+        const riff::Result r = riff::Read(path, nullptr, &info, nullptr, &problem);
+        if (r == riff::Result::Ok)
+            details->audio = ShownAudio(info);
+        return From(r, problem);
+    }
+
+    TagResult Capture(const std::string& path,
+                      std::shared_ptr<const FormatCapture>* capture) override {
+        auto captured = std::make_shared<RiffCapture>();
+        riff::Problem problem;
+        const riff::Result r = riff::CaptureTagRegion(path, &captured->region, &problem);
+        if (r == riff::Result::Ok)
+            *capture = std::move(captured);
+        return From(r, problem);
+    }
+
+    TagResult Restore(const std::string& path, const FormatCapture& capture,
+                      const FileStamp& expected, safe_write::FileOps* ops) override {
+        // The stamp is checked again under the lock.
+        riff::Problem problem;
+        const riff::Result r = riff::RestoreTagRegion(
+            path, static_cast<const RiffCapture&>(capture).region,
+            [&](const struct stat& st) { return StampOfStatus(st) == expected; }, &problem, ops);
+        return From(r, problem);
+    }
+
+    TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {
+        riff::Problem problem;
+        const riff::Result r = riff::Remove(path, &problem, Options(ops));
+        return From(r, problem);
+    }
+};
+
+} // namespace
+
+FileFormat& RiffFileFormat() {
+    static RiffFormat format;
+    return format;
+}
