@@ -135,7 +135,7 @@ class PictureFiles : public ::testing::TestWithParam<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Mutagen, PictureFiles,
                          ::testing::Values("two.wma", "two-v24.mp3", "two-v23.mp3", "two-v22.mp3",
-                                           "two.m4a", "two.wv", "two.tta"));
+                                           "two.m4a", "two.wv", "two.tta", "two.wav", "two.aiff"));
 
 // An MP4 file keeps no picture type or description: its covers show as front covers without one.
 bool Typeless(const std::string& name) {
@@ -396,6 +396,34 @@ TEST(Pictures, PictureTheFormatCannotHoldRefused) {
         EXPECT_NE(std::string(r.text).find(c.why), std::string::npos) << c.file << ": " << r.text;
         EXPECT_EQ(twtest::ReadBytes(path), old) << c.file;
     }
+}
+
+// A WAV file with RIFF INFO only: a picture goes into a new ID3 chunk, which starts with the
+// fields INFO shows (else it would hide them); the INFO chunk stays as it was.
+TEST(Pictures, WavWithRiffInfoOnlyKeepsItsFields) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("riff/info.wav", "info.wav");
+    const auto infoChunk = [&] {
+        const Bytes b = twtest::ReadBytes(path);
+        const std::string s(b.begin(), b.end());
+        const std::size_t at = s.find("LIST");
+        return at == std::string::npos ? std::string() : s.substr(at, s.find("data") - at);
+    };
+    const std::string info = infoChunk();
+    ASSERT_FALSE(info.empty());
+    CMediaTagAccess access;
+    std::vector<std::string> before;
+    for (int i = 0; i < kTagFieldCount; ++i)
+        before.push_back((access.*kTagFields[i].getter)(path));
+    ASSERT_TRUE(AddPicture(path, Made(kPictureFrontCover, "Front", Image("front.jpg"))).Ok());
+    for (int i = 0; i < kTagFieldCount; ++i)
+        EXPECT_EQ((access.*kTagFields[i].getter)(path), before[static_cast<std::size_t>(i)])
+            << kTagFields[i].field;
+    EXPECT_EQ(infoChunk(), info);
+    std::vector<PictureInfo> pictures;
+    ASSERT_TRUE(ListPictures(path, &pictures).Ok());
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].description, "Front");
 }
 
 // A format that keeps no pictures answers for its own files only.
