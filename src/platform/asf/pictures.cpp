@@ -58,7 +58,11 @@ bool Parse(const CapturedAttribute& a, Parsed* p) {
 }
 
 std::vector<std::uint8_t> StoredValue(const PictureData& picture) {
-    std::vector<std::uint8_t> v{static_cast<std::uint8_t>(picture.type)};
+    // Reserved whole: one allocation for a picture of megabytes (and no reallocation path, on
+    // which GCC 12 sees a false out-of-bounds copy).
+    std::vector<std::uint8_t> v;
+    v.reserve(5 + 2 * (picture.mime.size() + picture.description.size() + 2) + picture.data.size());
+    v.push_back(static_cast<std::uint8_t>(picture.type));
     Append32(v, static_cast<std::uint32_t>(picture.data.size()));
     for (const std::string* text : {&picture.mime, &picture.description}) {
         const std::vector<std::uint8_t> stored = Utf8ToStoredString(*text);

@@ -143,7 +143,11 @@ Result RenderPicture(const V2Tag& old, int major, const PictureData& p,
     const Encoding encoding = IsAscii(p.description) ? Encoding::Latin1
                               : major == 4           ? Encoding::Utf8
                                                      : Encoding::Utf16;
-    std::vector<std::uint8_t> body{static_cast<std::uint8_t>(encoding)};
+    // Reserved whole: one allocation for a picture of megabytes (and no reallocation path, on
+    // which GCC 12 sees a false out-of-bounds copy).
+    std::vector<std::uint8_t> body;
+    body.reserve(8 + p.mime.size() + 2 * (p.description.size() + 1) + p.data.size());
+    body.push_back(static_cast<std::uint8_t>(encoding));
     if (major == 2) {
         const char* letters = LettersOfMime(p.mime);
         if (letters == nullptr) {
