@@ -378,6 +378,8 @@ public:
                 ape::Item item;
                 item.key = kPictureKeys[picture.type];
                 item.flags = kBinaryFlags;
+                // Reserved whole: one allocation for a picture of megabytes.
+                item.value.reserve(picture.description.size() + 1 + picture.bytes.size());
                 item.value.assign(picture.description.begin(), picture.description.end());
                 item.value.push_back(0);
                 item.value.insert(item.value.end(), picture.bytes.begin(), picture.bytes.end());

@@ -121,10 +121,13 @@ TagResult Write(const std::string& path, const mp4::Changes& changes, safe_write
     return From(r, why, error);
 }
 
-TagResult ReadItems(const std::string& path, std::vector<mp4::Item>* items, mp4::AudioInfo* info) {
+// The items and audio details; without covers, the pictures' bytes are not read (a row, a
+// field's text).
+TagResult ReadItems(const std::string& path, std::vector<mp4::Item>* items, mp4::AudioInfo* info,
+                    bool covers = true) {
     const char* why = nullptr;
     int error = 0;
-    const mp4::Result r = mp4::Read(path, items, info, &why, &error);
+    const mp4::Result r = mp4::Read(path, items, info, &why, &error, covers);
     return From(r, why, error);
 }
 
@@ -182,7 +185,7 @@ public:
         text->clear();
         std::vector<mp4::Item> items;
         mp4::AudioInfo info;
-        const TagResult r = ReadItems(path, &items, &info);
+        const TagResult r = ReadItems(path, &items, &info, false);
         if (!r.Ok())
             return r;
         *text = TextOf(name, items, info);
@@ -196,7 +199,7 @@ public:
     TagResult ReadRow(const std::string& path, TagRow* row) override {
         std::vector<mp4::Item> items;
         mp4::AudioInfo info;
-        const TagResult r = ReadItems(path, &items, &info);
+        const TagResult r = ReadItems(path, &items, &info, false);
         if (!r.Ok())
             return r;
         for (int i = 0; i < kTagFieldCount; ++i)

@@ -30,7 +30,8 @@ struct Outcome {
 // at the open (else FileChanged).
 Result OpenLayout(const std::string& path, safe_write::Mode mode, safe_write::FileOps& ops,
                   safe_write::File* f, Layout* l, Outcome& out,
-                  const std::function<bool(const struct stat&)>* expected = nullptr) {
+                  const std::function<bool(const struct stat&)>* expected = nullptr,
+                  bool covers = true) {
     const safe_write::Status s = f->Open(path, mode, ops);
     out.error = s.systemError;
     if (!s.ok())
@@ -38,7 +39,7 @@ Result OpenLayout(const std::string& path, safe_write::Mode mode, safe_write::Fi
     if (expected != nullptr && !(*expected)(f->status()))
         return Result::FileChanged;
     return ReadLayout(f->fd(), static_cast<std::uint64_t>(f->status().st_size), l, &out.why,
-                      &out.error);
+                      &out.error, covers);
 }
 
 } // namespace
@@ -78,11 +79,12 @@ const char* ResultText(Result r) {
 }
 
 Result Read(const std::string& path, std::vector<Item>* items, AudioInfo* audio, const char** why,
-            int* systemError) {
+            int* systemError, bool covers) {
     Outcome out(why, systemError);
     safe_write::File f;
     Layout l;
-    const Result r = OpenLayout(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &l, out);
+    const Result r = OpenLayout(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &l, out,
+                                nullptr, covers);
     if (r != Result::Ok)
         return r;
     if (items != nullptr) {

@@ -92,8 +92,10 @@ const char* TypeName(std::uint32_t type);
 
 // Reads the items (when not null) and the audio details (when not null) in one open. why, when
 // not null, receives a text of static storage naming what is wrong (Malformed, NotMp4).
+// Without covers (a row's read), the pictures of a large moov are not read: its covr items
+// come without values.
 Result Read(const std::string& path, std::vector<Item>* items, AudioInfo* audio,
-            const char** why = nullptr, int* systemError = nullptr);
+            const char** why = nullptr, int* systemError = nullptr, bool covers = true);
 
 using Changes = std::vector<std::pair<Field, std::string>>;
 

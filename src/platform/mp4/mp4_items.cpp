@@ -155,7 +155,10 @@ Result EditedList(const Layout& l, const Changes& changes, const GenreNames& gen
 std::vector<std::uint8_t> ListWithCovers(const Layout& l, const Covers& covers) {
     std::vector<std::uint8_t> item;
     for (const Value& cover : covers) {
-        std::vector<std::uint8_t> data(8, 0);
+        // Reserved whole: one allocation for a cover of megabytes.
+        std::vector<std::uint8_t> data;
+        data.reserve(8 + cover.bytes.size());
+        data.resize(8, 0);
         Put32(data.data(), cover.type & 0x00FFFFFF);
         data.insert(data.end(), cover.bytes.begin(), cover.bytes.end());
         const std::vector<std::uint8_t> atom = BoxBytes(TypeOf("data"), data);
