@@ -121,8 +121,8 @@ TagResult Write(const std::string& path, const mp4::Changes& changes, safe_write
     return From(r, why, error);
 }
 
-// The items and audio details; without covers, the pictures' bytes are not read (a row, a
-// field's text).
+// The items and audio details; without covers, the pictures' bytes are not read beyond their
+// start (a row, a field's text, a listing).
 TagResult ReadItems(const std::string& path, std::vector<mp4::Item>* items, mp4::AudioInfo* info,
                     bool covers = true) {
     const char* why = nullptr;
@@ -156,7 +156,7 @@ PictureInfo CoverInfo(const mp4::Value& cover) {
     if (info.mime.empty())
         if (const char* mime = ImageMimeType(cover.bytes.data(), cover.bytes.size()))
             info.mime = mime;
-    info.size = cover.bytes.size();
+    info.size = cover.size;
     return info;
 }
 
@@ -279,11 +279,11 @@ public:
         return From(r, why, error);
     }
 
-    // covr's data atoms, each a front cover without description.
+    // covr's data atoms, each a front cover without description; their images not read.
     TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
         pictures->clear();
         std::vector<mp4::Item> items;
-        const TagResult r = ReadItems(path, &items, nullptr);
+        const TagResult r = ReadItems(path, &items, nullptr, false);
         for (const mp4::Value& cover : mp4::CoversOf(items))
             pictures->push_back(CoverInfo(cover));
         return r;

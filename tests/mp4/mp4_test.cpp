@@ -173,8 +173,8 @@ TEST(Mp4Write, RestoredListIsTheCapturedOne) {
 }
 
 // Not MP4 at all, and damaged files, are told apart with a reason.
-// A read without covers (a row's) skips the bytes of a large cover and gives the same fields,
-// items and audio details as a whole read; a write after it still has the cover.
+// A read without covers (a row's, a listing's) skips the bytes of a large cover but its start and
+// gives the same fields, items, cover sizes and audio details as a whole read.
 TEST(Mp4Read, WithoutCoversSkipsTheirBytesAndReadsTheRest) {
     for (const char* name : {"aac-room.m4a", "aac-last.m4a"}) {
         ScratchDir dir;
@@ -196,7 +196,19 @@ TEST(Mp4Read, WithoutCoversSkipsTheirBytesAndReadsTheRest) {
         ASSERT_EQ(row.size(), all.size()) << name;
         for (std::size_t i = 0; i < all.size(); ++i) {
             EXPECT_EQ(row[i].name, all[i].name) << name;
-            EXPECT_EQ(row[i].values.size(), all[i].name == "covr" ? 0 : all[i].values.size());
+            ASSERT_EQ(row[i].values.size(), all[i].values.size()) << name;
+            for (std::size_t v = 0; v < all[i].values.size(); ++v) {
+                const mp4::Value& a = all[i].values[v];
+                const mp4::Value& r = row[i].values[v];
+                EXPECT_EQ(r.size, a.size) << name;
+                EXPECT_EQ(r.type, a.type) << name;
+                const std::size_t kept =
+                    all[i].name == "covr" ? std::min<std::size_t>(a.bytes.size(), mp4::kCoverStart)
+                                          : a.bytes.size();
+                EXPECT_EQ(r.bytes, Bytes(a.bytes.begin(),
+                                         a.bytes.begin() + static_cast<std::ptrdiff_t>(kept)))
+                    << name;
+            }
         }
         for (int f = 0; f < mp4::kFieldCount; ++f)
             EXPECT_EQ(mp4::FieldText(row, static_cast<mp4::Field>(f), {}),

@@ -250,6 +250,13 @@ TEST_P(PictureFiles, LargePicture) {
         found =
             found || v == Line(typeless ? 3 : 6, "image/jpeg", large, typeless ? "" : "Large", dir);
     EXPECT_TRUE(found);
+    // The listing (which reads no picture's bytes) knows its size and type.
+    std::vector<PictureInfo> listed;
+    ASSERT_TRUE(ListPictures(path, &listed).Ok());
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const PictureInfo& p) {
+        return p.size == large.size() && p.mime == "image/jpeg";
+    }));
     EXPECT_EQ(AudioMd5(path), audio);
     // The row, read without the pictures, shows what the getters show.
     TagRow row;

@@ -42,6 +42,9 @@ enum class Result {
 // What a result means, for messages (static storage).
 const char* ResultText(Result r);
 
+// What a read without covers keeps of each cover's bytes.
+inline constexpr std::size_t kCoverStart = 16;
+
 // The largest moov box read.
 inline constexpr std::uint64_t kMaxMoov = 64ull << 20;
 
@@ -56,6 +59,7 @@ using Fields = std::array<std::string, kFieldCount>;
 struct Value {
     std::uint32_t type = 0;
     std::vector<std::uint8_t> bytes;
+    std::uint64_t size = 0; // of a value read: its whole size (bytes may hold its start only)
 };
 
 // One item of the list, in the file's order: its name ("©nam", "trkn"; "----:mean:name" for a
@@ -92,8 +96,8 @@ const char* TypeName(std::uint32_t type);
 
 // Reads the items (when not null) and the audio details (when not null) in one open. why, when
 // not null, receives a text of static storage naming what is wrong (Malformed, NotMp4).
-// Without covers (a row's read), the pictures of a large moov are not read: its covr items
-// come without values.
+// Without covers (a row's read, a listing), the pictures of a large moov are not read: its covr
+// values hold their first bytes only (kCoverStart), with their whole size.
 Result Read(const std::string& path, std::vector<Item>* items, AudioInfo* audio,
             const char** why = nullptr, int* systemError = nullptr, bool covers = true);
 

@@ -98,7 +98,11 @@ bool ParseItem(const Layout& l, const Box& box, Item* item, const char** why) {
             }
             Value v;
             v.type = Be32(p) & 0x00FFFFFF;
-            v.bytes.assign(p + 8, p + n);
+            v.size = n - 8;
+            const std::uint64_t kept = l.coversSkipped && box.type == kCovr
+                                           ? std::min<std::uint64_t>(v.size, kCoverStart)
+                                           : v.size;
+            v.bytes.assign(p + 8, p + 8 + kept);
             item->values.push_back(std::move(v));
         } else if (box.type == kFreeform && (child.type == kMean || child.type == kName)) {
             if (n < 4) {
@@ -125,9 +129,7 @@ Result ParseList(Layout* l, const char** why) {
     while (w.Next(&box, &bad)) {
         ItemBox ib;
         ib.box = box;
-        if (l->coversSkipped && box.type == kCovr) {
-            ib.item.name = "covr"; // its bytes were not read
-        } else if (!ParseItem(*l, box, &ib.item, why))
+        if (!ParseItem(*l, box, &ib.item, why))
             return Result::Malformed;
         l->items.push_back(std::move(ib));
     }
@@ -409,8 +411,9 @@ Result WalkMoov(Layout* l, const char** why) {
     return Result::Ok;
 }
 
-// Reads the boxes of [from, to) of moov into its bytes, all but the bodies of covr items: the
-// containers on the way to the item list (udta, meta, ilst) box by box, every other box whole.
+// Reads the boxes of [from, to) of moov into its bytes, all but the images of covr items (their
+// data atoms' headers and first bytes only): the containers on the way to the item list (udta,
+// meta, ilst) box by box, every other box whole.
 // Boxes that do not parse are read whole for WalkMoov to find fault with.
 bool ReadWithoutCovers(int fd, Layout* l, std::uint64_t from, std::uint64_t to, int depth,
                        int* error) {
@@ -442,8 +445,19 @@ bool ReadWithoutCovers(int fd, Layout* l, std::uint64_t from, std::uint64_t to, 
                 std::min<std::uint64_t>(MetaPrefix(*l, box), box.size - box.header);
             if (!ReadWithoutCovers(fd, l, box.body() + prefix, box.end(), depth + 1, error))
                 return false;
-        } else if (box.type != kCovr &&
-                   !ReadWithoutCovers(fd, l, box.body(), box.end(), depth + 1, error)) {
+        } else if (box.type == kCovr) {
+            // Each data atom's header, type and locale, and the first bytes of the image.
+            for (std::uint64_t atom = box.body(); atom < box.end();) {
+                const std::uint64_t n = std::min<std::uint64_t>(16 + kCoverStart, box.end() - atom);
+                if (!read(atom, n))
+                    return false;
+                Box data;
+                if (!ParseBox(l->At(atom), static_cast<std::size_t>(n), atom, box.end(), false,
+                              &data))
+                    return read(atom, box.end() - atom);
+                atom = data.end();
+            }
+        } else if (!ReadWithoutCovers(fd, l, box.body(), box.end(), depth + 1, error)) {
             return false;
         }
         at = box.end();

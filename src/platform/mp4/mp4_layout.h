@@ -85,8 +85,8 @@ struct Layout {
     std::vector<ItemBox> items;
     std::vector<ChunkTable> chunks;
     AudioInfo audio;
-    // The bytes of the covr items were not read (zeros in moovBytes): they are listed without
-    // values. Such a layout is never written.
+    // The covr items' values were read up to their first kCoverStart bytes (the rest zeros in
+    // moovBytes). Such a layout is never written.
     bool coversSkipped = false;
 
     // The bytes of moov at a file offset inside it.
