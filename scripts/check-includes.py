@@ -62,7 +62,8 @@ LAYERS = {
     "lookup": ["tags", "platform/text"],
     # Its dialog, built with the dialog framework.
     "lookup/ui": ["lookup", "resources", "platform/ui", "platform/text"],
-    "tags": ["platform/ape", "platform/asf", "platform/id3", "platform/mp4", "platform/riff", "platform/fs", "platform/jobs", "platform/text"],
+    "tags": ["platform/ape", "platform/asf", "platform/id3", "platform/mp4", "platform/riff", "platform/xiph",
+             "platform/fs", "platform/jobs", "platform/text"],
     "resources": ["platform/ui", "platform/text"],
     "platform/ui": ["platform/fs", "platform/text"],
     "platform/shell": ["platform/text"],
@@ -71,6 +72,7 @@ LAYERS = {
     "platform/ape": ["platform/fs", "platform/id3", "platform/text"],
     "platform/mp4": ["platform/fs", "platform/text"],
     "platform/riff": ["platform/fs", "platform/id3", "platform/text"],
+    "platform/xiph": ["platform/fs", "platform/text"],
     "platform/fs": ["platform/text"],
     "platform/text": [],
     "platform/jobs": [],
@@ -81,11 +83,12 @@ WINDOW = "tw_window"
 # What a tool folder's targets other than the window may link besides each other: Qt-free ones.
 # Its pure logic (tw_<folder>_logic) links none of the TAG_TARGETS, which read and write files.
 LOGIC_TARGET = re.compile(r"^tw_\w+_logic$")
-TAG_TARGETS = {"tw_tags", "tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_riff", "tw_safe_write"}
+TAG_TARGETS = {"tw_tags", "tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_riff", "tw_xiph",
+               "tw_safe_write"}
 QT_FREE_TARGETS = {"tw_ui_base", "tw_text", "tw_text_case", "tw_fs", "tw_jobs",
                    "tw_tags_logic"} | TAG_TARGETS
 # The format libraries: linked PRIVATE into tw_tags, and by nothing else of src/ above them.
-FORMAT_TARGETS = {"tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_riff", "tw_safe_write"}
+FORMAT_TARGETS = {"tw_ape", "tw_asf", "tw_id3", "tw_mp4", "tw_riff", "tw_xiph", "tw_safe_write"}
 BELOW_TAGS = {"tags"} | {folder for folder in LAYERS if folder.startswith("platform/")}
 # The programs of tests, benchmarks and fuzzers, checked against the targets of src/.
 PROGRAM_FOLDERS = ["tests", "bench", "fuzz"]

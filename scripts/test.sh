@@ -94,5 +94,6 @@ if [ "${TW_SKIP_FUZZ:-0}" != 1 ]; then
     fuzz_short ape_fuzzer ape-corpus "APE tag code"
     fuzz_short mp4_fuzzer mp4-corpus "MP4 tag code"
     fuzz_short riff_fuzzer riff-corpus "WAV/AIFF tag code"
+    fuzz_short xiph_fuzzer xiph-corpus "FLAC and Ogg tag code"
 fi
 echo "All tests passed."

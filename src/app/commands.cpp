@@ -3,11 +3,14 @@
 // with the window as its host. The field check boxes are here too.
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
+#include "commands/command_steps.h"
 #include "commands/list_columns.h"
 #include "naming/rename_files.h"
 #include "naming/tag_from_names.h"
 #include "operations/clean_names.h"
+#include "operations/cover_art_dlg.h"
 #include "operations/field_case.h"
+#include "operations/picture_commands.h"
 #include "operations/remove_tags.h"
 #include "operations/undo.h"
 #include "operations/write_tags.h"
@@ -97,6 +100,26 @@ void CTagEditorDlg::OnRemoveTags() {
 void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
     if (n.key == 'Z' && n.ctrl)
         OnUndo();
+    else if (n.key == 'I' && n.ctrl)
+        OnCoverArt();
+}
+
+void CTagEditorDlg::OnCoverArt() {
+    if (m_bScanning || m_bCommandRunning)
+        return;
+    if (m_nCurrentItem < 0 || m_nCurrentItem >= m_listFiles.GetItemCount()) {
+        ui::MessageBox(kNoItemsSelected);
+        return;
+    }
+    CCoverArtDlg dlg(GetRowPath(m_nCurrentItem), m_listFiles.GetSelectedCount(), this);
+    if (dlg.DoModal() != ui::IDOK)
+        return;
+    if (dlg.m_action == CCoverArtDlg::Action::Add)
+        AddPictureCommand(dlg.m_picture).Run(Host());
+    else if (dlg.m_action == CCoverArtDlg::Action::Remove)
+        RemovePictureCommand(dlg.m_shown).Run(Host());
+    else if (dlg.m_action == CCoverArtDlg::Action::RemoveAll)
+        RemoveAllPicturesCommand().Run(Host());
 }
 
 void CTagEditorDlg::OnUndo() {

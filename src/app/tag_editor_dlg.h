@@ -233,9 +233,11 @@ private:
     // Write Tags and the double click: from the names when "Custom Format" is ticked, from the
     // fields when it is not.
     void RouteWrite();
-    // Ctrl+Z outside the text boxes, and the context menu's "Undo".
+    // Ctrl+Z outside the text boxes, and the context menu's "Undo"; Ctrl+I, "Cover Art...".
     void OnAccelerator(ui::Notification& n);
     void OnUndo();
+    // The Cover Art dialog on the current row's file, then the picture command it chose.
+    void OnCoverArt();
     // The naming rule as the window holds it.
     NamingRule Rule() const;
     // The files the last command changed, as they were: one command deep, in memory only.

@@ -57,6 +57,9 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnUndo>(ID_FILE_UNDO, Event::Command), // menu "Undo"
         On<&CTagEditorDlg::OnAccelerator>(0, Event::Accelerator), // Ctrl+Z
 
+        // Cover Art (operations/); Ctrl+I reaches it through OnAccelerator
+        On<&CTagEditorDlg::OnCoverArt>(ID_FILE_COVER_ART, Event::Command), // menu "Cover Art..."
+
         // Naming rules (naming/)
         On<&CTagEditorDlg::OnCustomFormat>(IDC_CUSTOM_FORMAT, Event::Command),   // "Custom Format"
         On<&CTagEditorDlg::OnFormatOptions>(IDC_FORMAT_OPTIONS, Event::Command), // "Format Options"

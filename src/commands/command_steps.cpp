@@ -68,8 +68,8 @@ void WriteToSelection(const CommandHost& host, const FileJob& job, FailureList& 
 }
 
 void ChangeTagsUndoably(UndoRecord& undo, const std::string& path, std::size_t order,
-                        const std::function<void()>& change) {
-    UndoEntry entry = UndoRecord::ChangeTags(path, change);
+                        const std::function<void()>& change, UndoRecord::Capture capture) {
+    UndoEntry entry = UndoRecord::ChangeTags(path, change, capture);
     entry.order = order;
     undo.KeepEntry(std::move(entry));
 }

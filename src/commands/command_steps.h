@@ -54,9 +54,11 @@ void WriteToSelection(const CommandHost& host, const FileJob& job, FailureList& 
                       CommandTally& tally);
 
 // Runs change on one file and keeps its undo entry (the tags before); may run on a worker
-// thread. order is the file's place in the command, which Undo's message follows.
+// thread. order is the file's place in the command, which Undo's message follows; capture takes
+// the tags before (UndoRecord::ChangeTags).
 void ChangeTagsUndoably(UndoRecord& undo, const std::string& path, std::size_t order,
-                        const std::function<void()>& change);
+                        const std::function<void()>& change,
+                        UndoRecord::Capture capture = &CaptureTags);
 // Runs rename (which returns the new path, "" when the file kept its name and nothing was done)
 // and keeps the undo entry of the name before. A rename that throws changed nothing.
 std::string RenameUndoably(UndoRecord& undo, const std::string& path,

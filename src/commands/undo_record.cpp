@@ -133,14 +133,15 @@ std::uint8_t AttributeOf(const std::string& path) {
 
 } // namespace
 
-UndoEntry UndoRecord::ChangeTags(const std::string& path, const std::function<void()>& change) {
+UndoEntry UndoRecord::ChangeTags(const std::string& path, const std::function<void()>& change,
+                                 Capture capture) {
     UndoEntry entry;
     entry.pathBefore = path;
     entry.pathAfter = path;
     entry.hasTags = true;
     entry.stampBefore = Stamp(path);
     entry.captured = g_captures.fetch_add(1);
-    entry.capture = CaptureTags(path, &entry.tags);
+    entry.capture = capture(path, &entry.tags);
     // The snapshot is read without a lock: a file that changed meanwhile may have given a mix of
     // old and new, and no write can be followed on from it.
     if (entry.stampBefore && Stamp(path) != entry.stampBefore)

@@ -60,10 +60,15 @@ struct UndoEntry {
 
 class UndoRecord {
 public:
+    // How the tags before are taken: CaptureTags (the window's fields) or, for a command that
+    // changes pictures, CapturePictureTags.
+    using Capture = TagResult (*)(const std::string& path, TagSnapshot* snapshot);
+
     // Takes the file's tags, then runs change, which writes them (through the tag layer, on this
     // thread); the entry records the writes that changed the file, each with the file's stamp
     // under the write's own lock before and after it.
-    static UndoEntry ChangeTags(const std::string& path, const std::function<void()>& change);
+    static UndoEntry ChangeTags(const std::string& path, const std::function<void()>& change,
+                                Capture capture = &CaptureTags);
     // Before a command renames the file.
     static UndoEntry BeforeRename(const std::string& path);
     // After the rename: the file as it left it, under its new path.

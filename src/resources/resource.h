@@ -10,6 +10,7 @@ inline constexpr int IDR_FILE_MENU = 135;
 inline constexpr int IDD_CUSTOM_FORMAT = 140;
 inline constexpr int IDD_OPEN_PANEL = 146;
 inline constexpr int IDD_LOOKUP = 150;
+inline constexpr int IDD_COVER_ART = 160;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010; // system menu command
@@ -111,6 +112,17 @@ inline constexpr int IDC_LU_WRITE_FILE = 1307;
 inline constexpr int IDC_LU_TRACK = 1308;
 inline constexpr int IDC_LU_STATUS = 1309;
 
+// Cover Art dialog (template 160).
+inline constexpr int IDC_CA_FILE = 1400;
+inline constexpr int IDC_CA_PICTURES = 1401;
+inline constexpr int IDC_CA_IMAGE = 1402;
+inline constexpr int IDC_CA_TYPE = 1403;
+inline constexpr int IDC_CA_DESCRIPTION = 1404;
+inline constexpr int IDC_CA_ADD = 1405;
+inline constexpr int IDC_CA_EXTRACT = 1406;
+inline constexpr int IDC_CA_REMOVE = 1407;
+inline constexpr int IDC_CA_REMOVE_ALL = 1408;
+
 // Popup menu 135, submenu "File".
 inline constexpr int ID_FILE_PLAY = 32782;
 inline constexpr int ID_FILE_WRITE_TAGS = 32786;
@@ -122,3 +134,4 @@ inline constexpr int ID_FILE_REFRESH_LIST = 32792;
 inline constexpr int ID_FILE_ENQUEUE = 32793;
 inline constexpr int ID_FILE_SELECT_ALL = 32794;
 inline constexpr int ID_FILE_UNDO = 32795;
+inline constexpr int ID_FILE_COVER_ART = 32800;

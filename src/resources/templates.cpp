@@ -162,6 +162,22 @@ constexpr ControlTemplate kLookupControls[] = {
     {kIdCancel, ControlKind::PushButton, "Cancel", 366, 280, 50, 14, ui::kNoStyle},
 };
 
+constexpr ControlTemplate kCoverArtControls[] = {
+    {IDC_CA_FILE, ControlKind::StaticText, "", 7, 7, 316, 8, ui::kLeftAligned},
+    {IDC_CA_PICTURES, ControlKind::ListView, "", 7, 19, 210, 112, ui::kShowSelAlways | ui::kBorder},
+    {IDC_CA_IMAGE, ControlKind::StaticText, "", 223, 19, 100, 112, ui::kNoStyle, 0,
+     "Picture shown"},
+    {IDC_STATIC, ControlKind::StaticText, "Add &as:", 7, 140, 28, 8, ui::kLeftAligned},
+    {IDC_CA_TYPE, ControlKind::ComboBox, "", 36, 138, 90, 120, ui::kVScroll},
+    {IDC_STATIC, ControlKind::StaticText, "&Description:", 133, 140, 44, 8, ui::kLeftAligned},
+    {IDC_CA_DESCRIPTION, ControlKind::Edit, "", 178, 138, 145, 12, ui::kBorder | ui::kAutoHScroll},
+    {IDC_CA_ADD, ControlKind::PushButton, "&Add...", 7, 158, 50, 14, ui::kNoStyle},
+    {IDC_CA_EXTRACT, ControlKind::PushButton, "E&xtract...", 61, 158, 50, 14, ui::kNoStyle},
+    {IDC_CA_REMOVE, ControlKind::PushButton, "&Remove", 115, 158, 50, 14, ui::kNoStyle},
+    {IDC_CA_REMOVE_ALL, ControlKind::PushButton, "Remove A&ll", 169, 158, 50, 14, ui::kNoStyle},
+    {kIdCancel, ControlKind::PushButton, "Close", 273, 158, 50, 14, ui::kNoStyle},
+};
+
 constexpr MenuItem kFileMenuItems[] = {
     {ID_FILE_PLAY, "Play"},
     {ID_FILE_ENQUEUE, "Enqueue in Winamp"},
@@ -175,6 +191,7 @@ constexpr MenuItem kFileMenuItems[] = {
     {ID_FILE_SELECT_ALL, "Select All Items"},
     {ID_FILE_REFRESH_LIST, "Refresh List"},
     {0, nullptr},
+    {ID_FILE_COVER_ART, "Cover Art..."},
     {ID_FILE_UNDO, "Undo"},
 };
 
@@ -238,6 +255,17 @@ constinit const DialogTemplate kLookupDialog = {
     .fontPoints = kDialogFontPoints,
     .style = ui::kCaption | ui::kSysMenu | ui::kModalFrame,
     .controls = kLookupControls,
+};
+
+constinit const DialogTemplate kCoverArtDialog = {
+    .id = IDD_COVER_ART,
+    .caption = "Cover Art",
+    .cx = 330,
+    .cy = 179,
+    .fontName = kDialogFont,
+    .fontPoints = kDialogFontPoints,
+    .style = ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+    .controls = kCoverArtControls,
 };
 
 constinit const MenuTemplate kFileMenu = {.id = IDR_FILE_MENU, .items = kFileMenuBar};

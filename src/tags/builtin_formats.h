@@ -9,3 +9,6 @@ FileFormat& ApeFileFormat(); // APE, WavPack, Musepack, TrueAudio: tags/ape_file
 FileFormat& Mp4FileFormat(); // MP4 audio (AAC, ALAC) with an item list: tags/mp4_file_format.cpp
 // WAV and AIFF files (an ID3 chunk, RIFF INFO): tags/riff_file_format.cpp
 FileFormat& RiffFileFormat();
+
+FileFormat& FlacFileFormat(); // FLAC with a Vorbis comment: tags/xiph_file_format.cpp
+FileFormat& OggFileFormat();  // Ogg Vorbis, Opus, Speex, FLAC: tags/xiph_file_format.cpp

@@ -8,7 +8,8 @@ namespace {
 
 std::vector<FileFormat*>& Formats() {
     static std::vector<FileFormat*> formats = {
-        &AsfFileFormat(), &Mp3FileFormat(), &Mp4FileFormat(), &ApeFileFormat(), &RiffFileFormat(),
+        &AsfFileFormat(),  &Mp3FileFormat(),  &Mp4FileFormat(), &ApeFileFormat(),
+        &RiffFileFormat(), &FlacFileFormat(), &OggFileFormat(),
     };
     return formats;
 }

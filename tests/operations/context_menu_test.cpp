@@ -98,12 +98,12 @@ TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
                 (std::vector<int>{ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
                                   ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES, ID_FILE_REMOVE_TAGS,
                                   ID_FILE_CLEAN_FILENAMES, 0, ID_FILE_SELECT_ALL,
-                                  ID_FILE_REFRESH_LIST, 0, ID_FILE_UNDO}));
+                                  ID_FILE_REFRESH_LIST, 0, ID_FILE_COVER_ART, ID_FILE_UNDO}));
             EXPECT_EQ(shown.texts,
                       (std::vector<std::string>{"Play", "Enqueue in Winamp", "Open File Directory",
                                                 "", "Write Tags", "Rename Files", "Remove Tags",
                                                 "Clean Filenames", "", "Select All Items",
-                                                "Refresh List", "", "Undo"}));
+                                                "Refresh List", "", "Cover Art...", "Undo"}));
 
             // Dismissed: no command ran, and the fields show the clicked row.
             EXPECT_TRUE(calls.empty());

@@ -296,6 +296,7 @@ TEST(FileMenu, OneSubmenuWithItsItemsAndSeparatorsInOrder) {
         {32794, "Select All Items"},
         {32792, "Refresh List"},
         {0, nullptr},
+        {32800, "Cover Art..."},
         {32795, "Undo"},
     };
     const auto items = m.items[0].submenu;

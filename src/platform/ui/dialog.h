@@ -47,7 +47,8 @@ enum class Event {
     Size,            // ID 0
     HelpInfo,        // ID 0; F1 anywhere in the window
     DropFiles,       // ID 0; local files or folders dropped on the window
-    Accelerator,     // ID 0; Ctrl+Z (key 'Z', ctrl) outside a text box, which keeps its own
+    Accelerator,     // ID 0; Ctrl+Z (key 'Z', ctrl) outside a text box, which keeps its own;
+                     // Ctrl+I (key 'I') anywhere
 };
 
 inline constexpr int kMouseLeft = 0;

@@ -98,15 +98,18 @@ bool DialogImpl::RouteKey(QObject* target, QKeyEvent* e) {
             return false;
         Command(IDCANCEL);
         return true;
+    case Qt::Key_I:
     case Qt::Key_Z: {
-        // Ctrl+Z is the window's accelerator, except in a text box, which keeps its own undo.
+        // Ctrl+Z and Ctrl+I are the window's accelerators; a text box keeps its own Ctrl+Z.
+        const bool textBox =
+            qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target);
         if (mods != Qt::ControlModifier || !Handles(Event::Accelerator) ||
-            qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target))
+            (e->key() == Qt::Key_Z && textBox))
             return false;
         Notification n;
         n.id = 0;
         n.event = Event::Accelerator;
-        n.key = 'Z';
+        n.key = e->key() == Qt::Key_Z ? 'Z' : 'I';
         n.ctrl = true;
         Dispatch(n, false);
         return true;

@@ -1,0 +1,211 @@
+// FLAC and Ogg files through platform/xiph: the window's attribute names mapped onto the
+// Vorbis comment's fields, and the layer's outcomes onto the tag layer's. One format per
+// container (FLAC, Ogg); the content decides which (an .ogg holding FLAC is Ogg).
+#include <optional>
+#include <string_view>
+
+#include "platform/xiph/xiph.h"
+#include "tags/builtin_formats.h"
+#include "tags/format_common.h"
+
+namespace {
+
+// The library's fields are in the columns' order.
+static_assert(static_cast<int>(xiph::Field::Comment) == 4 &&
+              static_cast<int>(xiph::Field::Genre) == 6);
+
+std::optional<xiph::Field> FieldNamed(std::string_view name) {
+    const std::optional<int> column = FieldColumnNamed(name);
+    return column ? std::optional(static_cast<xiph::Field>(*column)) : std::nullopt;
+}
+
+std::string TextOf(std::string_view name, const xiph::Fields& fields, const xiph::Audio& audio) {
+    if (name == kDurationAttribute)
+        return DecimalText(audio.duration100ns);
+    if (name == kBitrateAttribute)
+        return audio.bitrate != 0 ? DecimalText(audio.bitrate) : std::string();
+    const std::optional<xiph::Field> field = FieldNamed(name);
+    return field ? fields[static_cast<std::size_t>(*field)] : std::string();
+}
+
+// The layer's outcome in the tag layer's terms, worded by the layer where it says why.
+TagResult From(const xiph::Outcome& o) {
+    TagResult r =
+        TagFailure(CommonStatusOf(o.result, xiph::Result::NotThisContainer), o.systemError);
+    if (*o.why != '\0')
+        r.text = o.why;
+    return r;
+}
+
+AudioInfo ShownAudio(const xiph::Audio& in) {
+    AudioInfo out;
+    out.fileSize = in.fileSize;
+    out.hasDuration = true;
+    out.duration100ns = in.duration100ns;
+    out.bitrate = in.bitrate;
+    out.frequency = in.sampleRate;
+    out.channels = in.channels;
+    out.bitsPerSample = in.bitsPerSample;
+    out.codec = in.codec;
+    out.mode = in.channels == 1   ? "Mono"
+               : in.channels == 2 ? "Stereo"
+                                  : std::to_string(in.channels) + " channels";
+    return out;
+}
+
+struct XiphCapture : FormatCapture {
+    xiph::TagRegion region;
+};
+
+class XiphFormat final : public FileFormat {
+public:
+    XiphFormat(const char* name, xiph::Container container, bool (*suggests)(std::string_view))
+        : name_(name), container_(container), path_suggests_(suggests) {}
+
+    const char* Name() const override { return name_; }
+
+    bool NameSuggests(std::string_view path) const override { return path_suggests_(path); }
+
+    TagResult ReadText(const std::string& path, const std::string& name,
+                       std::string* text) override {
+        text->clear();
+        xiph::Comment comment;
+        xiph::Audio audio;
+        const bool computed = name == kDurationAttribute || name == kBitrateAttribute;
+        const xiph::Outcome o = xiph::Read(path, container_, computed ? nullptr : &comment,
+                                           computed ? &audio : nullptr);
+        if (!o.ok())
+            return From(o);
+        *text = TextOf(name, xiph::Shown(comment), audio);
+        if (text->empty())
+            return TagFailure(TagStatus::NotFound);
+        return From(o);
+    }
+
+    TagResult ReadTrack(const std::string& path, std::string* text) override {
+        return ReadText(path, kTrackNumberAttribute, text);
+    }
+
+    TagResult ReadRow(const std::string& path, TagRow* row) override {
+        xiph::Comment comment;
+        xiph::Audio audio;
+        const xiph::Outcome o = xiph::Read(path, container_, &comment, &audio);
+        if (!o.ok())
+            return From(o);
+        const xiph::Fields fields = xiph::Shown(comment);
+        for (int i = 0; i < kTagFieldCount; ++i)
+            row->texts[static_cast<std::size_t>(i)] =
+                TextOf(kTagFields[i].attribute, fields, audio);
+        row->audio = ShownAudio(audio);
+        return From(o);
+    }
+
+    TagResult WriteTexts(const std::string& path, const TagTexts& values,
+                         safe_write::FileOps* ops) override {
+        std::vector<std::pair<xiph::Field, std::string>> changes;
+        for (const auto& [name, value] : values) {
+            if (name == kDurationAttribute || name == kBitrateAttribute)
+                return TagFailure(TagStatus::ReadOnly);
+            const std::optional<xiph::Field> field = FieldNamed(name);
+            if (!field)
+                return {TagStatus::Unsupported,
+                        "a Vorbis comment has no such field, so it is not written", 0};
+            changes.emplace_back(*field, value);
+        }
+        return From(xiph::Edit(
+            path, container_,
+            [&](xiph::Comment& comment) {
+                bool changed = false;
+                for (const auto& [field, value] : changes)
+                    changed = xiph::SetField(comment, field, value) || changed;
+                return changed;
+            },
+            ops));
+    }
+
+    // Every item in its order (place "Vorbis", its key and value; a METADATA_BLOCK_PICTURE item
+    // as the Bytes of its picture), then the PICTURE blocks of a FLAC file (place "FLAC", Bytes).
+    TagResult List(const std::string& path, std::vector<ListedAttribute>* attributes) override {
+        attributes->clear();
+        xiph::Comment comment;
+        std::vector<xiph::Picture> pictures;
+        const xiph::Outcome o = xiph::ReadWithPictures(path, container_, &comment, &pictures);
+        if (!o.ok())
+            return From(o);
+        for (const std::string& item : comment.items) {
+            ListedAttribute listed;
+            listed.place = "Vorbis";
+            listed.name = xiph::KeyOf(item);
+            if (xiph::PictureOfItem(item, &listed.bytes)) {
+                listed.type = "BINARY";
+                listed.kind = ListedAttribute::Kind::Bytes;
+            } else {
+                listed.type = "STRING";
+                listed.text = xiph::ValueOf(item);
+            }
+            attributes->push_back(std::move(listed));
+        }
+        for (xiph::Picture& picture : pictures) {
+            ListedAttribute listed;
+            listed.place = "FLAC";
+            listed.name = "PICTURE";
+            listed.type = "BINARY";
+            listed.kind = ListedAttribute::Kind::Bytes;
+            listed.bytes = std::move(picture.bytes);
+            attributes->push_back(std::move(listed));
+        }
+        return From(o);
+    }
+
+    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
+        return DetailsFromRow(*this, path, details);
+    }
+
+    TagResult Capture(const std::string& path,
+                      std::shared_ptr<const FormatCapture>* capture) override {
+        auto captured = std::make_shared<XiphCapture>();
+        const xiph::Outcome o = xiph::CaptureTagRegion(path, container_, &captured->region);
+        if (o.ok())
+            *capture = std::move(captured);
+        return From(o);
+    }
+
+    TagResult Restore(const std::string& path, const FormatCapture& capture,
+                      const FileStamp& expected, safe_write::FileOps* ops) override {
+        return From(xiph::RestoreTagRegion(
+            path, container_, static_cast<const XiphCapture&>(capture).region,
+            [&](const struct stat& st) { return StampOfStatus(st) == expected; }, ops));
+    }
+
+    TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {
+        return From(xiph::Edit(
+            path, container_,
+            [](xiph::Comment& comment) {
+                bool changed = false;
+                for (int i = 0; i < xiph::kFieldCount; ++i)
+                    changed = xiph::RemoveField(comment, static_cast<xiph::Field>(i)) || changed;
+                return changed;
+            },
+            ops));
+    }
+
+private:
+    const char* name_;
+    xiph::Container container_;
+    bool (*path_suggests_)(std::string_view);
+};
+
+} // namespace
+
+FileFormat& FlacFileFormat() {
+    static XiphFormat format("FLAC", xiph::Container::Flac,
+                             [](std::string_view path) { return NameEndsWith(path, {".flac"}); });
+    return format;
+}
+
+FileFormat& OggFileFormat() {
+    static XiphFormat format("Ogg", xiph::Container::Ogg, [](std::string_view path) {
+        return NameEndsWith(path, {".ogg", ".oga", ".opus", ".spx"});
+    });
+    return format;
+}

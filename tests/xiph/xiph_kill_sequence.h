@@ -1,0 +1,51 @@
+// The sequence of writes of the FLAC and Ogg kill-loop test, shared by its writer process and
+// the test that replays it: titles of varying lengths on a file whose comment holds a
+// large item after the title (FLAC: some fit in the padding; Ogg: the header pages change in
+// number and the later pages are renumbered); with restores, each title write is followed by
+// putting the file's first tag region back (as Undo does).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+
+#include "platform/xiph/xiph.h"
+
+namespace killtest {
+
+inline constexpr std::size_t kTitleLengths[] = {9,    9,  3000, 9,    40, 2000, 9,  500,
+                                                4000, 12, 12,   6000, 9,  1500, 20, 9};
+inline constexpr int kTitles = static_cast<int>(std::size(kTitleLengths));
+
+// The title of write i: its own letter, so that two of one length differ.
+inline std::string Title(int i) {
+    return std::string(kTitleLengths[i], static_cast<char>('a' + i));
+}
+
+inline xiph::Container ContainerOf(const std::string& path) {
+    return path.size() > 5 && path.substr(path.size() - 5) == ".flac" ? xiph::Container::Flac
+                                                                      : xiph::Container::Ogg;
+}
+
+inline int Steps(bool restores) {
+    return restores ? 2 * kTitles : kTitles;
+}
+
+// Step i of the sequence; `first` is the file's tag region before step 0 (used with restores).
+inline xiph::Result Step(const std::string& path, int i, bool restores,
+                         const xiph::TagRegion& first) {
+    const xiph::Container container = ContainerOf(path);
+    if (restores && i % 2 == 1)
+        return xiph::RestoreTagRegion(path, container, first,
+                                      [](const struct stat&) { return true; })
+            .result;
+    const std::string title = Title(restores ? i / 2 : i);
+    return xiph::Edit(
+               path, container,
+               [&](xiph::Comment& c) { return xiph::SetField(c, xiph::Field::Title, title); })
+        .result;
+}
+
+} // namespace killtest

@@ -1,0 +1,349 @@
+// The FLAC and Ogg layer on the fixtures of make-xiph-fixtures.sh (ffmpeg's audio, mutagen's
+// comments) and on byte-built comments: the fields over the items, where a write puts its bytes
+// (one block in place, else a new file), the Ogg pages renumbered when the header pages change
+// in number, the refusals, and the tag region put back byte for byte.
+#include "platform/xiph/xiph.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fuzz_write_checks.h"
+#include "platform/xiph/xiph_detail.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using twtest::Bytes;
+using twtest::ScratchDir;
+using xiph::Field;
+
+xiph::Comment Items(std::vector<std::string> items) {
+    return {"vendor", std::move(items)};
+}
+
+std::string ShownOf(const xiph::Comment& c, Field f) {
+    return xiph::Shown(c)[static_cast<std::size_t>(f)];
+}
+
+TEST(XiphComment, ShowsKeysCaseInsensitivelyWithSeveralValuesJoined) {
+    const xiph::Comment c = Items({"title=a", "ARTIST=x", "Artist=y", "DESCRIPTION=d",
+                                   "TRACKNUMBER=3", "TOTALTRACKS=12", "GENRE=Rock", "DATE=2001"});
+    EXPECT_EQ(ShownOf(c, Field::Title), "a");
+    EXPECT_EQ(ShownOf(c, Field::Artist), "x; y");
+    EXPECT_EQ(ShownOf(c, Field::Comment), "d"); // no COMMENT: DESCRIPTION
+    EXPECT_EQ(ShownOf(c, Field::Track), "3/12");
+    EXPECT_EQ(ShownOf(c, Field::Year), "2001");
+    EXPECT_EQ(ShownOf(c, Field::Genre), "Rock");
+    EXPECT_EQ(ShownOf(Items({"COMMENT=c", "DESCRIPTION=d"}), Field::Comment), "c");
+    EXPECT_EQ(ShownOf(Items({"TRACKNUMBER=3/9", "TRACKTOTAL=12"}), Field::Track), "3/9");
+    EXPECT_EQ(ShownOf(Items({"TRACKTOTAL=12"}), Field::Track), "");
+    EXPECT_EQ(ShownOf(Items({"TRACKNUMBER=3", "TRACKTOTAL=12", "TOTALTRACKS=10"}), Field::Track),
+              "3/12");
+}
+
+struct SetCase {
+    std::vector<std::string> before;
+    Field field;
+    std::string value;
+    std::vector<std::string> after;
+};
+
+TEST(XiphComment, SetFieldReplacesTheKeysItemsInPlaceAndKeepsTheTotalWhereTheFileDoes) {
+    const SetCase cases[] = {
+        // The first item takes the value in its place (its key's case kept); the others go.
+        {{"a=1", "Artist=x", "b=2", "ARTIST=y"}, Field::Artist, "z", {"a=1", "Artist=z", "b=2"}},
+        {{"a=1"}, Field::Title, "t", {"a=1", "TITLE=t"}},
+        {{"a=1", "TITLE=t", "title=u"}, Field::Title, "", {"a=1"}},
+        {{"DESCRIPTION=d"}, Field::Comment, "e", {"DESCRIPTION=e"}},
+        {{"x=1"}, Field::Comment, "e", {"x=1", "COMMENT=e"}},
+        {{"COMMENT=c", "DESCRIPTION=d"}, Field::Comment, "e", {"COMMENT=e", "DESCRIPTION=d"}},
+        {{"COMMENT=c", "x=1", "DESCRIPTION=d"}, Field::Comment, "", {"x=1"}},
+        {{"TRACKNUMBER=1"}, Field::Track, "7/12", {"TRACKNUMBER=7", "TRACKTOTAL=12"}},
+        {{"TRACKNUMBER=1", "TOTALTRACKS=5"},
+         Field::Track,
+         "7/12",
+         {"TRACKNUMBER=7", "TOTALTRACKS=12"}},
+        {{"TRACKNUMBER=1", "TRACKTOTAL=5", "TOTALTRACKS=5"},
+         Field::Track,
+         "7/12",
+         {"TRACKNUMBER=7", "TRACKTOTAL=12"}},
+        {{"TRACKNUMBER=1/5"}, Field::Track, "7/12", {"TRACKNUMBER=7/12"}},
+        {{"TRACKNUMBER=1", "TRACKTOTAL=5"}, Field::Track, "7", {"TRACKNUMBER=7"}},
+        {{"TRACKNUMBER=1", "TRACKTOTAL=5", "x=y"}, Field::Track, "", {"x=y"}},
+        // No splitting on "; ": one item holds the text.
+        {{"ARTIST=x"}, Field::Artist, "p; q", {"ARTIST=p; q"}},
+    };
+    for (const SetCase& c : cases) {
+        xiph::Comment comment = Items(c.before);
+        EXPECT_TRUE(xiph::SetField(comment, c.field, c.value)) << c.value;
+        EXPECT_EQ(comment.items, c.after) << c.value;
+        EXPECT_EQ(ShownOf(comment, c.field), c.value);
+    }
+    // The text it shows already changes nothing, though stored otherwise.
+    xiph::Comment same = Items({"ARTIST=x", "artist=y", "TRACKNUMBER=3", "TRACKTOTAL=12"});
+    EXPECT_FALSE(xiph::SetField(same, Field::Artist, "x; y"));
+    EXPECT_FALSE(xiph::SetField(same, Field::Track, "3/12"));
+    EXPECT_EQ(same.items.size(), 4u);
+}
+
+TEST(XiphComment, RemoveFieldTakesEveryKeyOfTheField) {
+    xiph::Comment c = Items({"COMMENT=c", "DESCRIPTION=d", "TRACKNUMBER=1", "TOTALTRACKS=2",
+                             "TRACKTOTAL=2", "OTHER=o"});
+    EXPECT_TRUE(xiph::RemoveField(c, Field::Comment));
+    EXPECT_TRUE(xiph::RemoveField(c, Field::Track));
+    EXPECT_FALSE(xiph::RemoveField(c, Field::Title));
+    EXPECT_EQ(c.items, std::vector<std::string>{"OTHER=o"});
+}
+
+TEST(XiphComment, APictureItemGivesItsBytesFromBase64) {
+    const std::pair<const char*, const char*> good[] = {
+        {"METADATA_BLOCK_PICTURE=TWFu", "Man"},
+        {"metadata_block_picture=TWE=", "Ma"},
+        {"METADATA_BLOCK_PICTURE=TQ==", "M"},
+        {"METADATA_BLOCK_PICTURE=", ""},
+    };
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [item, decoded] : good) {
+        ASSERT_TRUE(xiph::PictureOfItem(item, &bytes)) << item;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), decoded) << item;
+    }
+    for (const char* bad : {"METADATA_BLOCK_PICTURE=TWF", "METADATA_BLOCK_PICTURE=T=Fu",
+                            "METADATA_BLOCK_PICTURE=TW!u", "COVERART=TWFu", "TITLE=TWFu"})
+        EXPECT_FALSE(xiph::PictureOfItem(bad, &bytes)) << bad;
+}
+
+TEST(XiphComment, BytesThatDoNotWalkAreRefused) {
+    std::vector<std::uint8_t> good;
+    xiph::detail::AppendComment(Items({"A=1", "B=2"}), &good);
+    xiph::Comment parsed;
+    std::size_t used = 0;
+    ASSERT_TRUE(xiph::detail::ParseComment(good.data(), good.size(), &parsed, &used));
+    EXPECT_EQ(used, good.size());
+    EXPECT_EQ(parsed.items, (std::vector<std::string>{"A=1", "B=2"}));
+    // Cut anywhere, or an item without '=', or a count past the end.
+    for (std::size_t cut = 0; cut < good.size(); ++cut)
+        EXPECT_FALSE(xiph::detail::ParseComment(good.data(), cut, &parsed, &used)) << cut;
+    std::vector<std::uint8_t> noEquals;
+    xiph::detail::AppendComment(Items({"A1"}), &noEquals);
+    EXPECT_FALSE(xiph::detail::ParseComment(noEquals.data(), noEquals.size(), &parsed, &used));
+}
+
+// The pages' CRC: CRC-32/POSIX without its final inversion (check value 0x765E7680 inverted),
+// the same in one piece as in pieces of any length.
+TEST(XiphOgg, TheChecksumIsThePagesCrc) {
+    const std::string check = "123456789";
+    const auto* digits = reinterpret_cast<const std::uint8_t*>(check.data());
+    EXPECT_EQ(xiph::detail::OggCrc(digits, check.size()), 0x765E7680u ^ 0xFFFFFFFFu);
+    std::vector<std::uint8_t> data(100);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const std::uint32_t whole = xiph::detail::OggCrc(data.data(), data.size());
+    for (std::size_t cut = 0; cut <= data.size(); ++cut)
+        EXPECT_EQ(xiph::detail::OggCrc(data.data() + cut, data.size() - cut,
+                                       xiph::detail::OggCrc(data.data(), cut)),
+                  whole)
+            << cut;
+}
+
+// Counts the writes and renames a write makes.
+using CountingOps = fuzz_checks::ScratchOps;
+
+xiph::Container ContainerOf(const std::string& name) {
+    return name.size() > 5 && name.substr(name.size() - 5) == ".flac" ? xiph::Container::Flac
+                                                                      : xiph::Container::Ogg;
+}
+
+xiph::Outcome SetTitle(const std::string& path, const std::string& title,
+                       safe_write::FileOps* ops = nullptr) {
+    return xiph::Edit(
+        path, ContainerOf(path),
+        [&](xiph::Comment& c) { return xiph::SetField(c, Field::Title, title); }, ops);
+}
+
+std::string TitleOf(const std::string& path) {
+    xiph::Comment c;
+    EXPECT_TRUE(xiph::Read(path, ContainerOf(path), &c, nullptr).ok()) << path;
+    return ShownOf(c, Field::Title);
+}
+
+// The Ogg pages of a file walked by the test itself: each page's checksum right, and the
+// stream's sequence numbers counting up from 0 without a gap.
+void ExpectPagesWalk(const Bytes& file) {
+    std::size_t at = 0;
+    std::uint32_t expected = 0;
+    while (at < file.size()) {
+        ASSERT_GE(file.size() - at, 27u);
+        ASSERT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
+                              file.begin() + static_cast<std::ptrdiff_t>(at + 4)),
+                  "OggS");
+        std::size_t size = 27 + file[at + 26];
+        for (std::size_t i = 0; i < file[at + 26]; ++i)
+            size += file[at + 27 + i];
+        ASSERT_LE(at + size, file.size());
+        Bytes page(file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + size));
+        const std::uint32_t stored = static_cast<std::uint32_t>(twtest::Le(page, 22, 4));
+        twtest::SetLe(page, 22, 4, 0);
+        EXPECT_EQ(xiph::detail::OggCrc(page.data(), page.size()), stored) << "page at " << at;
+        EXPECT_EQ(twtest::Le(page, 18, 4), expected++) << "page at " << at;
+        at += size;
+    }
+}
+
+TEST(XiphWrite, AChangeOfTheSameSizeIsOneWriteInOneBlockAndAGrowingOneANewFile) {
+    for (const char* name : {"tagged.flac", "no-padding.flac", "tagged.ogg", "tagged.opus",
+                             "tagged.spx", "tagged.oga", "id3-front.flac"}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        const std::string path = dir.Copy(std::string("xiph/") + name, name);
+        CountingOps same;
+        ASSERT_TRUE(SetTitle(path, "B Title", &same).ok()); // "A Title" before
+        EXPECT_EQ(same.renames, 0);
+        EXPECT_EQ(same.writes, 1);
+        EXPECT_EQ(same.first / 4096, (same.last - 1) / 4096);
+        EXPECT_EQ(TitleOf(path), "B Title");
+
+        const Bytes before = twtest::ReadBytes(path);
+        CountingOps grow;
+        ASSERT_TRUE(SetTitle(path, std::string(5000, 't'), &grow).ok());
+        EXPECT_EQ(grow.renames, 1);
+        EXPECT_EQ(TitleOf(path), std::string(5000, 't'));
+        const Bytes after = twtest::ReadBytes(path);
+        // The audio at the end is kept byte for byte (Ogg: but for the pages' numbers).
+        const std::size_t tail = 1000;
+        if (ContainerOf(path) == xiph::Container::Flac) {
+            EXPECT_TRUE(std::equal(before.end() - tail, before.end(), after.end() - tail));
+        } else {
+            ExpectPagesWalk(after);
+        }
+
+        // Nothing to change: no byte written.
+        CountingOps none;
+        ASSERT_TRUE(SetTitle(path, std::string(5000, 't'), &none).ok());
+        EXPECT_EQ(none.writes + none.renames, 0);
+    }
+}
+
+// A FLAC comment that had to grow gets padding: the next growth by a little fits in place.
+TEST(XiphWrite, AFlacCommentThatGrewHasRoomForTheNextGrowth) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("xiph/no-padding.flac", "f.flac");
+    CountingOps grow, again;
+    ASSERT_TRUE(SetTitle(path, "A Title, longer", &grow).ok());
+    EXPECT_EQ(grow.renames, 1);
+    EXPECT_GE(twtest::ReadBytes(path).size(),
+              twtest::ReadBytes(twtest::Fixture("xiph/no-padding.flac")).size() + 8 +
+                  xiph::kGrowthPadding);
+    ASSERT_TRUE(SetTitle(path, "A Title, longer still", &again).ok());
+    EXPECT_EQ(again.renames, 0);
+    EXPECT_EQ(again.writes, 1);
+    EXPECT_EQ(TitleOf(path), "A Title, longer still");
+}
+
+TEST(XiphWrite, OggHeaderPagesThatChangeInNumberRenumberTheLaterPages) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("xiph/large-comment.ogg", "large.ogg");
+    const Bytes original = twtest::ReadBytes(path);
+    ExpectPagesWalk(original);
+    // Without the long lyrics the comment fits in fewer pages; with more it takes more.
+    for (const std::string& lyrics : {std::string(), std::string(200000, 'l')}) {
+        ASSERT_TRUE(xiph::Edit(path, xiph::Container::Ogg, [&](xiph::Comment& c) {
+                        for (std::string& item : c.items)
+                            if (xiph::KeyOf(item) == "LYRICS")
+                                item = "LYRICS=" + lyrics;
+                        return true;
+                    }).ok());
+        ExpectPagesWalk(twtest::ReadBytes(path));
+        xiph::Audio audio;
+        xiph::Comment c;
+        ASSERT_TRUE(xiph::Read(path, xiph::Container::Ogg, &c, &audio).ok());
+        EXPECT_EQ(audio.duration100ns, 5000000u);
+        EXPECT_EQ(ShownOf(c, Field::Title), "A Title");
+    }
+}
+
+TEST(XiphWrite, DamagedFilesAreRefusedAndLeftAsTheyWere) {
+    struct Case {
+        const char* file;
+        xiph::Result result;
+    };
+    const Case cases[] = {
+        {"bad-comment.flac", xiph::Result::Malformed},
+        {"bad-crc.ogg", xiph::Result::Malformed},
+        {"truncated.flac", xiph::Result::Malformed},
+        {"truncated.ogg", xiph::Result::Malformed},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string path = dir.Copy(std::string("xiph/") + c.file, c.file);
+        const Bytes before = twtest::ReadBytes(path);
+        const xiph::Outcome o = SetTitle(path, "new");
+        EXPECT_EQ(o.result, c.result) << c.file;
+        EXPECT_STRNE(o.why, "") << c.file;
+        xiph::Comment comment;
+        EXPECT_EQ(xiph::Read(path, ContainerOf(path), &comment, nullptr).result, c.result);
+        EXPECT_TRUE(twtest::ReadBytes(path) == before) << c.file;
+    }
+    // The other container's files, and neither, are not this container's: nothing changed.
+    ScratchDir dir;
+    const std::string flac = dir.Copy("xiph/tagged.flac", "f.flac");
+    const std::string ogg = dir.Copy("xiph/tagged.ogg", "o.ogg");
+    const std::string mp3 = dir.Copy("untagged.mp3", "u.mp3");
+    EXPECT_EQ(xiph::Edit(flac, xiph::Container::Ogg, [](xiph::Comment&) { return true; }).result,
+              xiph::Result::NotThisContainer);
+    EXPECT_EQ(xiph::Edit(ogg, xiph::Container::Flac, [](xiph::Comment&) { return true; }).result,
+              xiph::Result::NotThisContainer);
+    for (const auto container : {xiph::Container::Flac, xiph::Container::Ogg})
+        EXPECT_EQ(xiph::Read(mp3, container, nullptr, nullptr).result,
+                  xiph::Result::NotThisContainer);
+}
+
+// A page of another stream among the header pages (a multiplexed file) is read past but not
+// written: refused, the file unchanged.
+TEST(XiphWrite, AnotherStreamsPageAmongTheHeadersIsReadButNotWritten) {
+    ScratchDir dir;
+    Bytes file = twtest::ReadBytes(twtest::Fixture("xiph/tagged.ogg"));
+    const std::size_t firstEnd = 27 + file[26] + std::size_t{file[27]}; // one segment: the id
+    ASSERT_EQ(file[26], 1);
+    Bytes other(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(firstEnd));
+    twtest::SetLe(other, 14, 4, twtest::Le(other, 14, 4) + 1);
+    twtest::SetLe(other, 22, 4, 0);
+    twtest::SetLe(other, 22, 4, xiph::detail::OggCrc(other.data(), other.size()));
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(firstEnd), other.begin(), other.end());
+    const std::string path = dir.PathOf("muxed.ogg");
+    twtest::WriteBytes(path, file);
+    EXPECT_EQ(TitleOf(path), "A Title");
+    const xiph::Outcome o = SetTitle(path, "B Title");
+    EXPECT_EQ(o.result, xiph::Result::Unsupported);
+    EXPECT_NE(std::string(o.why).find("another stream"), std::string::npos) << o.why;
+    EXPECT_TRUE(twtest::ReadBytes(path) == file);
+}
+
+TEST(XiphRegion, PutBackGivesTheOldBytesExactly) {
+    for (const char* name : {"tagged.flac", "untagged.flac", "tagged.ogg", "tagged.opus",
+                             "tagged.oga", "large-comment.ogg"}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        const std::string path = dir.Copy(std::string("xiph/") + name, name);
+        const Bytes original = twtest::ReadBytes(path);
+        xiph::TagRegion region;
+        ASSERT_TRUE(xiph::CaptureTagRegion(path, ContainerOf(path), &region).ok());
+        const auto any = [](const struct stat&) { return true; };
+        for (const std::string& title : {std::string("B Title"), std::string(9000, 'g')}) {
+            ASSERT_TRUE(SetTitle(path, title).ok());
+            ASSERT_TRUE(xiph::RestoreTagRegion(path, ContainerOf(path), region, any).ok());
+            EXPECT_TRUE(twtest::ReadBytes(path) == original) << title.size();
+        }
+        // Refused when the status is not the one expected.
+        ASSERT_TRUE(SetTitle(path, "C Title").ok());
+        EXPECT_EQ(xiph::RestoreTagRegion(path, ContainerOf(path), region,
+                                         [](const struct stat&) { return false; })
+                      .result,
+                  xiph::Result::FileChanged);
+    }
+}
+
+} // namespace
