@@ -29,6 +29,9 @@ import mutagen
 from mutagen.asf import ASF
 from mutagen.mp4 import MP4
 from mutagen.apev2 import APEv2
+from mutagen._vorbis import VComment
+from mutagen.flac import Picture
+import base64
 path = sys.argv[1]
 ape = path.endswith(('.wv', '.tta'))
 f = None if ape else mutagen.File(path)
@@ -62,6 +65,13 @@ elif ape:
     tail = open(path, 'rb').read()[-128:]
     if tail[:3] == b'TAG':
         out.append(('id3v1', hashlib.md5(tail).hexdigest()))
+elif isinstance(f.tags, VComment):
+    for i, (k, v) in enumerate(f.tags):
+        if k.lower() == 'metadata_block_picture':
+            p = Picture(base64.b64decode(v))
+            pics.append((p.type, p.mime, p.desc, p.data))
+        else:
+            out.append(('%s#%d' % (k, i), repr(v)))
 elif isinstance(f, MP4):
     for k, vals in f.tags.items():
         if k == 'covr':
