@@ -509,18 +509,27 @@ TEST(PictureTool, ListExtractAddRemove) {
     EXPECT_EQ(Tool(dir, {"list", path}).out, "");
 }
 
-// The listing of a typeless MP4 and of an APE tag (in its order: mutagen put the back cover
-// first), extract, add and remove through the tool.
-TEST(PictureTool, Mp4AndApeFiles) {
+// The listing of a typeless MP4, of an APE tag (in its order: mutagen put the back cover
+// first), of a WAV file's ID3 chunk and of an Ogg comment; extract, add and remove through the
+// tool.
+TEST(PictureTool, FilesOfTheOtherFormats) {
+    const char* const kTwo = "0\t3\timage/jpeg\t310\tFront\n1\t4\timage/png\t83\tBack\n";
+    const char* const kTwoAdded =
+        "0\t3\timage/jpeg\t310\tFront\n1\t4\timage/png\t83\tBack\n2\t4\timage/jpeg\t310\tDisc\n";
     const struct {
         const char* file;
         const char* listed;
-        const char* added; // after "add --type 4 --description Disc FILE front.jpg"
+        const char* second; // the image of picture 1
+        const char* added;  // after "add --type 4 --description Disc FILE front.jpg"
     } kCases[] = {
-        {"two.m4a", "0\t3\timage/jpeg\t310\t\n1\t3\timage/png\t83\t\n",
+        {"two.m4a", "0\t3\timage/jpeg\t310\t\n1\t3\timage/png\t83\t\n", "back.png",
          "0\t3\timage/jpeg\t310\t\n1\t3\timage/png\t83\t\n2\t3\timage/jpeg\t310\t\n"},
-        {"two.wv", "0\t4\timage/png\t83\tBack.png\n1\t3\timage/jpeg\t310\tFront.jpg\n",
+        {"two.wv", "0\t4\timage/png\t83\tBack.png\n1\t3\timage/jpeg\t310\tFront.jpg\n", "front.jpg",
          "0\t4\timage/jpeg\t310\tDisc\n1\t3\timage/jpeg\t310\tFront.jpg\n"},
+        // mutagen writes the ID3 frames sorted: the back cover first.
+        {"two.wav", "0\t4\timage/png\t83\tBack\n1\t3\timage/jpeg\t310\tFront\n", "front.jpg",
+         "0\t4\timage/png\t83\tBack\n1\t3\timage/jpeg\t310\tFront\n2\t4\timage/jpeg\t310\tDisc\n"},
+        {"two.opus", kTwo, "back.png", kTwoAdded},
     };
     for (const auto& c : kCases) {
         ScratchDir dir;
@@ -531,14 +540,14 @@ TEST(PictureTool, Mp4AndApeFiles) {
         const std::string out = dir.PathOf("cover.png");
         o = Tool(dir, {"extract", path, "1", out});
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(twtest::ReadBytes(out), Image(Typeless(c.file) ? "back.png" : "front.jpg"));
+        EXPECT_EQ(twtest::ReadBytes(out), Image(c.second)) << c.file;
         const std::string image = twtest::Fixture("pictures/front.jpg");
         o = Tool(dir, {"add", "--type", "4", "--description", "Disc", path, image});
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(Tool(dir, {"list", path}).out, c.added);
         o = Tool(dir, {"remove", path, "all"});
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(Tool(dir, {"list", path}).out, "");
+        EXPECT_EQ(Tool(dir, {"list", path}).out, "") << c.file;
     }
 }
 
