@@ -102,6 +102,8 @@ void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
         OnUndo();
     else if (n.key == 'I' && n.ctrl)
         OnCoverArt();
+    else if (n.key == 'L' && n.ctrl)
+        OnLookUpOnline();
 }
 
 void CTagEditorDlg::OnCoverArt() {

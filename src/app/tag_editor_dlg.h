@@ -238,6 +238,8 @@ private:
     void OnUndo();
     // The Cover Art dialog on the current row's file, then the picture command it chose.
     void OnCoverArt();
+    // "Look Up Online..." and Ctrl+L in the list (app/lookup.cpp).
+    void OnLookUpOnline();
     // The naming rule as the window holds it.
     NamingRule Rule() const;
     // The files the last command changed, as they were: one command deep, in memory only.

@@ -53,6 +53,8 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
         On<&CTagEditorDlg::OnEnqueueInWinamp>(ID_FILE_ENQUEUE, Event::Command), // menu "Enqueue"
         On<&CTagEditorDlg::OnOpenFileDirectory>(ID_FILE_OPEN_DIRECTORY, Event::Command), // menu
 
+        On<&CTagEditorDlg::OnLookUpOnline>(ID_FILE_LOOKUP, Event::Command), // menu; Ctrl+L
+
         // Undo (operations/)
         On<&CTagEditorDlg::OnUndo>(ID_FILE_UNDO, Event::Command), // menu "Undo"
         On<&CTagEditorDlg::OnAccelerator>(0, Event::Accelerator), // Ctrl+Z

@@ -35,8 +35,12 @@ bool ForEachSelectedRowInCommand(const CommandHost& host, CommandTally& tally,
 void WriteToSelection(const CommandHost& host, const FileJob& job, FailureList& failures,
                       CommandTally& tally) {
     std::vector<int> rows;
-    if (!SelectedRowsOrSay(host, &rows))
-        return;
+    if (SelectedRowsOrSay(host, &rows))
+        WriteToRows(host, rows, job, failures, tally);
+}
+
+void WriteToRows(const CommandHost& host, const std::vector<int>& rows, const FileJob& job,
+                 FailureList& failures, CommandTally& tally) {
     std::vector<std::string> paths;
     paths.reserve(rows.size());
     for (int row : rows)
@@ -52,7 +56,7 @@ void WriteToSelection(const CommandHost& host, const FileJob& job, FailureList& 
             ChangeTagsUndoably(undo, paths[i], i, [&] { job(paths[i], &results[i]); });
         });
     }
-    // The rows change in ascending order, and the failures are named in that order.
+    // The rows change in the order given, and the failures are named in that order.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!ran[i]) {
             ++tally.notAttempted;

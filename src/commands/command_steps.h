@@ -52,6 +52,10 @@ using FileJob = std::function<void(const std::string& path, FileJobResult* resul
 // not reach count in tally. With no row selected it says so and does nothing else.
 void WriteToSelection(const CommandHost& host, const FileJob& job, FailureList& failures,
                       CommandTally& tally);
+// The same over the given rows (any rows, in the order given, named in that order) instead of
+// the selection.
+void WriteToRows(const CommandHost& host, const std::vector<int>& rows, const FileJob& job,
+                 FailureList& failures, CommandTally& tally);
 
 // Runs change on one file and keeps its undo entry (the tags before); may run on a worker
 // thread. order is the file's place in the command, which Undo's message follows; capture takes

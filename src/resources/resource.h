@@ -135,3 +135,4 @@ inline constexpr int ID_FILE_ENQUEUE = 32793;
 inline constexpr int ID_FILE_SELECT_ALL = 32794;
 inline constexpr int ID_FILE_UNDO = 32795;
 inline constexpr int ID_FILE_COVER_ART = 32800;
+inline constexpr int ID_FILE_LOOKUP = 32810;

@@ -192,6 +192,7 @@ constexpr MenuItem kFileMenuItems[] = {
     {ID_FILE_REFRESH_LIST, "Refresh List"},
     {0, nullptr},
     {ID_FILE_COVER_ART, "Cover Art..."},
+    {ID_FILE_LOOKUP, "Look Up Online..."},
     {ID_FILE_UNDO, "Undo"},
 };
 

@@ -1,7 +1,8 @@
 // Write Tags over several files whose values differ, driven as a user drives it: X input from
 // xdotool on a display of its own with openbox (run-under-openbox.sh) clicks the rows with Ctrl,
 // types into the Album field, presses Write Tags and answers the real question box with a key
-// or a click. The files are checked afterwards.
+// or a click. The files are checked afterwards. Look Up Online is driven the same way: Ctrl+L on
+// the selected rows, its dialog against a server of the test's own on 127.0.0.1, Write, Ctrl+Z.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,12 +17,15 @@
 #include "app/tag_editor_dlg.h"
 #include "app/window_tag_fields.h"
 #include "commands/list_columns.h"
+#include "lookup/lookup_test_env.h"
+#include "lookup/test_server.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/files.h"
 #include "support/gui_helpers.h"
 #include "support/scratch_dir.h"
 #include "support/x_input.h"
+#include "tags/file_details.h"
 #include "tags/media_tag_access.h"
 
 namespace {
@@ -203,6 +207,94 @@ TEST_F(WriteTagsXInputTest, AClickOnAFieldsBoxGreysOutThatFieldAlone) {
             EXPECT_EQ((dlg.*field.check).GetCheck(), ui::Button::kChecked);
         });
     });
+}
+
+// Every attribute of the file as the tag layer lists it: place, stream, language, name, type,
+// text and stored bytes, one line each.
+std::string AttributeDump(const std::string& path) {
+    std::vector<ListedAttribute> attributes;
+    EXPECT_TRUE(ListAttributes(path, &attributes).Ok()) << path;
+    std::string dump;
+    for (const ListedAttribute& a : attributes) {
+        dump += a.place + "|" + std::to_string(a.stream) + "|" +
+                (a.language ? std::to_string(*a.language) : "-") + "|" + a.name + "|" + a.type +
+                "|" + a.text + "|" + std::string(a.bytes.begin(), a.bytes.end()) + "\n";
+    }
+    return dump;
+}
+
+// Ctrl+L on two selected rows opens the lookup with their tags; Return searches the test server,
+// a click chooses the release, a click on Write writes the matched titles and track numbers to
+// both files and their rows; Ctrl+Z then puts every attribute of both files back as it was.
+TEST_F(WriteTagsXInputTest, CtrlLLooksTheRowsUpWriteChangesThemAndCtrlZPutsThemBack) {
+    paths = {tree.Copy("mutagen-tagged.wma", "01.wma"), tree.Copy("untagged.mp3", "02.mp3")};
+    CMediaTagAccess tags;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        tags.SetArtist(paths[i], "Aurora Lane");
+        tags.SetAlbum(paths[i], "Morning Light");
+        tags.SetTitle(paths[i], "Old Title " + std::to_string(i + 1));
+        tags.SetTrack(paths[i], std::to_string(i + 1));
+    }
+    Strings before;
+    for (const std::string& path : paths)
+        before.push_back(AttributeDump(path));
+    twtest::TestServer server([](const twtest::ServedRequest& request, int) {
+        return twtest::AnswerFile(request.target.find("/release/") != std::string::npos
+                                      ? "release-one-disc.json"
+                                      : "search.json");
+    });
+    const twtest::LookupServerScope scope(server.Url());
+
+    Run([&](CTagEditorDlg& dlg) {
+        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 2);
+        SelectRows(dlg, {0, 1});
+        twtest::LookupDriver driver([](const ui::Window& lookup) {
+            const auto widget = [&](int id) { return ui::ToQt(lookup.GetDlgItem(id)); };
+            QWidget* artist = widget(IDC_LU_ARTIST);
+            ASSERT_TRUE(ClickMiddle(artist));
+            ASSERT_TRUE(twtest::WaitFor([&] { return artist->hasFocus(); }, 10000));
+            EXPECT_EQ(lookup.GetDlgItem(IDC_LU_ARTIST).GetWindowText(), "Aurora Lane");
+            ASSERT_TRUE(PressKey("Return"));
+            const ui::ListView candidates(lookup.GetDlgItem(IDC_LU_CANDIDATES).Handle());
+            ASSERT_TRUE(twtest::WaitFor([&] { return candidates.GetItemCount() == 3; }, 10000));
+            // The first row sits just below the list's header.
+            QWidget* list = widget(IDC_LU_CANDIDATES);
+            const ui::ListView preview(lookup.GetDlgItem(IDC_LU_PREVIEW).Handle());
+            for (int y = 10; y < list->height() && preview.GetItemCount() == 0; y += 4) {
+                ASSERT_TRUE(ClickAt(list, QPoint(40, y)));
+                twtest::WaitFor([&] { return preview.GetItemCount() == 2; }, 300);
+            }
+            ASSERT_TRUE(twtest::WaitFor([&] { return preview.GetItemCount() == 2; }, 10000));
+            QWidget* write = widget(ui::IDOK);
+            ASSERT_TRUE(twtest::WaitFor([&] { return write->isEnabled(); }));
+            ASSERT_TRUE(ClickMiddle(write));
+        });
+        ASSERT_TRUE(PressKey("ctrl+l"));
+        ASSERT_TRUE(twtest::WaitFor([&] { return driver.done; }, 30000));
+        ASSERT_TRUE(
+            twtest::WaitFor([&] { return QApplication::activeModalWidget() == ui::ToQt(dlg); }));
+        ASSERT_TRUE(twtest::DeliverPostedEvents());
+
+        const Strings titles = {"First Light", "Harbour Song"};
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const int row = static_cast<int>(i);
+            const std::string n = std::to_string(i + 1);
+            EXPECT_EQ(Tags(paths[i])[0], titles[i]) << paths[i];
+            EXPECT_EQ(Tags(paths[i])[5], n + "/4") << paths[i];
+            EXPECT_EQ(Tags(paths[i])[1], "Aurora Lane") << paths[i];
+            EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColTitle), titles[i]);
+            EXPECT_EQ(dlg.m_listFiles.GetItemText(row, kColTrack), n + "/4");
+        }
+
+        ASSERT_TRUE(PressKey("ctrl+z"));
+        ASSERT_TRUE(twtest::WaitFor(
+            [&] { return dlg.m_listFiles.GetItemText(1, kColTitle) == "Old Title 2"; }, 10000));
+        EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColTitle), "Old Title 1");
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(AttributeDump(paths[i]), before[i]) << paths[i];
+        EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
+    });
+    EXPECT_EQ(server.Requests().size(), 2u);
 }
 
 } // namespace

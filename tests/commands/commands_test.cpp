@@ -15,9 +15,11 @@
 #include "naming/tag_from_names.h"
 #include "operations/clean_names.h"
 #include "operations/field_case.h"
+#include "operations/lookup_write.h"
 #include "operations/remove_tags.h"
 #include "operations/undo.h"
 #include "operations/write_tags.h"
+#include "support/files.h"
 #include "support/scratch_dir.h"
 #include "tags/row_reader.h"
 
@@ -128,6 +130,88 @@ TEST(WriteTagsCommand, NamesTheFilesItCouldNotWriteInOneMessage) {
         << fake.messages[0];
     EXPECT_NE(fake.messages[0].find(bad), std::string::npos);
     EXPECT_EQ(TagOf(good, "Title"), "T");
+}
+
+// The editable tags of a file, in field order, as the tag layer reads them.
+Strings EditableTags(const std::string& file) {
+    Strings tags;
+    for (int field = 0; field < kEditableTagFields; ++field)
+        tags.push_back(TagOf(file, kTagFields[field].field));
+    return tags;
+}
+
+TEST(LookupWriteCommand, WritesEachFilesOwnFieldsNamesTheFailuresAndOneUndoPutsAllBack) {
+    ScratchDir dir;
+    const std::string wma = dir.Sample("a.wma", twtest::kSampleMorningLight);
+    const std::string mp3 = dir.Copy("v23.mp3", "b.mp3");
+    const std::string bad = dir.Write("bad.wma", "not a media file");
+    const std::string untouched = dir.Sample("d.wma", twtest::kSampleSeventh);
+    const Strings paths = {wma, mp3, bad, untouched};
+    std::vector<Strings> before;
+    for (const std::string& path : paths)
+        before.push_back(EditableTags(path));
+    const twtest::Bytes untouchedBytes = twtest::ReadBytes(untouched);
+    const std::string notListed = dir.Path() + "/not-listed.wma";
+    FakeHost fake;
+    AddRows(fake, paths);
+    fake.current = 1;
+
+    // Nothing accepted: nothing begins, and the last undo record stays as it was.
+    LookupWriteCommand({}, kWriteOrder).Run(fake.Host());
+    EXPECT_EQ(fake.commands, 0);
+    EXPECT_FALSE(fake.undo.CanUndo());
+
+    // Each file its own texts; the Genre in a field order where it comes before the Track.
+    const std::vector<LookupFileWrite> writes = {
+        {wma, {{FieldOf("Track"), "1/4"}, {FieldOf("Title"), "Lookup Title"}}},
+        {mp3,
+         {{FieldOf("Artist"), "Lookup Artist"},
+          {FieldOf("Year"), "2001"},
+          {FieldOf("Genre"), "Folk"}}},
+        {bad, {{FieldOf("Title"), "Never"}}},
+        {notListed, {{FieldOf("Title"), "Never"}}},
+    };
+    LookupWriteCommand(writes, kWriteOrder).Run(fake.Host());
+
+    Strings wmaAfter = before[0];
+    wmaAfter[FieldOf("Title")] = "Lookup Title";
+    wmaAfter[FieldOf("Track")] = "1/4";
+    Strings mp3After = before[1];
+    mp3After[FieldOf("Artist")] = "Lookup Artist";
+    mp3After[FieldOf("Year")] = "2001";
+    mp3After[FieldOf("Genre")] = "Folk";
+    EXPECT_EQ(EditableTags(wma), wmaAfter);
+    EXPECT_EQ(EditableTags(mp3), mp3After);
+    EXPECT_EQ(twtest::ReadBytes(untouched), untouchedBytes);
+    // The written rows are read back; the others keep their cells.
+    EXPECT_EQ(fake.FieldCell(0, FieldOf("Title")), "Lookup Title");
+    EXPECT_EQ(fake.FieldCell(0, FieldOf("Track")), "1/4");
+    EXPECT_EQ(fake.FieldCell(1, FieldOf("Artist")), "Lookup Artist");
+    EXPECT_EQ(fake.FieldCell(3, FieldOf("Title")), before[3][FieldOf("Title")]);
+    EXPECT_EQ(fake.RowCount(), 4);
+    EXPECT_EQ(fake.shownRows, std::vector<int>{1});
+    // The file that could not be written and the one the list does not show, in one message.
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].rfind(std::string(kWriteFailureHeading) + " 2 files:", 0), 0u)
+        << fake.messages[0];
+    EXPECT_NE(fake.messages[0].find(bad + ": "), std::string::npos) << fake.messages[0];
+    EXPECT_NE(fake.messages[0].find(notListed + ": " + kNotListedReason), std::string::npos)
+        << fake.messages[0];
+    EXPECT_FALSE(Exists(notListed));
+    EXPECT_EQ(fake.commands, 1);
+    ExpectSettled(fake);
+
+    // One Undo puts back every file the write changed, and their rows.
+    fake.messages.clear();
+    UndoCommand().Run(fake.Host());
+    EXPECT_EQ(EditableTags(wma), before[0]);
+    EXPECT_EQ(EditableTags(mp3), before[1]);
+    EXPECT_EQ(fake.FieldCell(0, FieldOf("Title")), before[0][FieldOf("Title")]);
+    EXPECT_EQ(fake.FieldCell(1, FieldOf("Artist")), before[1][FieldOf("Artist")]);
+    EXPECT_EQ(twtest::ReadBytes(untouched), untouchedBytes);
+    UndoCommand().Run(fake.Host());
+    EXPECT_EQ(fake.statuses.back(), kNothingToUndoStatus);
+    ExpectSettled(fake);
 }
 
 TEST(TagFromNamesCommand, WritesTheNamesPiecesAndTheFieldsOutsideTheRule) {

@@ -7,11 +7,10 @@
 #include <QProcess>
 #include <QWidget>
 
-#include <stdlib.h>
-
 #include <string>
 #include <vector>
 
+#include "lookup/lookup_test_env.h"
 #include "lookup/server_setting.h"
 #include "lookup/test_server.h"
 #include "lookup/ui/lookup_dlg.h"
@@ -51,17 +50,8 @@ std::string Cell(const ui::Dialog& dialog, int id, int row, int column) {
 
 class LookupDlgTest : public twtest::GuiTest {
 protected:
-    void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-        ::setenv(lookup::kServerVariable, server.Url().c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv(lookup::kServerVariable);
-        ::unsetenv("XDG_CONFIG_HOME");
-        twtest::GuiTest::TearDown();
-    }
-    twtest::ScratchDir config;
     TestServer server{MusicBrainz};
+    twtest::LookupServerScope scope{server.Url()};
 };
 
 TEST_F(LookupDlgTest, SearchChooseTickOffMoveAndWriteGiveTheAcceptedChanges) {

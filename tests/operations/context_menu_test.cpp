@@ -1,8 +1,10 @@
 // The file list's context menu on the real window: what a right-click shows, the menu's items,
 // each command reaching its handler, and the hand-over of files to the desktop and a player
 // (observed through the shell recorder, and through a stand-in player on a private bus).
+#include <QApplication>
 #include <QCursor>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "app/tag_editor_dlg.h"
 #include "commands/list_columns.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/fake_desktop.h"
 #include "support/fake_player.h"
@@ -93,17 +96,17 @@ TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
             EXPECT_EQ(shown.menuId, IDR_FILE_MENU);
             EXPECT_EQ(shown.submenu, 0);
             EXPECT_EQ(shown.position, (ui::Point{120 + listReady, 80}));
-            EXPECT_EQ(
-                shown.commands,
-                (std::vector<int>{ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
-                                  ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES, ID_FILE_REMOVE_TAGS,
-                                  ID_FILE_CLEAN_FILENAMES, 0, ID_FILE_SELECT_ALL,
-                                  ID_FILE_REFRESH_LIST, 0, ID_FILE_COVER_ART, ID_FILE_UNDO}));
+            EXPECT_EQ(shown.commands,
+                      (std::vector<int>{ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
+                                        ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES,
+                                        ID_FILE_REMOVE_TAGS, ID_FILE_CLEAN_FILENAMES, 0,
+                                        ID_FILE_SELECT_ALL, ID_FILE_REFRESH_LIST, 0,
+                                        ID_FILE_COVER_ART, ID_FILE_LOOKUP, ID_FILE_UNDO}));
             EXPECT_EQ(shown.texts,
-                      (std::vector<std::string>{"Play", "Enqueue in Winamp", "Open File Directory",
-                                                "", "Write Tags", "Rename Files", "Remove Tags",
-                                                "Clean Filenames", "", "Select All Items",
-                                                "Refresh List", "", "Cover Art...", "Undo"}));
+                      (std::vector<std::string>{
+                          "Play", "Enqueue in Winamp", "Open File Directory", "", "Write Tags",
+                          "Rename Files", "Remove Tags", "Clean Filenames", "", "Select All Items",
+                          "Refresh List", "", "Cover Art...", "Look Up Online...", "Undo"}));
 
             // Dismissed: no command ran, and the fields show the clicked row.
             EXPECT_TRUE(calls.empty());
@@ -308,6 +311,20 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
         std::function<void(CTagEditorDlg&)> check;
     };
     const std::string song = "my_song.WMA";
+    // Closes the Look Up Online dialog by Escape once it shows, keeping what it showed.
+    Strings lookupShown;
+    QTimer closeLookup;
+    closeLookup.setInterval(20);
+    QObject::connect(&closeLookup, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->windowTitle() != QLatin1String("Look Up Online"))
+            return;
+        closeLookup.stop();
+        const ui::Window lookup = ui::Adopt(modal);
+        for (const int id : {IDC_LU_ARTIST, IDC_LU_ALBUM, IDC_LU_FILES})
+            lookupShown.push_back(lookup.GetDlgItem(id).GetWindowText());
+        twtest::PressKey(ui::ToQt(lookup.GetDlgItem(IDC_LU_ARTIST)), Qt::Key_Escape);
+    });
     const Command commands[] = {
         {ID_FILE_PLAY,
          {},
@@ -368,6 +385,12 @@ TEST_F(ContextMenuTest, EachMenuCommandReachesItsHandler) {
          [&](CTagEditorDlg& dlg) {
              EXPECT_EQ(dlg.m_listFiles.GetSelectedCount(), 2);
              EXPECT_EQ(dlg.m_nCurrentItem, 0);
+         }},
+        {ID_FILE_LOOKUP, [&](CTagEditorDlg&) { closeLookup.start(); },
+         [&](CTagEditorDlg& dlg) {
+             // The dialog took the clicked row's tags; closed, it wrote nothing.
+             EXPECT_EQ(lookupShown, (Strings{"Aurora Lane", "First Hours", "1 file selected"}));
+             EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColTitle), "Morning Light");
          }},
         {ID_FILE_REFRESH_LIST,
          {},

@@ -297,6 +297,7 @@ TEST(FileMenu, OneSubmenuWithItsItemsAndSeparatorsInOrder) {
         {32792, "Refresh List"},
         {0, nullptr},
         {32800, "Cover Art..."},
+        {32810, "Look Up Online..."},
         {32795, "Undo"},
     };
     const auto items = m.items[0].submenu;

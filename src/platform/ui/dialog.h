@@ -48,7 +48,7 @@ enum class Event {
     HelpInfo,        // ID 0; F1 anywhere in the window
     DropFiles,       // ID 0; local files or folders dropped on the window
     Accelerator,     // ID 0; Ctrl+Z (key 'Z', ctrl) outside a text box, which keeps its own;
-                     // Ctrl+I (key 'I') anywhere
+                     // Ctrl+I (key 'I') and Ctrl+L (key 'L') anywhere
 };
 
 inline constexpr int kMouseLeft = 0;

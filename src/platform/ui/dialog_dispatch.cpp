@@ -99,8 +99,10 @@ bool DialogImpl::RouteKey(QObject* target, QKeyEvent* e) {
         Command(IDCANCEL);
         return true;
     case Qt::Key_I:
+    case Qt::Key_L:
     case Qt::Key_Z: {
-        // Ctrl+Z and Ctrl+I are the window's accelerators; a text box keeps its own Ctrl+Z.
+        // Ctrl+Z, Ctrl+I and Ctrl+L are the window's accelerators; a text box keeps its own
+        // Ctrl+Z.
         const bool textBox =
             qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target);
         if (mods != Qt::ControlModifier || !Handles(Event::Accelerator) ||
@@ -109,7 +111,7 @@ bool DialogImpl::RouteKey(QObject* target, QKeyEvent* e) {
         Notification n;
         n.id = 0;
         n.event = Event::Accelerator;
-        n.key = e->key() == Qt::Key_Z ? 'Z' : 'I';
+        n.key = e->key() == Qt::Key_Z ? 'Z' : e->key() == Qt::Key_I ? 'I' : 'L';
         n.ctrl = true;
         Dispatch(n, false);
         return true;
