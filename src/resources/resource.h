@@ -10,6 +10,7 @@ inline constexpr int IDR_FILE_MENU = 135;
 inline constexpr int IDD_CUSTOM_FORMAT = 140;
 inline constexpr int IDD_OPEN_PANEL = 146;
 inline constexpr int IDD_LOOKUP = 150;
+inline constexpr int IDD_TABLE = 152;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010; // system menu command
@@ -111,6 +112,10 @@ inline constexpr int IDC_LU_WRITE_FILE = 1307;
 inline constexpr int IDC_LU_TRACK = 1308;
 inline constexpr int IDC_LU_STATUS = 1309;
 
+// The table dialog of Undo History and the previews (template 152).
+inline constexpr int IDC_TABLE_LIST = 1320;
+inline constexpr int IDC_TABLE_NOTE = 1321;
+
 // Popup menu 135, submenu "File".
 inline constexpr int ID_FILE_PLAY = 32782;
 inline constexpr int ID_FILE_WRITE_TAGS = 32786;
@@ -122,3 +127,7 @@ inline constexpr int ID_FILE_REFRESH_LIST = 32792;
 inline constexpr int ID_FILE_ENQUEUE = 32793;
 inline constexpr int ID_FILE_SELECT_ALL = 32794;
 inline constexpr int ID_FILE_UNDO = 32795;
+inline constexpr int ID_FILE_REDO = 32796;
+inline constexpr int ID_FILE_UNDO_HISTORY = 32797;
+inline constexpr int ID_FILE_PREVIEW_RENAME = 32798;
+inline constexpr int ID_FILE_PREVIEW_TAGS = 32799;

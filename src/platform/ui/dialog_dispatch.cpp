@@ -98,16 +98,21 @@ bool DialogImpl::RouteKey(QObject* target, QKeyEvent* e) {
             return false;
         Command(IDCANCEL);
         return true;
-    case Qt::Key_Z: {
-        // Ctrl+Z is the window's accelerator, except in a text box, which keeps its own undo.
-        if (mods != Qt::ControlModifier || !Handles(Event::Accelerator) ||
-            qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target))
+    case Qt::Key_Z:
+    case Qt::Key_Y: {
+        // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y are the window's accelerators, except in a text box,
+        // which keeps its own undo.
+        const bool shift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+        if ((mods != Qt::ControlModifier && !(shift && e->key() == Qt::Key_Z)) ||
+            !Handles(Event::Accelerator) || qobject_cast<QLineEdit*>(target) ||
+            qobject_cast<QAbstractSpinBox*>(target))
             return false;
         Notification n;
         n.id = 0;
         n.event = Event::Accelerator;
-        n.key = 'Z';
+        n.key = e->key() == Qt::Key_Z ? 'Z' : 'Y';
         n.ctrl = true;
+        n.shift = shift;
         Dispatch(n, false);
         return true;
     }
