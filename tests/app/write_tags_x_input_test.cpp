@@ -22,9 +22,13 @@
 #include "support/gui_helpers.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
+#include "x_input.h"
 
 namespace {
 
+using twtest::ClickAt;
+using twtest::ClickMiddle;
+using twtest::Xdo;
 using Strings = std::vector<std::string>;
 
 // Seven fields in column order: Title, Artist, Album, Year, Comment, Track, Genre.
@@ -33,30 +37,6 @@ Strings Tags(const std::string& path) {
     for (const char* name : {"Title", "Artist", "Album", "Year", "Comment", "Track", "Genre"})
         tags.push_back((CMediaTagAccess().*TagFieldNamed(name).getter)(path));
     return tags;
-}
-
-bool Xdo(const QStringList& args) {
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-
-// A left click at a widget's point, Ctrl held when asked, as the window system delivers it.
-bool ClickAt(QWidget* widget, QPoint point, bool ctrl = false) {
-    const QPoint at = widget->mapToGlobal(point);
-    // No --sync: it waits for a motion that never comes when the pointer is there already; the
-    // server takes the move before the click anyway.
-    QStringList args{"mousemove", QString::number(at.x()), QString::number(at.y())};
-    if (ctrl)
-        args << "keydown"
-             << "ctrl";
-    args << "click"
-         << "1";
-    if (ctrl)
-        args << "keyup"
-             << "ctrl";
-    return Xdo(args);
-}
-bool ClickMiddle(QWidget* widget) {
-    return ClickAt(widget, widget->rect().center());
 }
 
 // Answers the question box once it shows and has the keyboard: answer(box) sends the X input.
