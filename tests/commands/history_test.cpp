@@ -15,12 +15,12 @@
 #include "naming/not_renamed.h"
 #include "naming/preview.h"
 #include "naming/rename_files.h"
-#include "platform/fs/fs.h"
 #include "naming/tag_from_names.h"
 #include "operations/clean_names.h"
 #include "operations/remove_tags.h"
 #include "operations/undo.h"
 #include "operations/write_tags.h"
+#include "platform/fs/fs.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "tags/media_tag_access.h"
@@ -203,8 +203,8 @@ TEST(Preview, RenameTableAgreesRowForRowWithTheCommand) {
     const NamingRule rule{{"<Title>"}, " - "};
     const std::vector<RenamePreviewRow> table = PreviewRename(fake.Host(), rule, fake.selected);
     ASSERT_EQ(table.size(), 6u);
-    const Strings notes = {"", kNoNameReason, "", kPreviewUnchanged, kPreviewRefused,
-                           kPreviewNotReached};
+    const Strings notes = {
+        "", kNoNameReason, "", kPreviewUnchanged, kPreviewRefused, kPreviewNotReached};
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(table[i].note, notes[i]) << i;
     EXPECT_TRUE(Exists(paths[0])); // nothing renamed by the preview
@@ -232,8 +232,7 @@ TEST(Preview, TagsFromNamesTableAgreesRowForRowWithTheCommand) {
     AddRows(fake, paths);
     fake.takesPart.fill(false);
     const NamingRule rule{{"<Track>", "<Title>"}, " - "};
-    const std::vector<TagPreviewRow> table =
-        PreviewTagsFromNames(fake.Host(), rule, fake.selected);
+    const std::vector<TagPreviewRow> table = PreviewTagsFromNames(fake.Host(), rule, fake.selected);
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table[0].fields.size(), 2u);
     EXPECT_EQ(table[0].fields[0].oldText, "7/12");

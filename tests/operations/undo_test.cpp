@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -513,6 +518,66 @@ TEST_F(UndoTest, AnotherProgramsChangeDuringTheWriteIsNeverUndone) {
             dlg.EndDialog(ui::IDCANCEL);
         });
     }
+}
+
+} // namespace
+
+namespace {
+
+// The history in the window: the menu names the steps and greys Redo until something is undone;
+// Undo History, with its third row chosen, undoes the three newest steps after a question that
+// counts them, and the files are as after the first step.
+TEST_F(UndoTest, TheHistoryDialogUndoesThreeStepsAtOnce) {
+    const Strings paths = {tree.Copy("plain.wma", "a.wma"), tree.Copy("v24.mp3", "b.mp3")};
+    std::vector<std::map<std::string, std::string>> states{Listings(paths)};
+    Run([&](CTagEditorDlg& dlg) {
+        SelectAll(dlg);
+        for (const char* album : {"One", "Two", "Three", "Four"}) {
+            dlg.m_editAlbum.SetWindowText(album);
+            boxes.yesNoCancelAnswer = ui::IDYES;
+            twtest::Click(dlg, IDC_WRITE_TAGS);
+            states.push_back(Listings(paths));
+        }
+        twtest::PopupMenuRecorder menus;
+        twtest::ClickRow(dlg, IDC_FILE_LIST, 0, Qt::RightButton);
+        ASSERT_EQ(menus.calls.size(), 1u);
+        const auto& texts = menus.calls.back().texts;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Undo Write Tags (2 files)"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Redo"), texts.end());
+        ui::SetPopupMenuRecorder({});
+
+        // The dialog: its third row (the second step) chosen, then Undo.
+        std::vector<std::string> rowsShown;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* table = modal ? modal->findChild<QTableView*>() : nullptr;
+            if (!table || !modal->isVisible())
+                return;
+            timer.stop();
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                rowsShown.push_back(table->model()->index(row, 0).data().toString().toStdString());
+            table->selectRow(2);
+            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                if (button->text() == QLatin1String("&Undo"))
+                    button->click();
+        });
+        timer.start();
+        Answer(ui::IDYES);
+        dlg.PostCommand(ID_FILE_UNDO_HISTORY);
+        twtest::DeliverPostedEvents();
+        ASSERT_TRUE(twtest::WaitFor([&] { return !boxes.questions.empty(); }));
+        EXPECT_EQ(rowsShown, Strings(4, "Write Tags"));
+        EXPECT_EQ(Questions(),
+                  Strings{"Undo the last 3 steps, back to and with Write Tags (2 files)?"});
+        EXPECT_EQ(Listings(paths), states[1]);
+        EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColAlbum), "One");
+        // Redo brings the second step back.
+        dlg.PostCommand(ID_FILE_REDO);
+        twtest::DeliverPostedEvents();
+        EXPECT_EQ(Listings(paths), states[2]);
+    });
 }
 
 } // namespace
