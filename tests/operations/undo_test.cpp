@@ -24,6 +24,7 @@
 #include "app/tag_editor_dlg.h"
 #include "commands/list_columns.h"
 #include "commands/undo_record.h"
+#include "naming/preview.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
 #include "resources/templates.h"
@@ -524,6 +525,37 @@ TEST_F(UndoTest, AnotherProgramsChangeDuringTheWriteIsNeverUndone) {
 
 namespace {
 
+// Once the table dialog (Undo History, a preview) shows: its rows' texts into shown, the row
+// chosen selected, then the button of that text pressed.
+class TableDialogAnswer {
+public:
+    TableDialogAnswer(int row, const char* button, std::vector<Strings>* shown) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this, row, button, shown] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* table = modal ? modal->findChild<QTableView*>() : nullptr;
+            if (!table || !modal->isVisible())
+                return;
+            timer_.stop();
+            const QAbstractItemModel* model = table->model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                Strings cells;
+                for (int c = 0; c < model->columnCount(); ++c)
+                    cells.push_back(model->index(r, c).data().toString().toStdString());
+                shown->push_back(cells);
+            }
+            table->selectRow(row);
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String(button))
+                    b->click();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
 // The history in the window: the menu names the steps and greys Redo until something is undone;
 // Undo History, with its third row chosen, undoes the three newest steps after a question that
 // counts them, and the files are as after the first step.
@@ -547,28 +579,15 @@ TEST_F(UndoTest, TheHistoryDialogUndoesThreeStepsAtOnce) {
         ui::SetPopupMenuRecorder({});
 
         // The dialog: its third row (the second step) chosen, then Undo.
-        std::vector<std::string> rowsShown;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* table = modal ? modal->findChild<QTableView*>() : nullptr;
-            if (!table || !modal->isVisible())
-                return;
-            timer.stop();
-            for (int row = 0; row < table->model()->rowCount(); ++row)
-                rowsShown.push_back(table->model()->index(row, 0).data().toString().toStdString());
-            table->selectRow(2);
-            for (QPushButton* button : modal->findChildren<QPushButton*>())
-                if (button->text() == QLatin1String("&Undo"))
-                    button->click();
-        });
-        timer.start();
+        std::vector<Strings> rowsShown;
+        TableDialogAnswer answer(2, "&Undo", &rowsShown);
         Answer(ui::IDYES);
         dlg.PostCommand(ID_FILE_UNDO_HISTORY);
         twtest::DeliverPostedEvents();
         ASSERT_TRUE(twtest::WaitFor([&] { return !boxes.questions.empty(); }));
-        EXPECT_EQ(rowsShown, Strings(4, "Write Tags"));
+        ASSERT_EQ(rowsShown.size(), 4u);
+        for (const Strings& row : rowsShown)
+            EXPECT_EQ(row[0], "Write Tags");
         EXPECT_EQ(Questions(),
                   Strings{"Undo the last 3 steps, back to and with Write Tags (2 files)?"});
         EXPECT_EQ(Listings(paths), states[1]);
@@ -578,6 +597,43 @@ TEST_F(UndoTest, TheHistoryDialogUndoesThreeStepsAtOnce) {
         twtest::DeliverPostedEvents();
         EXPECT_EQ(Listings(paths), states[2]);
     });
+}
+
+} // namespace
+
+namespace {
+
+// Preview Rename in the window: the table's rows, then Apply; the files are then named as the
+// table said, and a file already of the new name stops the pass where the table said.
+TEST_F(UndoTest, PreviewRenameShowsWhatApplyThenDoes) {
+    const Strings paths = {tree.Copy("plain.wma", "a.wma"), tree.Copy("plain.wma", "b.wma"),
+                           tree.Copy("plain.wma", "c.wma")};
+    CMediaTagAccess tags;
+    tags.SetTitle(paths[0], "First");
+    tags.SetTitle(paths[1], "Taken");
+    tags.SetTitle(paths[2], "Third");
+    tree.Copy("plain.wma", "Taken.wma");
+    Run([&](CTagEditorDlg& dlg) {
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        dlg.m_lstFormatTokens = {"<Title>"};
+        for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row)
+            dlg.m_listFiles.SetItemState(
+                row,
+                dlg.m_listFiles.GetItemText(row, kColFileName) == "Taken.wma" ? 0
+                                                                              : ui::LVIS_SELECTED,
+                ui::LVIS_SELECTED);
+        std::vector<Strings> shown;
+        TableDialogAnswer apply(0, "&Apply", &shown);
+        dlg.PostCommand(ID_FILE_PREVIEW_RENAME);
+        twtest::DeliverPostedEvents();
+        ASSERT_TRUE(twtest::WaitFor([&] { return !shown.empty(); }));
+        twtest::DeliverPostedEvents();
+        const std::vector<Strings> expected = {{"a.wma", "First.wma", ""},
+                                               {"b.wma", "", kPreviewRefused},
+                                               {"c.wma", "", kPreviewNotReached}};
+        EXPECT_EQ(shown, expected);
+    });
+    EXPECT_EQ(Names(), (Strings{"First.wma", "Taken.wma", "b.wma", "c.wma"}));
 }
 
 } // namespace
