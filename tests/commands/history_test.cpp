@@ -155,6 +155,33 @@ TEST(UndoHistory, RedoLeavesAndNamesAFileAnotherProgramChangedSinceTheUndo) {
     EXPECT_EQ(fake.undo.Steps().back().notDone, Strings{changed});
 }
 
+// Escape during a redo of renames: the files not reached stay undone, the step stays the next
+// of both Redo and Undo, and Redo again finishes it.
+TEST(UndoHistory, AStoppedRedoGoesOnWithTheFilesItDidNotReach) {
+    ScratchDir dir;
+    const Strings paths = {dir.Copy("plain.wma", "a_one.wma"), dir.Copy("plain.wma", "b_two.wma")};
+    FakeHost fake;
+    AddRows(fake, paths);
+    CleanFilenamesCommand().Run(fake.Host());
+    const std::string renamed = Listing(dir);
+    UndoCommand().Run(fake.Host());
+    ASSERT_TRUE(Exists(paths[0]) && Exists(paths[1]));
+
+    fake.onFileJobStart = [&](const std::string&) { fake.Stop(); };
+    RedoCommand().Run(fake.Host());
+    fake.onFileJobStart = nullptr;
+    EXPECT_TRUE(Exists(dir.PathOf("A One.wma")));
+    EXPECT_TRUE(Exists(paths[1]));
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_NE(fake.messages[0].find("1 file was not changed again yet"), std::string::npos)
+        << fake.messages[0];
+    EXPECT_EQ(fake.undo.NextStep(UndoDirection::Redo)->name, "Clean Filenames");
+    RedoCommand().Run(fake.Host());
+    EXPECT_EQ(Listing(dir), renamed);
+    EXPECT_EQ(fake.Cell(1, kColFileName), "B Two.wma");
+    EXPECT_FALSE(fake.undo.CanRedo());
+}
+
 TEST(UndoHistory, TheBudgetDropsTheOldestStepsFirstAndSaysSo) {
     ScratchDir dir;
     const std::string file = dir.Copy("v24.mp3", "a.mp3");
