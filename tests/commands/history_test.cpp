@@ -1,5 +1,5 @@
 // The undo history on a fake host, without a window: every command undone and redone several
-// steps deep on an ASF and an MP3 file, a redo refused after another program changed the file,
+// steps deep on a file of every format, a redo refused after another program changed the file,
 // the redoable steps dropped by a new command and the oldest steps by the memory budget.
 #include <gtest/gtest.h>
 
@@ -67,12 +67,23 @@ void WriteField(FakeHost& fake, const char* field, const std::string& text) {
     WriteTagsCommand(kWriteOrder).Run(fake.Host());
 }
 
-TEST(UndoHistory, UndoesAndRedoesEveryCommandFiveStepsDeepOnWmaAndMp3) {
+TEST(UndoHistory, UndoesAndRedoesEveryCommandFiveStepsDeepOnEveryFormat) {
     ScratchDir dir;
     const std::string wma = dir.Sample("band_x - song_y.wma", twtest::kSampleMorningLight);
-    const std::string mp3 = dir.Copy("v24.mp3", "group_z - tune_w.mp3");
+    Strings files{wma, dir.Copy("v24.mp3", "group_z - tune_w.mp3")};
+    // A file of each other format, made by other programs.
+    for (const auto& [fixture, name] : std::vector<std::pair<const char*, const char*>>{
+             {"xiph/tagged.flac", "band_f - song_f.flac"},
+             {"xiph/tagged.ogg", "band_o - song_o.ogg"},
+             {"xiph/tagged.opus", "band_p - song_p.opus"},
+             {"mp4/aac-room.m4a", "band_m - song_m.m4a"},
+             {"ape/tagged.wv", "band_w - song_w.wv"},
+             {"peer/full.ape", "band_a - song_a.ape"},
+             {"riff/id3.aiff", "band_i - song_i.aiff"},
+             {"riff/info.wav", "band_r - song_r.wav"}})
+        files.push_back(dir.Copy(fixture, name));
     FakeHost fake;
-    AddRows(fake, {wma, mp3});
+    AddRows(fake, files);
     const NamingRule fromNames{{"<Artist>", "<Title>"}, " - "};
     const NamingRule rename{{"<Title>", "<Artist>"}, " - "};
 
@@ -94,7 +105,7 @@ TEST(UndoHistory, UndoesAndRedoesEveryCommandFiveStepsDeepOnWmaAndMp3) {
         ASSERT_NE(states.back(), states[states.size() - 2]) << name << " changed nothing";
         ASSERT_EQ(fake.undo.NextStep(UndoDirection::Undo)->name, name);
         EXPECT_EQ(StepLabel(*fake.undo.NextStep(UndoDirection::Undo)),
-                  std::string(name) + " (2 files)");
+                  std::string(name) + " (" + std::to_string(files.size()) + " files)");
     }
     ASSERT_EQ(fake.messages, Strings{});
     EXPECT_TRUE(Exists(dir.PathOf("Song Y - Band X.wma")));
