@@ -198,6 +198,14 @@ TEST(LookupWriteCommand, WritesEachFilesOwnFieldsNamesTheFailuresAndOneUndoPutsA
     EXPECT_EQ(fake.FieldCell(0, FieldOf("Title")), before[0][FieldOf("Title")]);
     EXPECT_EQ(fake.FieldCell(1, FieldOf("Artist")), before[1][FieldOf("Artist")]);
     EXPECT_EQ(twtest::ReadBytes(untouched), untouchedBytes);
+    // The undo history's step is the lookup's; Redo writes what it wrote.
+    ASSERT_TRUE(fake.undo.NextStep(UndoDirection::Redo).has_value());
+    EXPECT_EQ(fake.undo.NextStep(UndoDirection::Redo)->name, "Look Up Online");
+    RedoCommand().Run(fake.Host());
+    EXPECT_EQ(EditableTags(wma), wmaAfter);
+    EXPECT_EQ(EditableTags(mp3), mp3After);
+    UndoCommand().Run(fake.Host());
+    EXPECT_EQ(EditableTags(wma), before[0]);
     UndoCommand().Run(fake.Host());
     EXPECT_EQ(fake.statuses.back(), kNothingToUndoStatus);
     ExpectSettled(fake);

@@ -80,10 +80,18 @@ TEST(PictureCommands, AddSetsTheFrontCoverOfEverySelectedFileKeepingTheOthersAnd
     EXPECT_EQ(fake.waits, 0);
     EXPECT_FALSE(fake.inCommand);
 
+    std::vector<std::vector<Shown>> added;
+    for (const std::string& file : files)
+        added.push_back(PicturesOf(file));
     UndoCommand().Run(fake.Host());
     EXPECT_EQ(fake.messages, Strings{});
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(PicturesOf(files[i]), before[i]) << files[i];
+    // Redo puts the added picture back, the pictures of the WMA file included.
+    RedoCommand().Run(fake.Host());
+    EXPECT_EQ(fake.messages, Strings{});
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(PicturesOf(files[i]), added[i]) << files[i];
 }
 
 TEST(PictureCommands, NameTheFilesThatCannotHoldThePictureAndRemoveAllEmptiesTheOthers) {
