@@ -1,7 +1,11 @@
 // What the format implementations share: the window's attribute names of the seven fields (by
 // their column), the computed ones, decimal text, the name's ending, the outcomes every format
-// library names alike, and the details of a format that has no tag header.
+// library names alike, the audio details every library reports alike, the write options that
+// carry the genre table, the capture of a tag region, and the details of a format that has no
+// tag header.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdint>
@@ -9,11 +13,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/text/ascii.h"
 #include "tags/file_format.h"
+#include "tags/genre_table.h"
 #include "tags/media_tag_access.h"
 #include "tags/tag_result.h"
+#include "tags/tag_snapshot.h"
 
 inline constexpr char kDurationAttribute[] = "Duration";
 inline constexpr char kBitrateAttribute[] = "Bitrate";
@@ -37,10 +45,64 @@ inline std::optional<int> FieldColumnNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// The field of a window's attribute name in a format library's Field enum, whose seven fields
+// are in the columns' order.
+template <typename Field> std::optional<Field> FieldNamedAs(std::string_view name) {
+    const std::optional<int> column = FieldColumnNamed(name);
+    return column ? std::optional(static_cast<Field>(*column)) : std::nullopt;
+}
+
+// Duration and Bitrate: computed from the audio, never written.
+inline bool IsComputedAttribute(std::string_view name) {
+    return name == kDurationAttribute || name == kBitrateAttribute;
+}
+
 inline std::string DecimalText(std::uint64_t v) {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
     return std::string(buffer, end);
+}
+
+// The text of a window's attribute name: a computed one from the audio details (Audio has
+// duration100ns and bitrate; no bitrate is ""), a field's as fieldText(field) gives it, "" for a
+// name of neither.
+template <typename Field, typename Audio, typename FieldText>
+std::string NamedText(std::string_view name, const Audio& audio, FieldText fieldText) {
+    if (name == kDurationAttribute)
+        return DecimalText(audio.duration100ns);
+    if (name == kBitrateAttribute)
+        return audio.bitrate != 0 ? DecimalText(audio.bitrate) : std::string();
+    const std::optional<Field> field = FieldNamedAs<Field>(name);
+    return field ? fieldText(*field) : std::string();
+}
+
+// The row's texts of kTagFields, each as textOf(attribute name) gives it.
+template <typename TextOf> void FillRowTexts(TagRow* row, TextOf textOf) {
+    for (int i = 0; i < kTagFieldCount; ++i)
+        row->texts[static_cast<std::size_t>(i)] = textOf(kTagFields[i].attribute);
+}
+
+// ReadText's answer from the text read: NotFound when it is empty, else r.
+inline TagResult TextOrNotFound(std::string shown, const TagResult& r, std::string* text) {
+    *text = std::move(shown);
+    return text->empty() ? TagFailure(TagStatus::NotFound) : r;
+}
+
+// The changes of a write of texts (a format library's Changes: pairs of Field and text), each
+// name to its field; ReadOnly for a computed attribute, Unsupported with noSuchField (why) for a
+// name the format has no field of. Ok: *changes holds them all.
+template <typename Field>
+TagResult FieldChanges(const TagTexts& values, const char* noSuchField,
+                       std::vector<std::pair<Field, std::string>>* changes) {
+    for (const auto& [name, value] : values) {
+        if (IsComputedAttribute(name))
+            return TagFailure(TagStatus::ReadOnly);
+        const std::optional<Field> field = FieldNamedAs<Field>(name);
+        if (!field)
+            return {TagStatus::Unsupported, noSuchField, 0};
+        changes->emplace_back(*field, value);
+    }
+    return {};
 }
 
 // Whether the path ends in one of the endings, in any ASCII letter case.
@@ -78,6 +140,52 @@ template <typename Result> TagStatus CommonStatusOf(Result r, Result notOurs) {
             return status;
     return TagStatus::WriteFailed;
 }
+
+// The audio details every library reports alike (In has fileSize, duration100ns, bitrate,
+// sampleRate and channels); the duration is known.
+template <typename In> AudioInfo StreamAudio(const In& in) {
+    AudioInfo out;
+    out.fileSize = in.fileSize;
+    out.hasDuration = true;
+    out.duration100ns = in.duration100ns;
+    out.bitrate = in.bitrate;
+    out.frequency = in.sampleRate;
+    out.channels = in.channels;
+    return out;
+}
+
+// ... and the sample size and codec name of a library that reports them.
+template <typename In> AudioInfo SampledAudio(const In& in) {
+    AudioInfo out = StreamAudio(in);
+    out.bitsPerSample = in.bitsPerSample;
+    out.codec = in.codec;
+    return out;
+}
+
+// A format library's write options (genreNames, genreCount, ops) with the window's genre table.
+template <typename Options> Options GenreOptions(safe_write::FileOps* ops) {
+    Options options;
+    options.genreNames = kGenreTable;
+    options.genreCount = kGenreCount;
+    options.ops = ops;
+    return options;
+}
+
+// The undo record of a format that keeps its tag region as its library captures it.
+template <typename Region> struct RegionCapture : FormatCapture { Region region; };
+
+// A restore's check of the file as its write sees it under the lock: the stamp expected.
+inline auto StampIs(const FileStamp& expected) {
+    return [&expected](const struct stat& st) { return StampOfStatus(st) == expected; };
+}
+
+// What a format whose row holds all it reads shares: the track is the Track column's text.
+class RowFormat : public FileFormat {
+public:
+    TagResult ReadTrack(const std::string& path, std::string* text) override {
+        return ReadText(path, kTrackNumberAttribute, text);
+    }
+};
 
 // The audio details of a format without a tag header: those of its row.
 inline TagResult DetailsFromRow(FileFormat& format, const std::string& path, FileDetails* details) {
