@@ -58,15 +58,10 @@ const char* ItemType(ape::ItemKind kind) {
     return "RESERVED";
 }
 
-using ApeCapture = RegionCapture<ape::TagRegion>;
-
+// Its details are read without the items' values.
 class ApeFormat final : public RowFormat {
 public:
-    const char* Name() const override { return "APE"; }
-
-    bool NameSuggests(std::string_view path) const override {
-        return NameEndsWith(path, {".ape", ".wv", ".mpc", ".tta"});
-    }
+    ApeFormat() : RowFormat("APE", {".ape", ".wv", ".mpc", ".tta"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
@@ -152,16 +147,14 @@ public:
 
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<ApeCapture>();
-        const ape::Status s = ape::CaptureTagRegion(path, &captured->region);
-        if (s.ok())
-            *capture = std::move(captured);
-        return From(s);
+        return CaptureRegion<ape::TagRegion>(capture, [&](ape::TagRegion* region) {
+            return From(ape::CaptureTagRegion(path, region));
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
-        return From(ape::RestoreTagRegion(path, static_cast<const ApeCapture&>(capture).region,
+        return From(ape::RestoreTagRegion(path, CapturedRegion<ape::TagRegion>(capture),
                                           StampIs(expected), ops));
     }
 

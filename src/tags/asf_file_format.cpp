@@ -101,13 +101,9 @@ ListedAttribute::Kind KindOf(asf::Type type) {
     }
 }
 
-class AsfFormat final : public FileFormat {
+class AsfFormat final : public NamedFormat {
 public:
-    const char* Name() const override { return "ASF"; }
-
-    bool NameSuggests(std::string_view path) const override {
-        return NameEndsWith(path, {".wma", ".wmv", ".asf"});
-    }
+    AsfFormat() : NamedFormat("ASF", {".wma", ".wmv", ".asf"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
@@ -349,14 +345,8 @@ private:
     }
 
     static AudioInfo AudioOf(const asf::HeaderInfo& header) {
-        AudioInfo audio;
-        audio.fileSize = header.fileSize;
-        audio.hasDuration = header.hasDuration;
-        audio.duration100ns = header.duration;
-        audio.bitrate = header.bitrate;
-        audio.frequency = header.sampleRate;
-        audio.channels = header.channels;
-        return audio;
+        return StreamAudio(header.fileSize, header.hasDuration, header.duration, header.bitrate,
+                           header.sampleRate, header.channels);
     }
 };
 

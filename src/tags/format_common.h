@@ -10,7 +10,9 @@
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,12 +108,16 @@ TagResult FieldChanges(const TagTexts& values, const char* noSuchField,
 }
 
 // Whether the path ends in one of the endings, in any ASCII letter case.
-inline bool NameEndsWith(std::string_view path, std::initializer_list<std::string_view> endings) {
+inline bool NameEndsWith(std::string_view path, std::span<const std::string_view> endings) {
     for (const std::string_view ending : endings)
         if (path.size() >= ending.size() &&
             text::EqualsNoCase(path.substr(path.size() - ending.size()), ending))
             return true;
     return false;
+}
+
+inline bool NameEndsWith(std::string_view path, std::initializer_list<std::string_view> endings) {
+    return NameEndsWith(path, std::span(endings.begin(), endings.size()));
 }
 
 // A format library's result in the tag layer's terms, for the results every library names
@@ -141,17 +147,23 @@ template <typename Result> TagStatus CommonStatusOf(Result r, Result notOurs) {
     return TagStatus::WriteFailed;
 }
 
-// The audio details every library reports alike (In has fileSize, duration100ns, bitrate,
-// sampleRate and channels); the duration is known.
-template <typename In> AudioInfo StreamAudio(const In& in) {
+// The audio details every format reports.
+inline AudioInfo StreamAudio(std::uint64_t fileSize, bool hasDuration, std::uint64_t duration100ns,
+                             std::uint32_t bitrate, int frequency, int channels) {
     AudioInfo out;
-    out.fileSize = in.fileSize;
-    out.hasDuration = true;
-    out.duration100ns = in.duration100ns;
-    out.bitrate = in.bitrate;
-    out.frequency = in.sampleRate;
-    out.channels = in.channels;
+    out.fileSize = fileSize;
+    out.hasDuration = hasDuration;
+    out.duration100ns = duration100ns;
+    out.bitrate = bitrate;
+    out.frequency = frequency;
+    out.channels = channels;
     return out;
+}
+
+// ... from a library's details that name them alike (fileSize, duration100ns, bitrate,
+// sampleRate, channels); the duration is known.
+template <typename In> AudioInfo StreamAudio(const In& in) {
+    return StreamAudio(in.fileSize, true, in.duration100ns, in.bitrate, in.sampleRate, in.channels);
 }
 
 // ... and the sample size and codec name of a library that reports them.
@@ -179,18 +191,51 @@ inline auto StampIs(const FileStamp& expected) {
     return [&expected](const struct stat& st) { return StampOfStatus(st) == expected; };
 }
 
-// What a format whose row holds all it reads shares: the track is the Track column's text.
-class RowFormat : public FileFormat {
+// The capture of a tag region: captureInto(Region*) reads it into the record and gives the
+// result; *capture holds the record when it is Ok.
+template <typename Region, typename CaptureInto>
+TagResult CaptureRegion(std::shared_ptr<const FormatCapture>* capture, CaptureInto captureInto) {
+    auto captured = std::make_shared<RegionCapture<Region>>();
+    const TagResult r = captureInto(&captured->region);
+    if (r.Ok())
+        *capture = std::move(captured);
+    return r;
+}
+
+template <typename Region> const Region& CapturedRegion(const FormatCapture& capture) {
+    return static_cast<const RegionCapture<Region>&>(capture).region;
+}
+
+// A format by its name and the names' endings that suggest it.
+class NamedFormat : public FileFormat {
 public:
+    NamedFormat(const char* name, std::initializer_list<std::string_view> endings)
+        : name_(name), endings_(endings) {}
+
+    const char* Name() const override { return name_; }
+    bool NameSuggests(std::string_view path) const override { return NameEndsWith(path, endings_); }
+
+private:
+    const char* name_;
+    std::vector<std::string_view> endings_;
+};
+
+// ... whose row holds all it reads: the track is the Track column's text, the details are the
+// row's (a format that reads its details alone overrides ReadDetails).
+class RowFormat : public NamedFormat {
+public:
+    using NamedFormat::NamedFormat;
+
     TagResult ReadTrack(const std::string& path, std::string* text) override {
         return ReadText(path, kTrackNumberAttribute, text);
     }
+    TagResult ReadDetails(const std::string& path, FileDetails* details) override;
 };
 
 // The audio details of a format without a tag header: those of its row.
-inline TagResult DetailsFromRow(FileFormat& format, const std::string& path, FileDetails* details) {
+inline TagResult RowFormat::ReadDetails(const std::string& path, FileDetails* details) {
     TagRow row;
-    const TagResult r = format.ReadRow(path, &row);
+    const TagResult r = ReadRow(path, &row);
     if (r.Ok())
         details->audio = *row.audio;
     return r;

@@ -38,13 +38,9 @@ AudioInfo ShownAudio(const id3::AudioInfo& in) {
     return out;
 }
 
-using Mp3Capture = RegionCapture<id3::TagRegion>;
-
 class Mp3Format final : public RowFormat {
 public:
-    const char* Name() const override { return "MP3"; }
-
-    bool NameSuggests(std::string_view path) const override { return NameEndsWith(path, {".mp3"}); }
+    Mp3Format() : RowFormat("MP3", {".mp3"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
@@ -107,18 +103,13 @@ public:
         return r;
     }
 
-    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
-        return DetailsFromRow(*this, path, details);
-    }
-
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<Mp3Capture>();
-        int error = 0;
-        const id3::Result r = id3::CaptureTagRegion(path, &captured->region, &error);
-        if (r == id3::Result::Ok)
-            *capture = std::move(captured);
-        return From(r, error);
+        return CaptureRegion<id3::TagRegion>(capture, [&](id3::TagRegion* region) {
+            int error = 0;
+            const id3::Result r = id3::CaptureTagRegion(path, region, &error);
+            return From(r, error);
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
@@ -126,8 +117,8 @@ public:
         // The stamp is checked again under the lock, against the status the write is checked
         // against.
         int error = 0;
-        const id3::Result r = id3::RestoreTagRegion(
-            path, static_cast<const Mp3Capture&>(capture).region, StampIs(expected), &error, ops);
+        const id3::Result r = id3::RestoreTagRegion(path, CapturedRegion<id3::TagRegion>(capture),
+                                                    StampIs(expected), &error, ops);
         return From(r, error);
     }
 

@@ -48,15 +48,9 @@ TagResult ReadItems(const std::string& path, std::vector<mp4::Item>* items, mp4:
     return From(r, why, error);
 }
 
-using Mp4Capture = RegionCapture<mp4::TagRegion>;
-
 class Mp4Format final : public RowFormat {
 public:
-    const char* Name() const override { return "MP4"; }
-
-    bool NameSuggests(std::string_view path) const override {
-        return NameEndsWith(path, {".m4a", ".m4b", ".mp4"});
-    }
+    Mp4Format() : RowFormat("MP4", {".m4a", ".m4b", ".mp4"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
@@ -114,28 +108,22 @@ public:
         return r;
     }
 
-    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
-        return DetailsFromRow(*this, path, details);
-    }
-
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<Mp4Capture>();
-        const char* why = nullptr;
-        int error = 0;
-        const mp4::Result r = mp4::CaptureTagRegion(path, &captured->region, &why, &error);
-        if (r == mp4::Result::Ok)
-            *capture = std::move(captured);
-        return From(r, why, error);
+        return CaptureRegion<mp4::TagRegion>(capture, [&](mp4::TagRegion* region) {
+            const char* why = nullptr;
+            int error = 0;
+            const mp4::Result r = mp4::CaptureTagRegion(path, region, &why, &error);
+            return From(r, why, error);
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
         const char* why = nullptr;
         int error = 0;
-        const mp4::Result r =
-            mp4::RestoreTagRegion(path, static_cast<const Mp4Capture&>(capture).region,
-                                  StampIs(expected), ops, &why, &error);
+        const mp4::Result r = mp4::RestoreTagRegion(path, CapturedRegion<mp4::TagRegion>(capture),
+                                                    StampIs(expected), ops, &why, &error);
         return From(r, why, error);
     }
 

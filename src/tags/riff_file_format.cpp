@@ -26,15 +26,10 @@ TagResult From(riff::Result r, const riff::Problem& problem) {
     return {StatusOf(r), text, problem.systemError};
 }
 
-using RiffCapture = RegionCapture<riff::TagRegion>;
-
+// Its details are read alone (the tag chunks are not parsed for them).
 class RiffFormat final : public RowFormat {
 public:
-    const char* Name() const override { return "WAV/AIFF"; }
-
-    bool NameSuggests(std::string_view path) const override {
-        return NameEndsWith(path, {".wav", ".aif", ".aiff", ".aifc"});
-    }
+    RiffFormat() : RowFormat("WAV/AIFF", {".wav", ".aif", ".aiff", ".aifc"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
@@ -126,21 +121,19 @@ public:
 
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<RiffCapture>();
-        riff::Problem problem;
-        const riff::Result r = riff::CaptureTagRegion(path, &captured->region, &problem);
-        if (r == riff::Result::Ok)
-            *capture = std::move(captured);
-        return From(r, problem);
+        return CaptureRegion<riff::TagRegion>(capture, [&](riff::TagRegion* region) {
+            riff::Problem problem;
+            const riff::Result r = riff::CaptureTagRegion(path, region, &problem);
+            return From(r, problem);
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
         // The stamp is checked again under the lock.
         riff::Problem problem;
-        const riff::Result r =
-            riff::RestoreTagRegion(path, static_cast<const RiffCapture&>(capture).region,
-                                   StampIs(expected), &problem, ops);
+        const riff::Result r = riff::RestoreTagRegion(
+            path, CapturedRegion<riff::TagRegion>(capture), StampIs(expected), &problem, ops);
         return From(r, problem);
     }
 

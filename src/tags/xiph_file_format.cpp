@@ -35,16 +35,11 @@ AudioInfo ShownAudio(const xiph::Audio& in) {
     return out;
 }
 
-using XiphCapture = RegionCapture<xiph::TagRegion>;
-
 class XiphFormat final : public RowFormat {
 public:
-    XiphFormat(const char* name, xiph::Container container, bool (*suggests)(std::string_view))
-        : name_(name), container_(container), path_suggests_(suggests) {}
-
-    const char* Name() const override { return name_; }
-
-    bool NameSuggests(std::string_view path) const override { return path_suggests_(path); }
+    XiphFormat(const char* name, xiph::Container container,
+               std::initializer_list<std::string_view> endings)
+        : RowFormat(name, endings), container_(container) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
@@ -123,24 +118,17 @@ public:
         return From(o);
     }
 
-    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
-        return DetailsFromRow(*this, path, details);
-    }
-
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<XiphCapture>();
-        const xiph::Outcome o = xiph::CaptureTagRegion(path, container_, &captured->region);
-        if (o.ok())
-            *capture = std::move(captured);
-        return From(o);
+        return CaptureRegion<xiph::TagRegion>(capture, [&](xiph::TagRegion* region) {
+            return From(xiph::CaptureTagRegion(path, container_, region));
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
-        return From(xiph::RestoreTagRegion(path, container_,
-                                           static_cast<const XiphCapture&>(capture).region,
-                                           StampIs(expected), ops));
+        return From(xiph::RestoreTagRegion(
+            path, container_, CapturedRegion<xiph::TagRegion>(capture), StampIs(expected), ops));
     }
 
     TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {
@@ -156,22 +144,17 @@ public:
     }
 
 private:
-    const char* name_;
     xiph::Container container_;
-    bool (*path_suggests_)(std::string_view);
 };
 
 } // namespace
 
 FileFormat& FlacFileFormat() {
-    static XiphFormat format("FLAC", xiph::Container::Flac,
-                             [](std::string_view path) { return NameEndsWith(path, {".flac"}); });
+    static XiphFormat format("FLAC", xiph::Container::Flac, {".flac"});
     return format;
 }
 
 FileFormat& OggFileFormat() {
-    static XiphFormat format("Ogg", xiph::Container::Ogg, [](std::string_view path) {
-        return NameEndsWith(path, {".ogg", ".oga", ".opus", ".spx"});
-    });
+    static XiphFormat format("Ogg", xiph::Container::Ogg, {".ogg", ".oga", ".opus", ".spx"});
     return format;
 }
