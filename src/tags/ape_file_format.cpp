@@ -126,6 +126,11 @@ PictureInfo PictureOf(const ape::Item& item) {
     return info;
 }
 
+struct ApeCapture : FormatCapture {
+    ape::TagRegion region;
+    std::size_t Bytes() const override { return region.bytes.size(); }
+};
+
 // Its details are read without the items' values.
 class ApeFormat final : public RowFormat {
 public:
@@ -215,14 +220,14 @@ public:
 
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        return CaptureRegion<ape::TagRegion>(capture, [&](ape::TagRegion* region) {
+        return CaptureRegion<ApeCapture>(capture, [&](ape::TagRegion* region) {
             return From(ape::CaptureTagRegion(path, region));
         });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
-        return From(ape::RestoreTagRegion(path, CapturedRegion<ape::TagRegion>(capture),
+        return From(ape::RestoreTagRegion(path, CapturedRegion<ApeCapture>(capture),
                                           StampIs(expected), ops));
     }
 

@@ -183,27 +183,25 @@ template <typename Options> Options GenreOptions(safe_write::FileOps* ops) {
     return options;
 }
 
-// The undo record of a format that keeps its tag region as its library captures it.
-template <typename Region> struct RegionCapture : FormatCapture { Region region; };
-
 // A restore's check of the file as its write sees it under the lock: the stamp expected.
 inline auto StampIs(const FileStamp& expected) {
     return [&expected](const struct stat& st) { return StampOfStatus(st) == expected; };
 }
 
-// The capture of a tag region: captureInto(Region*) reads it into the record and gives the
-// result; *capture holds the record when it is Ok.
-template <typename Region, typename CaptureInto>
+// The capture of a tag region into a format's record (Captured: a FormatCapture with a region):
+// captureInto(&region) reads it and gives the result; *capture holds the record when it is Ok.
+template <typename Captured, typename CaptureInto>
 TagResult CaptureRegion(std::shared_ptr<const FormatCapture>* capture, CaptureInto captureInto) {
-    auto captured = std::make_shared<RegionCapture<Region>>();
+    auto captured = std::make_shared<Captured>();
     const TagResult r = captureInto(&captured->region);
     if (r.Ok())
         *capture = std::move(captured);
     return r;
 }
 
-template <typename Region> const Region& CapturedRegion(const FormatCapture& capture) {
-    return static_cast<const RegionCapture<Region>&>(capture).region;
+// The region of a record that CaptureRegion<Captured> made.
+template <typename Captured> const auto& CapturedRegion(const FormatCapture& capture) {
+    return static_cast<const Captured&>(capture).region;
 }
 
 // A format by its name and the names' endings that suggest it.

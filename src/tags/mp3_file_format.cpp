@@ -39,6 +39,11 @@ AudioInfo ShownAudio(const id3::AudioInfo& in) {
     return out;
 }
 
+struct Mp3Capture : FormatCapture {
+    id3::TagRegion region;
+    std::size_t Bytes() const override { return region.head.size() + region.v1.size(); }
+};
+
 class Mp3Format final : public RowFormat {
 public:
     Mp3Format() : RowFormat("MP3", {".mp3"}) {}
@@ -106,7 +111,7 @@ public:
 
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        return CaptureRegion<id3::TagRegion>(capture, [&](id3::TagRegion* region) {
+        return CaptureRegion<Mp3Capture>(capture, [&](id3::TagRegion* region) {
             int error = 0;
             const id3::Result r = id3::CaptureTagRegion(path, region, &error);
             return From(r, error);
@@ -118,7 +123,7 @@ public:
         // The stamp is checked again under the lock, against the status the write is checked
         // against.
         int error = 0;
-        const id3::Result r = id3::RestoreTagRegion(path, CapturedRegion<id3::TagRegion>(capture),
+        const id3::Result r = id3::RestoreTagRegion(path, CapturedRegion<Mp3Capture>(capture),
                                                     StampIs(expected), &error, ops);
         return From(r, error);
     }

@@ -52,6 +52,11 @@ TagResult ReadItems(const std::string& path, std::vector<mp4::Item>* items, mp4:
     return From(r, why, error);
 }
 
+struct Mp4Capture : FormatCapture {
+    mp4::TagRegion region;
+    std::size_t Bytes() const override { return region.list.size(); }
+};
+
 // The most item-list bytes (pictures included) of one file kept for the undo of a picture
 // command.
 constexpr std::size_t kMaxKeptList = std::size_t{16} << 20;
@@ -147,7 +152,7 @@ public:
 
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        return CaptureRegion<mp4::TagRegion>(capture, [&](mp4::TagRegion* region) {
+        return CaptureRegion<Mp4Capture>(capture, [&](mp4::TagRegion* region) {
             const char* why = nullptr;
             int error = 0;
             const mp4::Result r = mp4::CaptureTagRegion(path, region, &why, &error);
@@ -159,7 +164,7 @@ public:
                       const FileStamp& expected, safe_write::FileOps* ops) override {
         const char* why = nullptr;
         int error = 0;
-        const mp4::Result r = mp4::RestoreTagRegion(path, CapturedRegion<mp4::TagRegion>(capture),
+        const mp4::Result r = mp4::RestoreTagRegion(path, CapturedRegion<Mp4Capture>(capture),
                                                     StampIs(expected), ops, &why, &error);
         return From(r, why, error);
     }
@@ -241,7 +246,7 @@ public:
         const TagResult r = Capture(path, &captured);
         if (!r.Ok())
             return r;
-        if (CapturedRegion<mp4::TagRegion>(*captured).list.size() > kMaxKeptList)
+        if (CapturedRegion<Mp4Capture>(*captured).list.size() > kMaxKeptList)
             return {TagStatus::TooLarge, "the pictures are too large to keep for undo", 0};
         *capture = std::move(captured);
         return r;

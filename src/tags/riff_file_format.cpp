@@ -36,6 +36,16 @@ TagResult FromPictureWrite(riff::Result r, const riff::Problem& problem, const c
     return result;
 }
 
+struct RiffCapture : FormatCapture {
+    riff::TagRegion region;
+    std::size_t Bytes() const override {
+        std::size_t bytes = region.header.size();
+        for (const riff::TagRegion::Entry& chunk : region.chunks)
+            bytes += sizeof chunk + chunk.bytes.size();
+        return bytes;
+    }
+};
+
 // Its details are read alone (the tag chunks are not parsed for them).
 class RiffFormat final : public RowFormat {
 public:
@@ -131,7 +141,7 @@ public:
 
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        return CaptureRegion<riff::TagRegion>(capture, [&](riff::TagRegion* region) {
+        return CaptureRegion<RiffCapture>(capture, [&](riff::TagRegion* region) {
             riff::Problem problem;
             const riff::Result r = riff::CaptureTagRegion(path, region, &problem);
             return From(r, problem);
@@ -142,8 +152,8 @@ public:
                       const FileStamp& expected, safe_write::FileOps* ops) override {
         // The stamp is checked again under the lock.
         riff::Problem problem;
-        const riff::Result r = riff::RestoreTagRegion(
-            path, CapturedRegion<riff::TagRegion>(capture), StampIs(expected), &problem, ops);
+        const riff::Result r = riff::RestoreTagRegion(path, CapturedRegion<RiffCapture>(capture),
+                                                      StampIs(expected), &problem, ops);
         return From(r, problem);
     }
 

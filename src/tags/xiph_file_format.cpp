@@ -50,6 +50,11 @@ CommentPictures(const xiph::Comment& comment) {
     return out;
 }
 
+struct XiphCapture : FormatCapture {
+    xiph::TagRegion region;
+    std::size_t Bytes() const override { return region.bytes.size(); }
+};
+
 class XiphFormat final : public RowFormat {
 public:
     XiphFormat(const char* name, xiph::Container container,
@@ -135,15 +140,15 @@ public:
 
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        return CaptureRegion<xiph::TagRegion>(capture, [&](xiph::TagRegion* region) {
+        return CaptureRegion<XiphCapture>(capture, [&](xiph::TagRegion* region) {
             return From(xiph::CaptureTagRegion(path, container_, region));
         });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
-        return From(xiph::RestoreTagRegion(
-            path, container_, CapturedRegion<xiph::TagRegion>(capture), StampIs(expected), ops));
+        return From(xiph::RestoreTagRegion(path, container_, CapturedRegion<XiphCapture>(capture),
+                                           StampIs(expected), ops));
     }
 
     TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {
