@@ -6,52 +6,25 @@
 #include "platform/asf/metadata_editor.h"
 #include "platform/asf/pictures.h"
 #include "platform/asf/text.h"
-#include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
-#include "tags/media_tag_access.h"
+#include "tags/format_common.h"
 
 namespace {
 
+// The editor's results beside those every library names alike.
 TagStatus StatusOf(asf::Result r) {
     switch (r) {
-    case asf::Result::Ok:
-        return TagStatus::Ok;
     case asf::Result::NotFound:
         return TagStatus::NotFound;
-    case asf::Result::OpenFailed:
-        return TagStatus::OpenFailed;
-    case asf::Result::NotAsf:
-        return TagStatus::UnsupportedFormat;
-    case asf::Result::Malformed:
-        return TagStatus::Malformed;
     case asf::Result::NotOpen:
         return TagStatus::NotOpen;
     case asf::Result::ReadOnly:
         return TagStatus::ReadOnly;
     case asf::Result::Signed:
         return TagStatus::Signed;
-    case asf::Result::Unsupported:
-        return TagStatus::Unsupported;
-    case asf::Result::TooLarge:
-        return TagStatus::TooLarge;
-    case asf::Result::WriteFailed:
-        return TagStatus::WriteFailed;
-    case asf::Result::FileChanged:
-        return TagStatus::FileChanged;
-    case asf::Result::Damaged:
-        return TagStatus::Damaged;
-    case asf::Result::InUse:
-        return TagStatus::InUse;
-    case asf::Result::NotRegularFile:
-        return TagStatus::NotRegularFile;
-    case asf::Result::HardLinked:
-        return TagStatus::HardLinked;
-    case asf::Result::OwnerNotKept:
-        return TagStatus::OwnerNotKept;
-    case asf::Result::AttributesNotKept:
-        return TagStatus::AttributesNotKept;
+    default:
+        return CommonStatusOf(r, asf::Result::NotAsf);
     }
-    return TagStatus::WriteFailed;
 }
 
 // The editor's result in the tag layer's terms, worded by the editor.
@@ -136,17 +109,9 @@ ListedAttribute::Kind KindOf(asf::Type type) {
     }
 }
 
-class AsfFormat final : public FileFormat {
+class AsfFormat final : public NamedFormat {
 public:
-    const char* Name() const override { return "ASF"; }
-
-    bool NameSuggests(std::string_view path) const override {
-        for (const std::string_view ending : {".wma", ".wmv", ".asf"}) {
-            if (text::EndsWithNoCase(path, ending))
-                return true;
-        }
-        return false;
-    }
+    AsfFormat() : NamedFormat("ASF", {".wma", ".wmv", ".asf"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
@@ -388,14 +353,8 @@ private:
     }
 
     static AudioInfo AudioOf(const asf::HeaderInfo& header) {
-        AudioInfo audio;
-        audio.fileSize = header.fileSize;
-        audio.hasDuration = header.hasDuration;
-        audio.duration100ns = header.duration;
-        audio.bitrate = header.bitrate;
-        audio.frequency = header.sampleRate;
-        audio.channels = header.channels;
-        return audio;
+        return StreamAudio(header.fileSize, header.hasDuration, header.duration, header.bitrate,
+                           header.sampleRate, header.channels);
     }
 };
 

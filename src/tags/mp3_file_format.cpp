@@ -1,56 +1,22 @@
 // MPEG audio files through the MP3 layer of platform/id3: the window's attribute names mapped
 // onto ID3 fields, and the layer's outcomes onto the tag layer's.
-#include <charconv>
-#include <optional>
 #include <string_view>
 
 #include "platform/id3/id3.h"
 #include "platform/id3/id3_pictures.h"
-#include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
-#include "tags/genre_table.h"
+#include "tags/format_common.h"
 #include "tags/id3_field_texts.h"
 #include "tags/id3_picture_texts.h"
-#include "tags/media_tag_access.h"
 
 namespace {
 
 using namespace id3_texts;
 
+// YearNotStorable is Unsupported with its own text (id3::ResultText).
 TagStatus StatusOf(id3::Result r) {
-    switch (r) {
-    case id3::Result::Ok:
-        return TagStatus::Ok;
-    case id3::Result::OpenFailed:
-        return TagStatus::OpenFailed;
-    case id3::Result::NotMpeg:
-        return TagStatus::UnsupportedFormat;
-    case id3::Result::Malformed:
-        return TagStatus::Malformed;
-    case id3::Result::Unsupported:
-        return TagStatus::Unsupported;
-    case id3::Result::InUse:
-        return TagStatus::InUse;
-    case id3::Result::NotRegularFile:
-        return TagStatus::NotRegularFile;
-    case id3::Result::FileChanged:
-        return TagStatus::FileChanged;
-    case id3::Result::WriteFailed:
-        return TagStatus::WriteFailed;
-    case id3::Result::Damaged:
-        return TagStatus::Damaged;
-    case id3::Result::HardLinked:
-        return TagStatus::HardLinked;
-    case id3::Result::OwnerNotKept:
-        return TagStatus::OwnerNotKept;
-    case id3::Result::AttributesNotKept:
-        return TagStatus::AttributesNotKept;
-    case id3::Result::TooLarge:
-        return TagStatus::TooLarge;
-    case id3::Result::YearNotStorable:
-        return TagStatus::Unsupported; // with its own text (id3::ResultText)
-    }
-    return TagStatus::WriteFailed;
+    return r == id3::Result::YearNotStorable ? TagStatus::Unsupported
+                                             : CommonStatusOf(r, id3::Result::NotMpeg);
 }
 
 // The layer's outcome in the tag layer's terms, worded by the layer.
@@ -59,13 +25,7 @@ TagResult From(id3::Result r, int error) {
 }
 
 AudioInfo ShownAudio(const id3::AudioInfo& in) {
-    AudioInfo out;
-    out.fileSize = in.fileSize;
-    out.hasDuration = true;
-    out.duration100ns = in.duration100ns;
-    out.bitrate = in.bitrate;
-    out.frequency = in.sampleRate;
-    out.channels = in.channels;
+    AudioInfo out = StreamAudio(in);
     out.mpeg = true;
     out.mode = in.mode;
     // "MPEG-2.5" -> "2.5"
@@ -84,35 +44,22 @@ struct Mp3Capture : FormatCapture {
     std::size_t Bytes() const override { return region.head.size() + region.v1.size(); }
 };
 
-class Mp3Format final : public FileFormat {
+class Mp3Format final : public RowFormat {
 public:
-    const char* Name() const override { return "MP3"; }
-
-    bool NameSuggests(std::string_view path) const override {
-        constexpr std::string_view kEnding = ".mp3";
-        return path.size() >= kEnding.size() &&
-               text::EqualsNoCase(path.substr(path.size() - kEnding.size()), kEnding);
-    }
+    Mp3Format() : RowFormat("MP3", {".mp3"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
         text->clear();
         id3::Fields fields;
         id3::AudioInfo info;
-        const bool computed = name == kDuration || name == kBitrate;
+        const bool computed = IsComputedAttribute(name);
         int error = 0;
         const id3::Result r =
             id3::Read(path, computed ? nullptr : &fields, computed ? &info : nullptr, &error);
         if (r != id3::Result::Ok)
             return From(r, error);
-        *text = TextOf(name, fields, info);
-        if (text->empty())
-            return TagFailure(TagStatus::NotFound);
-        return From(r, error);
-    }
-
-    TagResult ReadTrack(const std::string& path, std::string* text) override {
-        return ReadText(path, kTrackNumberAttribute, text);
+        return TextOrNotFound(TextOf(name, fields, info), From(r, error), text);
     }
 
     TagResult ReadRow(const std::string& path, TagRow* row) override {
@@ -122,8 +69,7 @@ public:
         const id3::Result r = id3::Read(path, &fields, &info, &error);
         if (r != id3::Result::Ok)
             return From(r, error);
-        for (int i = 0; i < kTagFieldCount; ++i)
-            row->texts[static_cast<std::size_t>(i)] = TextOf(kTagFields[i].attribute, fields, info);
+        FillRowTexts(row, [&](std::string_view name) { return TextOf(name, fields, info); });
         row->audio = ShownAudio(info);
         return From(r, error);
     }
@@ -131,21 +77,13 @@ public:
     TagResult WriteTexts(const std::string& path, const TagTexts& values,
                          safe_write::FileOps* ops) override {
         id3::Changes changes;
-        for (const auto& [name, value] : values) {
-            if (name == kDuration || name == kBitrate)
-                return TagFailure(TagStatus::ReadOnly);
-            const std::optional<id3::Field> field = FieldNamed(name);
-            if (!field)
-                return {TagStatus::Unsupported,
-                        "an MP3 file has no such field, so it is not written", 0};
-            changes.emplace_back(*field, value);
-        }
-        id3::WriteOptions options;
-        options.genreNames = kGenreTable;
-        options.genreCount = kGenreCount;
-        options.ops = ops;
+        const TagResult refused =
+            FieldChanges(values, "an MP3 file has no such field, so it is not written", &changes);
+        if (!refused.Ok())
+            return refused;
         int error = 0;
-        const id3::Result r = id3::Write(path, changes, &error, options);
+        const id3::Result r =
+            id3::Write(path, changes, &error, GenreOptions<id3::WriteOptions>(ops));
         return From(r, error);
     }
 
@@ -171,22 +109,13 @@ public:
         return r;
     }
 
-    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
-        TagRow row;
-        const TagResult r = ReadRow(path, &row);
-        if (r.Ok())
-            details->audio = *row.audio;
-        return r;
-    }
-
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<Mp3Capture>();
-        int error = 0;
-        const id3::Result r = id3::CaptureTagRegion(path, &captured->region, &error);
-        if (r == id3::Result::Ok)
-            *capture = std::move(captured);
-        return From(r, error);
+        return CaptureRegion<Mp3Capture>(capture, [&](id3::TagRegion* region) {
+            int error = 0;
+            const id3::Result r = id3::CaptureTagRegion(path, region, &error);
+            return From(r, error);
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
@@ -194,9 +123,8 @@ public:
         // The stamp is checked again under the lock, against the status the write is checked
         // against.
         int error = 0;
-        const id3::Result r = id3::RestoreTagRegion(
-            path, static_cast<const Mp3Capture&>(capture).region,
-            [&](const struct stat& st) { return StampOfStatus(st) == expected; }, &error, ops);
+        const id3::Result r = id3::RestoreTagRegion(path, CapturedRegion<Mp3Capture>(capture),
+                                                    StampIs(expected), &error, ops);
         return From(r, error);
     }
 

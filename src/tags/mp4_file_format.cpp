@@ -1,93 +1,26 @@
 // MP4 audio files (.m4a, .m4b, .mp4) through platform/mp4: the window's attribute names mapped
 // onto the item list's fields, and the layer's outcomes onto the tag layer's.
-#include <charconv>
-#include <optional>
 #include <string_view>
 
 #include "platform/mp4/mp4.h"
-#include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
+#include "tags/format_common.h"
 #include "tags/genre_table.h"
-#include "tags/media_tag_access.h"
 #include "tags/picture.h"
 
 namespace {
 
-struct NamedField {
-    const char* attribute;
-    mp4::Field field;
-};
+// The library's fields are in the columns' order.
+static_assert(static_cast<int>(mp4::Field::Title) == 0 &&
+              static_cast<int>(mp4::Field::Comment) == 4 &&
+              static_cast<int>(mp4::Field::Genre) == 6);
 
-// The window's attribute names of the fields; both track names reach trkn.
-constexpr NamedField kNamedFields[] = {
-    {"Title", mp4::Field::Title},
-    {"Author", mp4::Field::Artist},
-    {"WM/AlbumTitle", mp4::Field::Album},
-    {"WM/Year", mp4::Field::Year},
-    {"Description", mp4::Field::Comment},
-    {kLegacyTrackAttribute, mp4::Field::Track},
-    {kTrackNumberAttribute, mp4::Field::Track},
-    {"WM/Genre", mp4::Field::Genre},
-};
-constexpr char kDuration[] = "Duration";
-constexpr char kBitrate[] = "Bitrate";
 constexpr mp4::GenreNames kGenres{kGenreTable, kGenreCount};
-
-std::optional<mp4::Field> FieldNamed(std::string_view name) {
-    for (const NamedField& named : kNamedFields)
-        if (name == named.attribute)
-            return named.field;
-    return std::nullopt;
-}
-
-std::string Decimal(std::uint64_t v) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-    return std::string(buffer, end);
-}
 
 std::string TextOf(std::string_view name, const std::vector<mp4::Item>& items,
                    const mp4::AudioInfo& info) {
-    if (name == kDuration)
-        return Decimal(info.duration100ns);
-    if (name == kBitrate)
-        return info.bitrate != 0 ? Decimal(info.bitrate) : std::string();
-    const std::optional<mp4::Field> field = FieldNamed(name);
-    return field ? mp4::FieldText(items, *field, kGenres) : std::string();
-}
-
-TagStatus StatusOf(mp4::Result r) {
-    switch (r) {
-    case mp4::Result::Ok:
-        return TagStatus::Ok;
-    case mp4::Result::OpenFailed:
-        return TagStatus::OpenFailed;
-    case mp4::Result::NotMp4:
-        return TagStatus::UnsupportedFormat;
-    case mp4::Result::Malformed:
-        return TagStatus::Malformed;
-    case mp4::Result::Unsupported:
-        return TagStatus::Unsupported;
-    case mp4::Result::TooLarge:
-        return TagStatus::TooLarge;
-    case mp4::Result::InUse:
-        return TagStatus::InUse;
-    case mp4::Result::NotRegularFile:
-        return TagStatus::NotRegularFile;
-    case mp4::Result::FileChanged:
-        return TagStatus::FileChanged;
-    case mp4::Result::WriteFailed:
-        return TagStatus::WriteFailed;
-    case mp4::Result::Damaged:
-        return TagStatus::Damaged;
-    case mp4::Result::HardLinked:
-        return TagStatus::HardLinked;
-    case mp4::Result::OwnerNotKept:
-        return TagStatus::OwnerNotKept;
-    case mp4::Result::AttributesNotKept:
-        return TagStatus::AttributesNotKept;
-    }
-    return TagStatus::WriteFailed;
+    return NamedText<mp4::Field>(
+        name, info, [&](mp4::Field field) { return mp4::FieldText(items, field, kGenres); });
 }
 
 // The layer's outcome in the tag layer's terms, worded by the layer (its reason when it gave
@@ -95,20 +28,8 @@ TagStatus StatusOf(mp4::Result r) {
 TagResult From(mp4::Result r, const char* why, int error) {
     if (r == mp4::Result::Ok)
         return {TagStatus::Ok, "", 0};
-    return {StatusOf(r), why != nullptr ? why : mp4::ResultText(r), error};
-}
-
-AudioInfo ShownAudio(const mp4::AudioInfo& in) {
-    AudioInfo out;
-    out.fileSize = in.fileSize;
-    out.hasDuration = true;
-    out.duration100ns = in.duration100ns;
-    out.bitrate = in.bitrate;
-    out.frequency = in.sampleRate;
-    out.channels = in.channels;
-    out.bitsPerSample = in.bitsPerSample;
-    out.codec = in.codec;
-    return out;
+    return {CommonStatusOf(r, mp4::Result::NotMp4), why != nullptr ? why : mp4::ResultText(r),
+            error};
 }
 
 TagResult Write(const std::string& path, const mp4::Changes& changes, safe_write::FileOps* ops) {
@@ -169,17 +90,9 @@ TagResult EditCovers(const std::string& path, const mp4::CoversEdit& edit,
     return From(r, why, error);
 }
 
-class Mp4Format final : public FileFormat {
+class Mp4Format final : public RowFormat {
 public:
-    const char* Name() const override { return "MP4"; }
-
-    bool NameSuggests(std::string_view path) const override {
-        for (std::string_view ending : {".m4a", ".m4b", ".mp4"})
-            if (path.size() >= ending.size() &&
-                text::EqualsNoCase(path.substr(path.size() - ending.size()), ending))
-                return true;
-        return false;
-    }
+    Mp4Format() : RowFormat("MP4", {".m4a", ".m4b", ".mp4"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
@@ -189,12 +102,7 @@ public:
         const TagResult r = ReadItems(path, &items, &info, false);
         if (!r.Ok())
             return r;
-        *text = TextOf(name, items, info);
-        return text->empty() ? TagFailure(TagStatus::NotFound) : r;
-    }
-
-    TagResult ReadTrack(const std::string& path, std::string* text) override {
-        return ReadText(path, kTrackNumberAttribute, text);
+        return TextOrNotFound(TextOf(name, items, info), r, text);
     }
 
     TagResult ReadRow(const std::string& path, TagRow* row) override {
@@ -203,25 +111,17 @@ public:
         const TagResult r = ReadItems(path, &items, &info, false);
         if (!r.Ok())
             return r;
-        for (int i = 0; i < kTagFieldCount; ++i)
-            row->texts[static_cast<std::size_t>(i)] = TextOf(kTagFields[i].attribute, items, info);
-        row->audio = ShownAudio(info);
+        FillRowTexts(row, [&](std::string_view name) { return TextOf(name, items, info); });
+        row->audio = SampledAudio(info);
         return r;
     }
 
     TagResult WriteTexts(const std::string& path, const TagTexts& values,
                          safe_write::FileOps* ops) override {
         mp4::Changes changes;
-        for (const auto& [name, value] : values) {
-            if (name == kDuration || name == kBitrate)
-                return TagFailure(TagStatus::ReadOnly);
-            const std::optional<mp4::Field> field = FieldNamed(name);
-            if (!field)
-                return {TagStatus::Unsupported,
-                        "an MP4 file has no such field, so it is not written", 0};
-            changes.emplace_back(*field, value);
-        }
-        return Write(path, changes, ops);
+        const TagResult refused =
+            FieldChanges(values, "an MP4 file has no such field, so it is not written", &changes);
+        return refused.Ok() ? Write(path, changes, ops) : refused;
     }
 
     // Every value of every item, in the file's order: place "MP4", the item's name, the data
@@ -250,33 +150,22 @@ public:
         return r;
     }
 
-    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
-        TagRow row;
-        const TagResult r = ReadRow(path, &row);
-        if (r.Ok())
-            details->audio = *row.audio;
-        return r;
-    }
-
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<Mp4Capture>();
-        const char* why = nullptr;
-        int error = 0;
-        const mp4::Result r = mp4::CaptureTagRegion(path, &captured->region, &why, &error);
-        if (r == mp4::Result::Ok)
-            *capture = std::move(captured);
-        return From(r, why, error);
+        return CaptureRegion<Mp4Capture>(capture, [&](mp4::TagRegion* region) {
+            const char* why = nullptr;
+            int error = 0;
+            const mp4::Result r = mp4::CaptureTagRegion(path, region, &why, &error);
+            return From(r, why, error);
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
         const char* why = nullptr;
         int error = 0;
-        const mp4::Result r = mp4::RestoreTagRegion(
-            path, static_cast<const Mp4Capture&>(capture).region,
-            [&](const struct stat& st) { return StampOfStatus(st) == expected; }, ops, &why,
-            &error);
+        const mp4::Result r = mp4::RestoreTagRegion(path, CapturedRegion<Mp4Capture>(capture),
+                                                    StampIs(expected), ops, &why, &error);
         return From(r, why, error);
     }
 
@@ -357,7 +246,7 @@ public:
         const TagResult r = Capture(path, &captured);
         if (!r.Ok())
             return r;
-        if (static_cast<const Mp4Capture&>(*captured).region.list.size() > kMaxKeptList)
+        if (CapturedRegion<Mp4Capture>(*captured).list.size() > kMaxKeptList)
             return {TagStatus::TooLarge, "the pictures are too large to keep for undo", 0};
         *capture = std::move(captured);
         return r;

@@ -1,56 +1,23 @@
 // WAV and AIFF files through platform/riff: the window's attribute names mapped onto the ID3
 // fields its tag chunks hold (an ID3v2 chunk, or RIFF INFO), and the layer's outcomes onto the
 // tag layer's.
-#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "platform/id3/id3_chunk_pictures.h"
 #include "platform/riff/riff.h"
-#include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
-#include "tags/genre_table.h"
+#include "tags/format_common.h"
 #include "tags/id3_field_texts.h"
 #include "tags/id3_picture_texts.h"
-#include "tags/media_tag_access.h"
 
 namespace {
 
 using namespace id3_texts;
 
 TagStatus StatusOf(riff::Result r) {
-    switch (r) {
-    case riff::Result::Ok:
-        return TagStatus::Ok;
-    case riff::Result::OpenFailed:
-        return TagStatus::OpenFailed;
-    case riff::Result::NotRiff:
-        return TagStatus::UnsupportedFormat;
-    case riff::Result::Malformed:
-        return TagStatus::Malformed;
-    case riff::Result::Unsupported:
-    case riff::Result::YearNotStorable:
-        return TagStatus::Unsupported;
-    case riff::Result::InUse:
-        return TagStatus::InUse;
-    case riff::Result::NotRegularFile:
-        return TagStatus::NotRegularFile;
-    case riff::Result::FileChanged:
-        return TagStatus::FileChanged;
-    case riff::Result::WriteFailed:
-        return TagStatus::WriteFailed;
-    case riff::Result::Damaged:
-        return TagStatus::Damaged;
-    case riff::Result::HardLinked:
-        return TagStatus::HardLinked;
-    case riff::Result::OwnerNotKept:
-        return TagStatus::OwnerNotKept;
-    case riff::Result::AttributesNotKept:
-        return TagStatus::AttributesNotKept;
-    case riff::Result::TooLarge:
-        return TagStatus::TooLarge;
-    }
-    return TagStatus::WriteFailed;
+    return r == riff::Result::YearNotStorable ? TagStatus::Unsupported
+                                              : CommonStatusOf(r, riff::Result::NotRiff);
 }
 
 // The layer's outcome worded by the layer (a damaged file: what is wrong with it).
@@ -59,27 +26,6 @@ TagResult From(riff::Result r, const riff::Problem& problem) {
                            ? problem.what
                            : riff::ResultText(r);
     return {StatusOf(r), text, problem.systemError};
-}
-
-AudioInfo ShownAudio(const riff::AudioInfo& in) {
-    AudioInfo out;
-    out.fileSize = in.fileSize;
-    out.hasDuration = true;
-    out.duration100ns = in.duration100ns;
-    out.bitrate = in.bitrate;
-    out.frequency = in.sampleRate;
-    out.channels = in.channels;
-    out.bitsPerSample = in.bitsPerSample;
-    out.codec = in.codec;
-    return out;
-}
-
-riff::WriteOptions Options(safe_write::FileOps* ops) {
-    riff::WriteOptions options;
-    options.genreNames = kGenreTable;
-    options.genreCount = kGenreCount;
-    options.ops = ops;
-    return options;
 }
 
 // A picture write's outcome: the ID3 edit's refusal in its own words.
@@ -100,38 +46,23 @@ struct RiffCapture : FormatCapture {
     }
 };
 
-class RiffFormat final : public FileFormat {
+// Its details are read alone (the tag chunks are not parsed for them).
+class RiffFormat final : public RowFormat {
 public:
-    const char* Name() const override { return "WAV/AIFF"; }
-
-    bool NameSuggests(std::string_view path) const override {
-        for (std::string_view ending : {".wav", ".aif", ".aiff", ".aifc"}) {
-            if (path.size() >= ending.size() &&
-                text::EqualsNoCase(path.substr(path.size() - ending.size()), ending))
-                return true;
-        }
-        return false;
-    }
+    RiffFormat() : RowFormat("WAV/AIFF", {".wav", ".aif", ".aiff", ".aifc"}) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
         text->clear();
         id3::Fields fields;
         riff::AudioInfo info;
-        const bool computed = name == kDuration || name == kBitrate;
+        const bool computed = IsComputedAttribute(name);
         riff::Problem problem;
         const riff::Result r = riff::Read(path, computed ? nullptr : &fields,
                                           computed ? &info : nullptr, nullptr, &problem);
         if (r != riff::Result::Ok)
             return From(r, problem);
-        *text = TextOf(name, fields, info);
-        if (text->empty())
-            return TagFailure(TagStatus::NotFound);
-        return From(r, problem);
-    }
-
-    TagResult ReadTrack(const std::string& path, std::string* text) override {
-        return ReadText(path, kTrackNumberAttribute, text);
+        return TextOrNotFound(TextOf(name, fields, info), From(r, problem), text);
     }
 
     TagResult ReadRow(const std::string& path, TagRow* row) override {
@@ -141,9 +72,8 @@ public:
         const riff::Result r = riff::Read(path, &fields, &info, nullptr, &problem);
         if (r != riff::Result::Ok)
             return From(r, problem);
-        for (int i = 0; i < kTagFieldCount; ++i)
-            row->texts[static_cast<std::size_t>(i)] = TextOf(kTagFields[i].attribute, fields, info);
-        row->audio = ShownAudio(info);
+        FillRowTexts(row, [&](std::string_view name) { return TextOf(name, fields, info); });
+        row->audio = SampledAudio(info);
         return From(r, problem);
     }
 
@@ -158,14 +88,15 @@ public:
                 const riff::Result r = riff::Read(path, nullptr, nullptr, nullptr, &problem);
                 if (r != riff::Result::Ok)
                     return From(r, problem);
-                if (name == kDuration || name == kBitrate)
+                if (IsComputedAttribute(name))
                     return TagFailure(TagStatus::ReadOnly);
                 return {TagStatus::Unsupported,
                         "a WAV or AIFF file has no such field, so it is not written", 0};
             }
             changes.emplace_back(*field, value);
         }
-        const riff::Result r = riff::Write(path, changes, &problem, Options(ops));
+        const riff::Result r =
+            riff::Write(path, changes, &problem, GenreOptions<riff::WriteOptions>(ops));
         return From(r, problem);
     }
 
@@ -204,27 +135,25 @@ public:
         riff::Problem problem;
         const riff::Result r = riff::Read(path, nullptr, &info, nullptr, &problem);
         if (r == riff::Result::Ok)
-            details->audio = ShownAudio(info);
+            details->audio = SampledAudio(info);
         return From(r, problem);
     }
 
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<RiffCapture>();
-        riff::Problem problem;
-        const riff::Result r = riff::CaptureTagRegion(path, &captured->region, &problem);
-        if (r == riff::Result::Ok)
-            *capture = std::move(captured);
-        return From(r, problem);
+        return CaptureRegion<RiffCapture>(capture, [&](riff::TagRegion* region) {
+            riff::Problem problem;
+            const riff::Result r = riff::CaptureTagRegion(path, region, &problem);
+            return From(r, problem);
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
         // The stamp is checked again under the lock.
         riff::Problem problem;
-        const riff::Result r = riff::RestoreTagRegion(
-            path, static_cast<const RiffCapture&>(capture).region,
-            [&](const struct stat& st) { return StampOfStatus(st) == expected; }, &problem, ops);
+        const riff::Result r = riff::RestoreTagRegion(path, CapturedRegion<RiffCapture>(capture),
+                                                      StampIs(expected), &problem, ops);
         return From(r, problem);
     }
 
@@ -274,7 +203,7 @@ public:
                 return id3::BuildChunkTagWithPicture(old, kept, stored, id3::kGrowthPadding, out,
                                                      &refusal);
             },
-            &problem, Options(ops));
+            &problem, GenreOptions<riff::WriteOptions>(ops));
         return FromPictureWrite(r, problem, refusal);
     }
 
@@ -290,7 +219,7 @@ public:
                 return id3::BuildChunkTagWithoutPicture(old, {}, index, id3::kGrowthPadding, out,
                                                         &found);
             },
-            &problem, Options(ops));
+            &problem, GenreOptions<riff::WriteOptions>(ops));
         if (r == riff::Result::Ok && !found)
             return TagFailure(TagStatus::NotFound);
         return FromPictureWrite(r, problem, nullptr);
@@ -298,7 +227,7 @@ public:
 
     TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {
         riff::Problem problem;
-        const riff::Result r = riff::Remove(path, &problem, Options(ops));
+        const riff::Result r = riff::Remove(path, &problem, GenreOptions<riff::WriteOptions>(ops));
         return From(r, problem);
     }
 };

@@ -1,7 +1,6 @@
 // FLAC and Ogg files through platform/xiph: the window's attribute names mapped onto the
 // Vorbis comment's fields, and the layer's outcomes onto the tag layer's. One format per
 // container (FLAC, Ogg); the content decides which (an .ogg holding FLAC is Ogg).
-#include <optional>
 #include <string_view>
 
 #include "platform/xiph/xiph.h"
@@ -15,18 +14,9 @@ namespace {
 static_assert(static_cast<int>(xiph::Field::Comment) == 4 &&
               static_cast<int>(xiph::Field::Genre) == 6);
 
-std::optional<xiph::Field> FieldNamed(std::string_view name) {
-    const std::optional<int> column = FieldColumnNamed(name);
-    return column ? std::optional(static_cast<xiph::Field>(*column)) : std::nullopt;
-}
-
 std::string TextOf(std::string_view name, const xiph::Fields& fields, const xiph::Audio& audio) {
-    if (name == kDurationAttribute)
-        return DecimalText(audio.duration100ns);
-    if (name == kBitrateAttribute)
-        return audio.bitrate != 0 ? DecimalText(audio.bitrate) : std::string();
-    const std::optional<xiph::Field> field = FieldNamed(name);
-    return field ? fields[static_cast<std::size_t>(*field)] : std::string();
+    return NamedText<xiph::Field>(
+        name, audio, [&](xiph::Field field) { return fields[static_cast<std::size_t>(field)]; });
 }
 
 // The layer's outcome in the tag layer's terms, worded by the layer where it says why.
@@ -39,15 +29,7 @@ TagResult From(const xiph::Outcome& o) {
 }
 
 AudioInfo ShownAudio(const xiph::Audio& in) {
-    AudioInfo out;
-    out.fileSize = in.fileSize;
-    out.hasDuration = true;
-    out.duration100ns = in.duration100ns;
-    out.bitrate = in.bitrate;
-    out.frequency = in.sampleRate;
-    out.channels = in.channels;
-    out.bitsPerSample = in.bitsPerSample;
-    out.codec = in.codec;
+    AudioInfo out = SampledAudio(in);
     out.mode = in.channels == 1   ? "Mono"
                : in.channels == 2 ? "Stereo"
                                   : std::to_string(in.channels) + " channels";
@@ -73,33 +55,23 @@ struct XiphCapture : FormatCapture {
     std::size_t Bytes() const override { return region.bytes.size(); }
 };
 
-class XiphFormat final : public FileFormat {
+class XiphFormat final : public RowFormat {
 public:
-    XiphFormat(const char* name, xiph::Container container, bool (*suggests)(std::string_view))
-        : name_(name), container_(container), path_suggests_(suggests) {}
-
-    const char* Name() const override { return name_; }
-
-    bool NameSuggests(std::string_view path) const override { return path_suggests_(path); }
+    XiphFormat(const char* name, xiph::Container container,
+               std::initializer_list<std::string_view> endings)
+        : RowFormat(name, endings), container_(container) {}
 
     TagResult ReadText(const std::string& path, const std::string& name,
                        std::string* text) override {
         text->clear();
         xiph::Comment comment;
         xiph::Audio audio;
-        const bool computed = name == kDurationAttribute || name == kBitrateAttribute;
+        const bool computed = IsComputedAttribute(name);
         const xiph::Outcome o = xiph::Read(path, container_, computed ? nullptr : &comment,
                                            computed ? &audio : nullptr);
         if (!o.ok())
             return From(o);
-        *text = TextOf(name, xiph::Shown(comment), audio);
-        if (text->empty())
-            return TagFailure(TagStatus::NotFound);
-        return From(o);
-    }
-
-    TagResult ReadTrack(const std::string& path, std::string* text) override {
-        return ReadText(path, kTrackNumberAttribute, text);
+        return TextOrNotFound(TextOf(name, xiph::Shown(comment), audio), From(o), text);
     }
 
     TagResult ReadRow(const std::string& path, TagRow* row) override {
@@ -109,9 +81,7 @@ public:
         if (!o.ok())
             return From(o);
         const xiph::Fields fields = xiph::Shown(comment);
-        for (int i = 0; i < kTagFieldCount; ++i)
-            row->texts[static_cast<std::size_t>(i)] =
-                TextOf(kTagFields[i].attribute, fields, audio);
+        FillRowTexts(row, [&](std::string_view name) { return TextOf(name, fields, audio); });
         row->audio = ShownAudio(audio);
         return From(o);
     }
@@ -119,15 +89,10 @@ public:
     TagResult WriteTexts(const std::string& path, const TagTexts& values,
                          safe_write::FileOps* ops) override {
         std::vector<std::pair<xiph::Field, std::string>> changes;
-        for (const auto& [name, value] : values) {
-            if (name == kDurationAttribute || name == kBitrateAttribute)
-                return TagFailure(TagStatus::ReadOnly);
-            const std::optional<xiph::Field> field = FieldNamed(name);
-            if (!field)
-                return {TagStatus::Unsupported,
-                        "a Vorbis comment has no such field, so it is not written", 0};
-            changes.emplace_back(*field, value);
-        }
+        const TagResult refused = FieldChanges(
+            values, "a Vorbis comment has no such field, so it is not written", &changes);
+        if (!refused.Ok())
+            return refused;
         return From(xiph::Edit(
             path, container_,
             [&](xiph::Comment& comment) {
@@ -173,24 +138,17 @@ public:
         return From(o);
     }
 
-    TagResult ReadDetails(const std::string& path, FileDetails* details) override {
-        return DetailsFromRow(*this, path, details);
-    }
-
     TagResult Capture(const std::string& path,
                       std::shared_ptr<const FormatCapture>* capture) override {
-        auto captured = std::make_shared<XiphCapture>();
-        const xiph::Outcome o = xiph::CaptureTagRegion(path, container_, &captured->region);
-        if (o.ok())
-            *capture = std::move(captured);
-        return From(o);
+        return CaptureRegion<XiphCapture>(capture, [&](xiph::TagRegion* region) {
+            return From(xiph::CaptureTagRegion(path, container_, region));
+        });
     }
 
     TagResult Restore(const std::string& path, const FormatCapture& capture,
                       const FileStamp& expected, safe_write::FileOps* ops) override {
-        return From(xiph::RestoreTagRegion(
-            path, container_, static_cast<const XiphCapture&>(capture).region,
-            [&](const struct stat& st) { return StampOfStatus(st) == expected; }, ops));
+        return From(xiph::RestoreTagRegion(path, container_, CapturedRegion<XiphCapture>(capture),
+                                           StampIs(expected), ops));
     }
 
     TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {
@@ -301,23 +259,17 @@ private:
         comment->items = std::move(kept);
         return erased;
     }
-
-    const char* name_;
     xiph::Container container_;
-    bool (*path_suggests_)(std::string_view);
 };
 
 } // namespace
 
 FileFormat& FlacFileFormat() {
-    static XiphFormat format("FLAC", xiph::Container::Flac,
-                             [](std::string_view path) { return NameEndsWith(path, {".flac"}); });
+    static XiphFormat format("FLAC", xiph::Container::Flac, {".flac"});
     return format;
 }
 
 FileFormat& OggFileFormat() {
-    static XiphFormat format("Ogg", xiph::Container::Ogg, [](std::string_view path) {
-        return NameEndsWith(path, {".ogg", ".oga", ".opus", ".spx"});
-    });
+    static XiphFormat format("Ogg", xiph::Container::Ogg, {".ogg", ".oga", ".opus", ".spx"});
     return format;
 }

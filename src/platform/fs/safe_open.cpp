@@ -36,6 +36,15 @@ FileOps& PosixOps() {
     return ops;
 }
 
+bool ReadHead(int fd, std::uint64_t fileSize, std::size_t most, std::vector<std::uint8_t>* head) {
+    head->resize(static_cast<std::size_t>(std::min<std::uint64_t>(most, fileSize)));
+    const ssize_t n = ReadFull(fd, head->data(), head->size(), 0);
+    if (n < 0)
+        return false;
+    head->resize(static_cast<std::size_t>(n));
+    return true;
+}
+
 ssize_t ReadFull(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {

@@ -110,6 +110,10 @@ FileOps& PosixOps();
 // pread until size bytes or the end of the file: the bytes read, -1 with errno on error.
 ssize_t ReadFull(int fd, std::uint8_t* data, std::size_t size, off_t offset);
 
+// The first bytes of a file of fileSize bytes, most at the most, into *head (as many as were
+// read); false on a failed read.
+bool ReadHead(int fd, std::uint64_t fileSize, std::size_t most, std::vector<std::uint8_t>* head);
+
 // The new file Replace makes for target (the file it replaces, not a link to it): in target's
 // folder, named ".tagwright-" + 16 lower-case hex digits (a hash of target's name) + ".tmp".
 std::string TemporaryNameFor(const std::string& target);

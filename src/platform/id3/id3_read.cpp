@@ -15,12 +15,7 @@ namespace detail {
 
 bool Reader::Load(int fd, std::uint64_t fileSize) {
     fd_ = fd;
-    head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadRead, fileSize)));
-    const ssize_t n = safe_write::ReadFull(fd_, head_.data(), head_.size(), 0);
-    if (n < 0)
-        return false;
-    head_.resize(static_cast<std::size_t>(n));
-    return true;
+    return safe_write::ReadHead(fd_, fileSize, kHeadRead, &head_);
 }
 
 long long Reader::operator()(std::uint8_t* data, std::size_t size, std::uint64_t offset) const {

@@ -175,12 +175,7 @@ bool ReadAiff(const FileReader& reader, const Form& form, AudioInfo* info) {
 bool FileReader::Load(int fd, std::uint64_t fileSize) {
     fd_ = fd;
     size_ = fileSize;
-    head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kHeadRead, fileSize)));
-    const ssize_t n = safe_write::ReadFull(fd_, head_.data(), head_.size(), 0);
-    if (n < 0)
-        return false;
-    head_.resize(static_cast<std::size_t>(n));
-    return true;
+    return safe_write::ReadHead(fd_, fileSize, kHeadRead, &head_);
 }
 
 bool FileReader::Exact(std::uint8_t* data, std::size_t size, std::uint64_t offset) const {
