@@ -23,27 +23,17 @@ using twtest::ScratchDir;
 using twtest::ShellQuote;
 
 const char* const kFiles[] = {
-    "xiph/tagged.flac",
-    "xiph/no-padding.flac",
-    "xiph/description.flac",
-    "xiph/untagged.flac",
-    "xiph/id3-front.flac",
-    "xiph/tagged.ogg",
-    "xiph/tagged.opus",
-    "xiph/tagged.spx",
-    "xiph/tagged.oga",
-    "xiph/large-comment.ogg",
-    "peer/full.flac",
-    "peer/image.flac",
-    "peer/empty.flac",
-    "peer/unparseable.flac",
-    "peer/full.ogg",
-    "peer/image.ogg",
-    "peer/empty.ogg",
-    "peer/unparseable.ogg",
-    "peer/date_with_slashes.ogg",
-    "peer/full.opus",
-    "peer/empty.opus",
+    "xiph/tagged.flac",       "xiph/no-padding.flac",
+    "xiph/description.flac",  "xiph/untagged.flac",
+    "xiph/id3-front.flac",    "xiph/tagged.ogg",
+    "xiph/tagged.opus",       "xiph/binary-tail.opus",
+    "xiph/tagged.spx",        "xiph/tagged.oga",
+    "xiph/large-comment.ogg", "peer/full.flac",
+    "peer/image.flac",        "peer/empty.flac",
+    "peer/unparseable.flac",  "peer/full.ogg",
+    "peer/image.ogg",         "peer/empty.ogg",
+    "peer/unparseable.ogg",   "peer/date_with_slashes.ogg",
+    "peer/full.opus",         "peer/empty.opus",
     "peer/unparseable.opus",
 };
 
@@ -173,9 +163,9 @@ TEST_P(XiphWrites, ChangeOnlyTheFieldWritten) {
 INSTANTIATE_TEST_SUITE_P(Files, XiphWrites,
                          testing::Values("xiph/tagged.flac", "xiph/no-padding.flac",
                                          "xiph/id3-front.flac", "xiph/tagged.ogg",
-                                         "xiph/tagged.opus", "xiph/tagged.spx", "xiph/tagged.oga",
-                                         "peer/full.flac", "peer/image.flac", "peer/image.ogg",
-                                         "peer/full.opus"));
+                                         "xiph/tagged.opus", "xiph/binary-tail.opus",
+                                         "xiph/tagged.spx", "xiph/tagged.oga", "peer/full.flac",
+                                         "peer/image.flac", "peer/image.ogg", "peer/full.opus"));
 
 // Remove Tags takes the seven fields only; Undo puts the file's bytes back exactly.
 TEST(XiphSnapshot, RemoveKeepsOtherItemsAndUndoPutsTheBytesBack) {
