@@ -2,6 +2,7 @@
 // platform/ape: the window's attribute names mapped onto the APE tag's keys, and the layer's
 // outcomes onto the tag layer's.
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "tags/builtin_formats.h"
 #include "tags/genre_table.h"
 #include "tags/media_tag_access.h"
+#include "tags/picture.h"
 
 namespace {
 
@@ -130,6 +132,72 @@ const char* ItemType(ape::ItemKind kind) {
         break;
     }
     return "RESERVED";
+}
+
+// The keys of the picture items by picture type (0 to 20), as other programs name them; matched
+// in any ASCII case.
+constexpr const char* kPictureKeys[kPictureTypeCount] = {
+    "Cover Art (Other)",
+    "Cover Art (Icon)",
+    "Cover Art (Other Icon)",
+    "Cover Art (Front)",
+    "Cover Art (Back)",
+    "Cover Art (Leaflet)",
+    "Cover Art (Media)",
+    "Cover Art (Lead Artist)",
+    "Cover Art (Artist)",
+    "Cover Art (Conductor)",
+    "Cover Art (Band)",
+    "Cover Art (Composer)",
+    "Cover Art (Lyricist)",
+    "Cover Art (Recording Location)",
+    "Cover Art (During Recording)",
+    "Cover Art (During Performance)",
+    "Cover Art (Video Capture)",
+    "Cover Art (Fish)",
+    "Cover Art (Illustration)",
+    "Cover Art (Band Logotype)",
+    "Cover Art (Publisher Logotype)",
+};
+
+constexpr std::uint32_t kBinaryFlags = static_cast<std::uint32_t>(ape::ItemKind::Binary) << 1;
+
+// The picture type of a binary item by its key; -1 for an item that is no picture.
+int PictureTypeOf(const ape::Item& item) {
+    if (item.kind() != ape::ItemKind::Binary)
+        return -1;
+    for (int type = 0; type < kPictureTypeCount; ++type)
+        if (text::EqualsNoCase(item.key, kPictureKeys[type]))
+            return type;
+    return -1;
+}
+
+// A picture item's value is a file name (the description), NUL, the image; a value without an
+// image after its first NUL but with one at its start has no name. The offset of the image in
+// the value (of which bytes are at hand).
+std::size_t ImageStart(const std::uint8_t* value, std::size_t bytes) {
+    const auto* nul = static_cast<const std::uint8_t*>(std::memchr(value, 0, bytes));
+    if (nul == nullptr)
+        return 0;
+    const std::size_t after = static_cast<std::size_t>(nul - value) + 1;
+    if (ImageMimeType(value + after, bytes - after) == nullptr &&
+        ImageMimeType(value, bytes) != nullptr)
+        return 0;
+    return after;
+}
+
+// A picture item as the tag layer shows it, from the value's first bytes.
+PictureInfo PictureOf(const ape::Item& item) {
+    PictureInfo info;
+    info.type = PictureTypeOf(item);
+    const std::uint8_t* v = item.value.data();
+    const std::size_t start = ImageStart(v, item.value.size());
+    if (start > 0)
+        info.description.assign(reinterpret_cast<const char*>(v), start - 1);
+    if (const char* mime = ImageMimeType(v + start, item.value.size() - start))
+        info.mime = mime;
+    info.size = item.valueSize - start;
+    return info;
 }
 
 struct ApeCapture : FormatCapture {
@@ -260,6 +328,101 @@ public:
 
     TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {
         return From(ape::Remove(path, OptionsWith(ops)));
+    }
+
+    // The binary items of the picture keys, in the tag's order; only their first bytes read.
+    TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
+        pictures->clear();
+        ape::Contents contents;
+        const ape::Status s = ape::Read(path, &contents, false);
+        for (const ape::Item& item : contents.items)
+            if (PictureTypeOf(item) >= 0)
+                pictures->push_back(PictureOf(item));
+        return From(s);
+    }
+
+    TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
+        *picture = Picture();
+        ape::Contents contents;
+        const ape::Status s = ape::Read(path, &contents);
+        if (!s.ok())
+            return From(s);
+        for (const ape::Item& item : contents.items) {
+            if (PictureTypeOf(item) < 0 || index-- != 0)
+                continue;
+            const PictureInfo info = PictureOf(item);
+            const auto image =
+                item.value.begin() + static_cast<std::ptrdiff_t>(item.value.size() - info.size);
+            *picture = {info.type, info.mime, info.description,
+                        std::vector<std::uint8_t>(image, item.value.end())};
+            return From(s);
+        }
+        return TagFailure(TagStatus::NotFound);
+    }
+
+    // The key names the type, and a tag holds one item of a key: a picture replaces the one of
+    // its type (whatever its description) in its place, and any further item of that key goes.
+    TagResult SetPicture(const std::string& path, const Picture& picture,
+                         safe_write::FileOps* ops) override {
+        return From(ape::EditItems(
+            path,
+            [&](std::vector<ape::Item>* items) -> ape::Status {
+                if (picture.type >= kPictureTypeCount)
+                    return {ape::Result::Unsupported,
+                            "an APE tag names the picture types 0 to 20 only; nothing was written",
+                            0};
+                if (picture.description.find('\0') != std::string::npos)
+                    return {ape::Result::Unsupported,
+                            "an APE picture's description cannot hold a NUL; nothing was written",
+                            0};
+                ape::Item item;
+                item.key = kPictureKeys[picture.type];
+                item.flags = kBinaryFlags;
+                // Reserved whole: one allocation for a picture of megabytes.
+                item.value.reserve(picture.description.size() + 1 + picture.bytes.size());
+                item.value.assign(picture.description.begin(), picture.description.end());
+                item.value.push_back(0);
+                item.value.insert(item.value.end(), picture.bytes.begin(), picture.bytes.end());
+                bool placed = false;
+                std::vector<ape::Item> out;
+                for (ape::Item& old : *items) {
+                    if (PictureTypeOf(old) != picture.type) {
+                        out.push_back(std::move(old));
+                    } else if (!placed) {
+                        placed = true;
+                        item.key = old.key;
+                        out.push_back(std::move(item));
+                    }
+                }
+                if (!placed)
+                    out.push_back(std::move(item));
+                *items = std::move(out);
+                return {};
+            },
+            OptionsWith(ops)));
+    }
+
+    TagResult RemovePicture(const std::string& path, std::size_t index,
+                            safe_write::FileOps* ops) override {
+        bool found = index == kAllPictures;
+        const TagResult r = From(ape::EditItems(
+            path,
+            [&](std::vector<ape::Item>* items) {
+                std::vector<ape::Item> out;
+                std::size_t at = 0;
+                for (ape::Item& item : *items) {
+                    const bool picture = PictureTypeOf(item) >= 0;
+                    if (picture && (index == kAllPictures || at == index))
+                        found = true;
+                    else
+                        out.push_back(std::move(item));
+                    at += picture ? 1 : 0;
+                }
+                *items = std::move(out);
+                return ape::Status{};
+            },
+            OptionsWith(ops)));
+        return r.Ok() && !found ? TagFailure(TagStatus::NotFound) : r;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "tags/builtin_formats.h"
 #include "tags/genre_table.h"
 #include "tags/id3_field_texts.h"
+#include "tags/id3_picture_texts.h"
 #include "tags/media_tag_access.h"
 
 namespace {
@@ -214,8 +215,7 @@ public:
         std::vector<id3::PictureInfo> stored;
         int error = 0;
         const id3::Result r = id3::ListPictures(path, &stored, &error);
-        for (const id3::PictureInfo& p : stored)
-            pictures->push_back({p.type, p.mime, p.description, p.size});
+        id3_texts::AppendPictures(stored, pictures);
         return From(r, error);
     }
 
@@ -227,15 +227,13 @@ public:
         const id3::Result r = id3::ReadPicture(path, index, &stored, &found, &error);
         if (r == id3::Result::Ok && !found)
             return TagFailure(TagStatus::NotFound);
-        *picture = {stored.type, std::move(stored.mime), std::move(stored.description),
-                    std::move(stored.data)};
+        *picture = id3_texts::PictureOf(std::move(stored));
         return From(r, error);
     }
 
     TagResult SetPicture(const std::string& path, const Picture& picture,
                          safe_write::FileOps* ops) override {
-        const id3::PictureData stored{picture.type, picture.mime, picture.description,
-                                      picture.bytes};
+        const id3::PictureData stored = id3_texts::StoredPicture(picture);
         id3::WriteOptions options;
         options.ops = ops;
         int error = 0;

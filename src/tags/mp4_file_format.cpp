@@ -9,6 +9,7 @@
 #include "tags/builtin_formats.h"
 #include "tags/genre_table.h"
 #include "tags/media_tag_access.h"
+#include "tags/picture.h"
 
 namespace {
 
@@ -120,16 +121,52 @@ TagResult Write(const std::string& path, const mp4::Changes& changes, safe_write
     return From(r, why, error);
 }
 
-TagResult ReadItems(const std::string& path, std::vector<mp4::Item>* items, mp4::AudioInfo* info) {
+// The items and audio details; without covers, the pictures' bytes are not read beyond their
+// start (a row, a field's text, a listing).
+TagResult ReadItems(const std::string& path, std::vector<mp4::Item>* items, mp4::AudioInfo* info,
+                    bool covers = true) {
     const char* why = nullptr;
     int error = 0;
-    const mp4::Result r = mp4::Read(path, items, info, &why, &error);
+    const mp4::Result r = mp4::Read(path, items, info, &why, &error, covers);
     return From(r, why, error);
 }
 
 struct Mp4Capture : FormatCapture {
     mp4::TagRegion region;
 };
+
+// The most item-list bytes (pictures included) of one file kept for the undo of a picture
+// command.
+constexpr std::size_t kMaxKeptList = std::size_t{16} << 20;
+
+// covr's type indicators of the images it can hold.
+constexpr struct {
+    std::uint32_t indicator;
+    const char* mime;
+} kCoverTypes[] = {{13, "image/jpeg"}, {14, "image/png"}, {27, "image/bmp"}};
+
+// A cover as the tag layer shows it: a front cover without description (MP4 keeps neither), its
+// MIME type by the type indicator, else by the content.
+PictureInfo CoverInfo(const mp4::Value& cover) {
+    PictureInfo info;
+    info.type = kPictureFrontCover;
+    for (const auto& t : kCoverTypes)
+        if (t.indicator == cover.type)
+            info.mime = t.mime;
+    if (info.mime.empty())
+        if (const char* mime = ImageMimeType(cover.bytes.data(), cover.bytes.size()))
+            info.mime = mime;
+    info.size = cover.size;
+    return info;
+}
+
+TagResult EditCovers(const std::string& path, const mp4::CoversEdit& edit,
+                     safe_write::FileOps* ops) {
+    const char* why = nullptr;
+    int error = 0;
+    const mp4::Result r = mp4::WriteCovers(path, edit, ops, &why, &error);
+    return From(r, why, error);
+}
 
 class Mp4Format final : public FileFormat {
 public:
@@ -148,7 +185,7 @@ public:
         text->clear();
         std::vector<mp4::Item> items;
         mp4::AudioInfo info;
-        const TagResult r = ReadItems(path, &items, &info);
+        const TagResult r = ReadItems(path, &items, &info, false);
         if (!r.Ok())
             return r;
         *text = TextOf(name, items, info);
@@ -162,7 +199,7 @@ public:
     TagResult ReadRow(const std::string& path, TagRow* row) override {
         std::vector<mp4::Item> items;
         mp4::AudioInfo info;
-        const TagResult r = ReadItems(path, &items, &info);
+        const TagResult r = ReadItems(path, &items, &info, false);
         if (!r.Ok())
             return r;
         for (int i = 0; i < kTagFieldCount; ++i)
@@ -240,6 +277,89 @@ public:
             [&](const struct stat& st) { return StampOfStatus(st) == expected; }, ops, &why,
             &error);
         return From(r, why, error);
+    }
+
+    // covr's data atoms, each a front cover without description; their images not read.
+    TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
+        pictures->clear();
+        std::vector<mp4::Item> items;
+        const TagResult r = ReadItems(path, &items, nullptr, false);
+        for (const mp4::Value& cover : mp4::CoversOf(items))
+            pictures->push_back(CoverInfo(cover));
+        return r;
+    }
+
+    TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
+        *picture = Picture();
+        std::vector<mp4::Item> items;
+        const TagResult r = ReadItems(path, &items, nullptr);
+        if (!r.Ok())
+            return r;
+        mp4::Covers covers = mp4::CoversOf(items);
+        if (index >= covers.size())
+            return TagFailure(TagStatus::NotFound);
+        const PictureInfo info = CoverInfo(covers[index]);
+        *picture = {info.type, info.mime, info.description, std::move(covers[index].bytes)};
+        return r;
+    }
+
+    // MP4 keeps no picture type or description, and shows every cover as a front cover without
+    // one: a front cover without description replaces the first cover (the one players show),
+    // any other picture is added after the covers; the rest stay. GIF and WebP have no type
+    // indicator in covr: refused.
+    TagResult SetPicture(const std::string& path, const Picture& picture,
+                         safe_write::FileOps* ops) override {
+        return EditCovers(
+            path,
+            [&](mp4::Covers* covers, const char** why) {
+                mp4::Value cover;
+                for (const auto& t : kCoverTypes)
+                    if (picture.mime == t.mime)
+                        cover.type = t.indicator;
+                if (cover.type == 0) {
+                    *why = "an MP4 file holds JPEG, PNG and BMP pictures only (covr has no type "
+                           "for GIF or WebP); nothing was written";
+                    return mp4::Result::Unsupported;
+                }
+                cover.bytes = picture.bytes;
+                if (picture.type == kPictureFrontCover && picture.description.empty() &&
+                    !covers->empty())
+                    covers->front() = std::move(cover);
+                else
+                    covers->push_back(std::move(cover));
+                return mp4::Result::Ok;
+            },
+            ops);
+    }
+
+    TagResult RemovePicture(const std::string& path, std::size_t index,
+                            safe_write::FileOps* ops) override {
+        bool found = true;
+        const TagResult r = EditCovers(
+            path,
+            [&](mp4::Covers* covers, const char**) {
+                if (index == kAllPictures)
+                    covers->clear();
+                else if (index < covers->size())
+                    covers->erase(covers->begin() + static_cast<std::ptrdiff_t>(index));
+                else
+                    found = false;
+                return mp4::Result::Ok;
+            },
+            ops);
+        return r.Ok() && !found ? TagFailure(TagStatus::NotFound) : r;
+    }
+
+    TagResult CapturePictures(const std::string& path,
+                              std::shared_ptr<const FormatCapture>* capture) override {
+        std::shared_ptr<const FormatCapture> captured;
+        const TagResult r = Capture(path, &captured);
+        if (!r.Ok())
+            return r;
+        if (static_cast<const Mp4Capture&>(*captured).region.list.size() > kMaxKeptList)
+            return {TagStatus::TooLarge, "the pictures are too large to keep for undo", 0};
+        *capture = std::move(captured);
+        return r;
     }
 
     TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/id3/id3_chunk_pictures.h"
 #include "platform/riff/riff.h"
 #include "platform/text/ascii.h"
 #include "tags/builtin_formats.h"
 #include "tags/genre_table.h"
 #include "tags/id3_field_texts.h"
+#include "tags/id3_picture_texts.h"
 #include "tags/media_tag_access.h"
 
 namespace {
@@ -78,6 +80,14 @@ riff::WriteOptions Options(safe_write::FileOps* ops) {
     options.genreCount = kGenreCount;
     options.ops = ops;
     return options;
+}
+
+// A picture write's outcome: the ID3 edit's refusal in its own words.
+TagResult FromPictureWrite(riff::Result r, const riff::Problem& problem, const char* refusal) {
+    TagResult result = From(r, problem);
+    if (r != riff::Result::Ok && refusal != nullptr)
+        result.text = refusal;
+    return result;
 }
 
 struct RiffCapture : FormatCapture {
@@ -210,6 +220,74 @@ public:
             path, static_cast<const RiffCapture&>(capture).region,
             [&](const struct stat& st) { return StampOfStatus(st) == expected; }, &problem, ops);
         return From(r, problem);
+    }
+
+    // The pictures of the ID3 chunk's tag (APIC; PIC in ID3v2.2), as an MP3 file's; a file
+    // without an ID3 chunk gets one for a picture, starting with the fields RIFF INFO shows.
+    TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
+        pictures->clear();
+        std::vector<id3::PictureInfo> stored;
+        riff::Problem problem;
+        const riff::Result r = riff::ReadId3Chunk(
+            path,
+            [&](const id3::ChunkReader& read, std::uint64_t size) {
+                return id3::ListChunkPictures(read, size, &stored, &problem.systemError);
+            },
+            &problem);
+        id3_texts::AppendPictures(stored, pictures);
+        return From(r, problem);
+    }
+
+    TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
+        *picture = Picture();
+        id3::PictureData stored;
+        bool found = false;
+        riff::Problem problem;
+        const riff::Result r = riff::ReadId3Chunk(
+            path,
+            [&](const id3::ChunkReader& read, std::uint64_t size) {
+                return id3::ReadChunkPicture(read, size, index, &stored, &found,
+                                             &problem.systemError);
+            },
+            &problem);
+        if (r == riff::Result::Ok && !found)
+            return TagFailure(TagStatus::NotFound);
+        *picture = id3_texts::PictureOf(std::move(stored));
+        return From(r, problem);
+    }
+
+    TagResult SetPicture(const std::string& path, const Picture& picture,
+                         safe_write::FileOps* ops) override {
+        const id3::PictureData stored = id3_texts::StoredPicture(picture);
+        const char* refusal = nullptr;
+        riff::Problem problem;
+        const riff::Result r = riff::WriteId3Tag(
+            path,
+            [&](std::span<const std::uint8_t> old, const id3::Changes& kept,
+                std::vector<std::uint8_t>* out) {
+                return id3::BuildChunkTagWithPicture(old, kept, stored, id3::kGrowthPadding, out,
+                                                     &refusal);
+            },
+            &problem, Options(ops));
+        return FromPictureWrite(r, problem, refusal);
+    }
+
+    TagResult RemovePicture(const std::string& path, std::size_t index,
+                            safe_write::FileOps* ops) override {
+        bool found = false;
+        riff::Problem problem;
+        const riff::Result r = riff::WriteId3Tag(
+            path,
+            [&](std::span<const std::uint8_t> old, const id3::Changes&,
+                std::vector<std::uint8_t>* out) {
+                // Removing adds no tag: the fields stay where they are.
+                return id3::BuildChunkTagWithoutPicture(old, {}, index, id3::kGrowthPadding, out,
+                                                        &found);
+            },
+            &problem, Options(ops));
+        if (r == riff::Result::Ok && !found)
+            return TagFailure(TagStatus::NotFound);
+        return FromPictureWrite(r, problem, nullptr);
     }
 
     TagResult Remove(const std::string& path, safe_write::FileOps* ops) override {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/xiph/xiph.h"
+#include "platform/xiph/xiph_pictures.h"
 #include "tags/builtin_formats.h"
 #include "tags/format_common.h"
 
@@ -50,6 +51,20 @@ AudioInfo ShownAudio(const xiph::Audio& in) {
     out.mode = in.channels == 1   ? "Mono"
                : in.channels == 2 ? "Stereo"
                                   : std::to_string(in.channels) + " channels";
+    return out;
+}
+
+// The pictures of a comment: the METADATA_BLOCK_PICTURE items that hold a PICTURE block, by
+// their index among the items.
+std::vector<std::pair<std::size_t, xiph::PictureBlock>>
+CommentPictures(const xiph::Comment& comment) {
+    std::vector<std::pair<std::size_t, xiph::PictureBlock>> out;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < comment.items.size(); ++i) {
+        xiph::PictureBlock block;
+        if (xiph::PictureOfItem(comment.items[i], &bytes) && xiph::ParsePictureBlock(bytes, &block))
+            out.emplace_back(i, std::move(block));
+    }
     return out;
 }
 
@@ -189,7 +204,103 @@ public:
             ops));
     }
 
+    // Ogg: the comment's METADATA_BLOCK_PICTURE items. (A FLAC file's PICTURE blocks are not
+    // read or written here: the default answers.)
+    TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
+        if (container_ == xiph::Container::Flac)
+            return FileFormat::ListPictures(path, pictures);
+        pictures->clear();
+        xiph::Comment comment;
+        const xiph::Outcome o = xiph::Read(path, container_, &comment, nullptr);
+        for (const auto& [item, block] : CommentPictures(comment))
+            pictures->push_back(
+                {static_cast<int>(block.type), block.mime, block.description, block.data.size()});
+        return From(o);
+    }
+
+    TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
+        if (container_ == xiph::Container::Flac)
+            return FileFormat::ReadPicture(path, index, picture);
+        *picture = Picture();
+        xiph::Comment comment;
+        const xiph::Outcome o = xiph::Read(path, container_, &comment, nullptr);
+        if (!o.ok())
+            return From(o);
+        auto found = CommentPictures(comment);
+        if (index >= found.size())
+            return TagFailure(TagStatus::NotFound);
+        xiph::PictureBlock& block = found[index].second;
+        *picture = {static_cast<int>(block.type), std::move(block.mime),
+                    std::move(block.description), std::move(block.data)};
+        return From(o);
+    }
+
+    // The first picture of the same type and description is replaced in its place (further
+    // ones go), else the new one is added after the items.
+    TagResult SetPicture(const std::string& path, const Picture& picture,
+                         safe_write::FileOps* ops) override {
+        if (container_ == xiph::Container::Flac)
+            return FileFormat::SetPicture(path, picture, ops);
+        xiph::PictureBlock block;
+        block.type = static_cast<std::uint32_t>(picture.type);
+        block.mime = picture.mime;
+        block.description = picture.description;
+        block.data = picture.bytes;
+        const std::string item = xiph::PictureItem(block);
+        return From(xiph::Edit(
+            path, container_,
+            [&](xiph::Comment& comment) {
+                std::vector<bool> drop(comment.items.size(), false);
+                bool placed = false;
+                for (const auto& [at, old] : CommentPictures(comment)) {
+                    if (static_cast<int>(old.type) != picture.type ||
+                        old.description != picture.description)
+                        continue;
+                    if (placed)
+                        drop[at] = true;
+                    else
+                        comment.items[at] = item;
+                    placed = true;
+                }
+                Erase(&comment, drop);
+                if (!placed)
+                    comment.items.push_back(item);
+                return true;
+            },
+            ops));
+    }
+
+    TagResult RemovePicture(const std::string& path, std::size_t index,
+                            safe_write::FileOps* ops) override {
+        if (container_ == xiph::Container::Flac)
+            return FileFormat::RemovePicture(path, index, ops);
+        bool found = index == kAllPictures;
+        const TagResult r = From(xiph::Edit(
+            path, container_,
+            [&](xiph::Comment& comment) {
+                const auto pictures = CommentPictures(comment);
+                std::vector<bool> drop(comment.items.size(), false);
+                for (std::size_t i = 0; i < pictures.size(); ++i)
+                    if (index == kAllPictures || index == i)
+                        drop[pictures[i].first] = found = true;
+                return Erase(&comment, drop);
+            },
+            ops));
+        return r.Ok() && !found ? TagFailure(TagStatus::NotFound) : r;
+    }
+
 private:
+    // Removes the marked items; true when there was one.
+    static bool Erase(xiph::Comment* comment, const std::vector<bool>& drop) {
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < comment->items.size(); ++i)
+            if (!drop[i])
+                kept.push_back(std::move(comment->items[i]));
+        const bool erased = kept.size() != comment->items.size();
+        comment->items = std::move(kept);
+        return erased;
+    }
+
     const char* name_;
     xiph::Container container_;
     bool (*path_suggests_)(std::string_view);

@@ -97,7 +97,8 @@ TEST(PictureCommands, NameTheFilesThatCannotHoldThePictureAndRemoveAllEmptiesThe
     ScratchDir dir;
     const std::string mp3 = dir.Copy("pictures/two-v24.mp3", "a.mp3");
     const std::string m4a = dir.Copy("mp4/aac-room.m4a", "b.m4a");
-    const std::string garbage = dir.Copy("not-mpeg.mp3", "c.mp3");
+    // (not-mpeg.mp3 is a WAV file, which holds pictures.)
+    const std::string garbage = dir.Copy("not-asf.wma", "c.mp3");
     const Bytes m4aBefore = twtest::ReadBytes(m4a);
     FakeHost fake;
     AddRows(fake, {mp3, m4a, garbage});

@@ -173,6 +173,55 @@ TEST(Mp4Write, RestoredListIsTheCapturedOne) {
 }
 
 // Not MP4 at all, and damaged files, are told apart with a reason.
+// A read without covers (a row's, a listing's) skips the bytes of a large cover but its start and
+// gives the same fields, items, cover sizes and audio details as a whole read.
+TEST(Mp4Read, WithoutCoversSkipsTheirBytesAndReadsTheRest) {
+    for (const char* name : {"aac-room.m4a", "aac-last.m4a"}) {
+        ScratchDir dir;
+        const std::string path = dir.Copy(std::string("mp4/") + name, name);
+        mp4::Value cover{13, Bytes(300 << 10, 0xD8)};
+        ASSERT_EQ(mp4::WriteCovers(
+                      path,
+                      [&](mp4::Covers* covers, const char**) {
+                          covers->push_back(cover);
+                          return mp4::Result::Ok;
+                      },
+                      nullptr),
+                  mp4::Result::Ok)
+            << name;
+        std::vector<mp4::Item> all, row;
+        mp4::AudioInfo allAudio, rowAudio;
+        ASSERT_EQ(mp4::Read(path, &all, &allAudio), mp4::Result::Ok) << name;
+        ASSERT_EQ(mp4::Read(path, &row, &rowAudio, nullptr, nullptr, false), mp4::Result::Ok);
+        ASSERT_EQ(row.size(), all.size()) << name;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(row[i].name, all[i].name) << name;
+            ASSERT_EQ(row[i].values.size(), all[i].values.size()) << name;
+            for (std::size_t v = 0; v < all[i].values.size(); ++v) {
+                const mp4::Value& a = all[i].values[v];
+                const mp4::Value& r = row[i].values[v];
+                EXPECT_EQ(r.size, a.size) << name;
+                EXPECT_EQ(r.type, a.type) << name;
+                const std::size_t kept =
+                    all[i].name == "covr" ? std::min<std::size_t>(a.bytes.size(), mp4::kCoverStart)
+                                          : a.bytes.size();
+                EXPECT_EQ(r.bytes, Bytes(a.bytes.begin(),
+                                         a.bytes.begin() + static_cast<std::ptrdiff_t>(kept)))
+                    << name;
+            }
+        }
+        for (int f = 0; f < mp4::kFieldCount; ++f)
+            EXPECT_EQ(mp4::FieldText(row, static_cast<mp4::Field>(f), {}),
+                      mp4::FieldText(all, static_cast<mp4::Field>(f), {}))
+                << name << " " << f;
+        EXPECT_EQ(rowAudio.duration100ns, allAudio.duration100ns) << name;
+        EXPECT_EQ(rowAudio.bitrate, allAudio.bitrate) << name;
+        EXPECT_EQ(rowAudio.codec, allAudio.codec) << name;
+        ASSERT_FALSE(mp4::CoversOf(all).empty()) << name;
+        EXPECT_EQ(mp4::CoversOf(all).back().bytes, cover.bytes) << name;
+    }
+}
+
 TEST(Mp4Read, RefusesWhatIsNotCompleteMp4) {
     struct Case {
         const char* file;

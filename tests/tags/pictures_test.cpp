@@ -1,5 +1,6 @@
-// The pictures of WMA and MP3 files (made with two pictures by mutagen) through the tag layer and
-// tagwright-tag, checked against mutagen's reading, ffmpeg's decoding and the files' bytes.
+// The pictures of WMA, MP3, MP4 and APE-tagged files (made with two pictures by mutagen) through
+// the tag layer and tagwright-tag, checked against mutagen's reading, ffmpeg's decoding and the
+// files' bytes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,13 +20,21 @@ using twtest::ScratchDir;
 using twtest::ShellQuote;
 
 // Every tag item as mutagen reads it: "pic<N>" -> "type|mime|bytes|description|md5" for each
-// picture in order, any other item by its key with its repr.
+// picture in order (an MP4 cover as a front cover without description; an APE picture's type
+// by its key), any other item by its key with its repr (an ID3v1 tag by its md5).
 std::map<std::string, std::string> MutagenItems(const std::string& path) {
     static const char kScript[] = R"PY(
 import hashlib, struct, sys
 import mutagen
 from mutagen.asf import ASF
-f = mutagen.File(sys.argv[1])
+from mutagen.mp4 import MP4
+from mutagen.apev2 import APEv2
+from mutagen._vorbis import VComment
+from mutagen.flac import Picture
+import base64
+path = sys.argv[1]
+ape = path.endswith(('.wv', '.tta'))
+f = None if ape else mutagen.File(path)
 out, pics = [], []
 def s16(r):
     i = 0
@@ -42,6 +51,34 @@ if isinstance(f, ASF):
                 pics.append((t, mime, desc, rest[:n]))
             else:
                 out.append(('%s#%d' % (k, i), repr(v)))
+elif ape:
+    kinds = {'cover art (other)': 0, 'cover art (front)': 3, 'cover art (back)': 4,
+             'cover art (leaflet)': 5, 'cover art (media)': 6}
+    def mime(d):
+        return 'image/jpeg' if d[:3] == b'\xff\xd8\xff' else 'image/png' if d[:4] == b'\x89PNG' else ''
+    for k, v in APEv2(path).items():
+        if k.lower() in kinds:
+            name, data = v.value.split(b'\0', 1)
+            pics.append((kinds[k.lower()], mime(data), name.decode('utf-8'), data))
+        else:
+            out.append((k, repr(v)))
+    tail = open(path, 'rb').read()[-128:]
+    if tail[:3] == b'TAG':
+        out.append(('id3v1', hashlib.md5(tail).hexdigest()))
+elif isinstance(f.tags, VComment):
+    for i, (k, v) in enumerate(f.tags):
+        if k.lower() == 'metadata_block_picture':
+            p = Picture(base64.b64decode(v))
+            pics.append((p.type, p.mime, p.desc, p.data))
+        else:
+            out.append(('%s#%d' % (k, i), repr(v)))
+elif isinstance(f, MP4):
+    for k, vals in f.tags.items():
+        if k == 'covr':
+            for c in vals:
+                pics.append((3, {13: 'image/jpeg', 14: 'image/png'}[c.imageformat], '', bytes(c)))
+        else:
+            out.append((k, repr(vals)))
 else:
     for fr in f.tags.values():
         if fr.FrameID == 'APIC':
@@ -75,7 +112,10 @@ std::string AudioMd5(const std::string& path) {
     const std::string out = twtest::Run(
         "ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:a -f md5 - 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
-    return out;
+    // ffmpeg also decodes an APE tag's pictures, guessing their format by the file name in
+    // them, and may say it cannot: only the audio's md5 counts.
+    const std::size_t md5 = out.find("MD5=");
+    return md5 == std::string::npos ? out : out.substr(md5);
 }
 
 Bytes Image(const char* name) {
@@ -104,7 +144,13 @@ std::string Line(int type, const char* mime, const Bytes& bytes, const std::stri
 class PictureFiles : public ::testing::TestWithParam<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Mutagen, PictureFiles,
-                         ::testing::Values("two.wma", "two-v24.mp3", "two-v23.mp3", "two-v22.mp3"));
+                         ::testing::Values("two.wma", "two-v24.mp3", "two-v23.mp3", "two-v22.mp3",
+                                           "two.m4a", "two.wv", "two.tta", "two.wav", "two.aiff"));
+
+// An MP4 file keeps no picture type or description: its covers show as front covers without one.
+bool Typeless(const std::string& name) {
+    return name.find(".m4a") != std::string::npos;
+}
 
 TEST_P(PictureFiles, ListAndExtractAgreeWithMutagen) {
     ScratchDir dir;
@@ -137,9 +183,14 @@ TEST_P(PictureFiles, EditsKeepEverythingElse) {
     const std::string audio = AudioMd5(path);
     std::vector<PictureInfo> listed;
     ASSERT_TRUE(ListPictures(path, &listed).Ok());
+    // MP4: the first cover is the front one, added pictures show as front covers without
+    // description, and a front cover without description replaces the first.
+    const bool typeless = Typeless(GetParam());
     const std::size_t front = listed[0].type == kPictureFrontCover ? 0 : 1;
     const std::string frontDescription = listed[front].description;
     const std::string backLine = before.at("pic" + std::to_string(1 - front));
+    const int leaflet = typeless ? kPictureFrontCover : 5;
+    const std::string leafletText = typeless ? "" : "Leaflet";
     auto expectKept = [&](const char* step) {
         EXPECT_EQ(Pictures(MutagenItems(path), false), others) << step;
         EXPECT_EQ(AudioMd5(path), audio) << step;
@@ -156,25 +207,25 @@ TEST_P(PictureFiles, EditsKeepEverythingElse) {
     ASSERT_TRUE(AddPicture(path, Made(5, "Leaflet", jpeg)).Ok());
     expectKept("add");
     std::vector<std::string> want = {Pictures(before).at("pic0"), Pictures(before).at("pic1"),
-                                     Line(5, "image/jpeg", jpeg, "Leaflet", dir)};
+                                     Line(leaflet, "image/jpeg", jpeg, leafletText, dir)};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(lines(), want);
 
     // The front cover (same type and description) becomes the PNG; the back stays.
     ASSERT_TRUE(AddPicture(path, Made(kPictureFrontCover, frontDescription, png)).Ok());
     expectKept("replace");
-    want = {backLine, Line(5, "image/jpeg", jpeg, "Leaflet", dir),
+    want = {backLine, Line(leaflet, "image/jpeg", jpeg, leafletText, dir),
             Line(3, "image/png", png, frontDescription, dir)};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(lines(), want);
 
     ASSERT_TRUE(ListPictures(path, &listed).Ok());
-    std::size_t back = 0;
-    while (back < listed.size() && listed[back].type != kPictureBackCover)
+    std::size_t back = typeless ? 1 : 0;
+    while (!typeless && back < listed.size() && listed[back].type != kPictureBackCover)
         ++back;
     ASSERT_TRUE(RemovePicture(path, back).Ok());
     expectKept("remove one");
-    want = {Line(5, "image/jpeg", jpeg, "Leaflet", dir),
+    want = {Line(leaflet, "image/jpeg", jpeg, leafletText, dir),
             Line(3, "image/png", png, frontDescription, dir)};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(lines(), want);
@@ -199,13 +250,23 @@ TEST_P(PictureFiles, LargePicture) {
     large.resize(5 << 20);
     for (std::size_t i = 310; i < large.size(); ++i)
         large[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
-    ASSERT_TRUE(AddPicture(path, Made(kPictureBackCover, "Large", large)).Ok());
+    // A media picture: added beside the two in every format.
+    ASSERT_TRUE(AddPicture(path, Made(6, "Large", large)).Ok());
     const auto pictures = Pictures(MutagenItems(path));
     EXPECT_EQ(pictures.size(), 3u);
+    const bool typeless = Typeless(GetParam());
     bool found = false;
     for (const auto& [k, v] : pictures)
-        found = found || v == Line(4, "image/jpeg", large, "Large", dir);
+        found =
+            found || v == Line(typeless ? 3 : 6, "image/jpeg", large, typeless ? "" : "Large", dir);
     EXPECT_TRUE(found);
+    // The listing (which reads no picture's bytes) knows its size and type.
+    std::vector<PictureInfo> listed;
+    ASSERT_TRUE(ListPictures(path, &listed).Ok());
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const PictureInfo& p) {
+        return p.size == large.size() && p.mime == "image/jpeg";
+    }));
     EXPECT_EQ(AudioMd5(path), audio);
     // The row, read without the pictures, shows what the getters show.
     TagRow row;
@@ -325,16 +386,61 @@ TEST(Pictures, ImageTypesByContent) {
     }
 }
 
-// ID3v2.2 names a picture's format in three letters: a WebP is refused, naming why.
-TEST(Pictures, Id3v22RefusesWebp) {
-    ScratchDir dir;
-    const std::string path = dir.Copy("pictures/two-v22.mp3", "two-v22.mp3");
-    const Bytes old = twtest::ReadBytes(path);
+// A picture the format cannot hold is refused, naming why, the file unchanged: ID3v2.2 names a
+// picture's format in three letters (no WebP), MP4's covr has no type for GIF or WebP, an APE
+// key names the types 0 to 20 only.
+TEST(Pictures, PictureTheFormatCannotHoldRefused) {
     const std::string webp("RIFF\x10\0\0\0WEBPVP8 \0\0\0\0", 20);
-    const TagResult r = AddPicture(path, Made(3, "", Bytes(webp.begin(), webp.end())));
-    EXPECT_EQ(r.status, TagStatus::Unsupported);
-    EXPECT_NE(std::string(r.text).find("ID3v2.2"), std::string::npos);
-    EXPECT_EQ(twtest::ReadBytes(path), old);
+    const std::string gif("GIF89a\x01\0\x01\0\0\0\0;", 14);
+    const struct {
+        const char* file;
+        int type;
+        std::string bytes;
+        const char* why;
+    } kCases[] = {
+        {"two-v22.mp3", 3, webp, "ID3v2.2"},
+        {"two.m4a", 3, gif, "GIF or WebP"},
+        {"two.m4a", 4, webp, "GIF or WebP"},
+        {"two.wv", 21, "\xFF\xD8\xFF\xE0", "0 to 20"},
+    };
+    for (const auto& c : kCases) {
+        ScratchDir dir;
+        const std::string path = dir.Copy(std::string("pictures/") + c.file, c.file);
+        const Bytes old = twtest::ReadBytes(path);
+        const TagResult r =
+            AddPicture(path, Made(c.type, "", Bytes(c.bytes.begin(), c.bytes.end())));
+        EXPECT_EQ(r.status, TagStatus::Unsupported) << c.file;
+        EXPECT_NE(std::string(r.text).find(c.why), std::string::npos) << c.file << ": " << r.text;
+        EXPECT_EQ(twtest::ReadBytes(path), old) << c.file;
+    }
+}
+
+// A WAV file with RIFF INFO only: a picture goes into a new ID3 chunk, which starts with the
+// fields INFO shows (else it would hide them); the INFO chunk stays as it was.
+TEST(Pictures, WavWithRiffInfoOnlyKeepsItsFields) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("riff/info.wav", "info.wav");
+    const auto infoChunk = [&] {
+        const Bytes b = twtest::ReadBytes(path);
+        const std::string s(b.begin(), b.end());
+        const std::size_t at = s.find("LIST");
+        return at == std::string::npos ? std::string() : s.substr(at, s.find("data") - at);
+    };
+    const std::string info = infoChunk();
+    ASSERT_FALSE(info.empty());
+    CMediaTagAccess access;
+    std::vector<std::string> before;
+    for (int i = 0; i < kTagFieldCount; ++i)
+        before.push_back((access.*kTagFields[i].getter)(path));
+    ASSERT_TRUE(AddPicture(path, Made(kPictureFrontCover, "Front", Image("front.jpg"))).Ok());
+    for (int i = 0; i < kTagFieldCount; ++i)
+        EXPECT_EQ((access.*kTagFields[i].getter)(path), before[static_cast<std::size_t>(i)])
+            << kTagFields[i].field;
+    EXPECT_EQ(infoChunk(), info);
+    std::vector<PictureInfo> pictures;
+    ASSERT_TRUE(ListPictures(path, &pictures).Ok());
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].description, "Front");
 }
 
 // A format that keeps no pictures answers for its own files only.
@@ -401,6 +507,48 @@ TEST(PictureTool, ListExtractAddRemove) {
     o = Tool(dir, {"remove", path, "all"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(Tool(dir, {"list", path}).out, "");
+}
+
+// The listing of a typeless MP4, of an APE tag (in its order: mutagen put the back cover
+// first), of a WAV file's ID3 chunk and of an Ogg comment; extract, add and remove through the
+// tool.
+TEST(PictureTool, FilesOfTheOtherFormats) {
+    const char* const kTwo = "0\t3\timage/jpeg\t310\tFront\n1\t4\timage/png\t83\tBack\n";
+    const char* const kTwoAdded =
+        "0\t3\timage/jpeg\t310\tFront\n1\t4\timage/png\t83\tBack\n2\t4\timage/jpeg\t310\tDisc\n";
+    const struct {
+        const char* file;
+        const char* listed;
+        const char* second; // the image of picture 1
+        const char* added;  // after "add --type 4 --description Disc FILE front.jpg"
+    } kCases[] = {
+        {"two.m4a", "0\t3\timage/jpeg\t310\t\n1\t3\timage/png\t83\t\n", "back.png",
+         "0\t3\timage/jpeg\t310\t\n1\t3\timage/png\t83\t\n2\t3\timage/jpeg\t310\t\n"},
+        {"two.wv", "0\t4\timage/png\t83\tBack.png\n1\t3\timage/jpeg\t310\tFront.jpg\n", "front.jpg",
+         "0\t4\timage/jpeg\t310\tDisc\n1\t3\timage/jpeg\t310\tFront.jpg\n"},
+        // mutagen writes the ID3 frames sorted: the back cover first.
+        {"two.wav", "0\t4\timage/png\t83\tBack\n1\t3\timage/jpeg\t310\tFront\n", "front.jpg",
+         "0\t4\timage/png\t83\tBack\n1\t3\timage/jpeg\t310\tFront\n2\t4\timage/jpeg\t310\tDisc\n"},
+        {"two.opus", kTwo, "back.png", kTwoAdded},
+    };
+    for (const auto& c : kCases) {
+        ScratchDir dir;
+        const std::string path = dir.Copy(std::string("pictures/") + c.file, c.file);
+        Outcome o = Tool(dir, {"list", path});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, c.listed);
+        const std::string out = dir.PathOf("cover.png");
+        o = Tool(dir, {"extract", path, "1", out});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(twtest::ReadBytes(out), Image(c.second)) << c.file;
+        const std::string image = twtest::Fixture("pictures/front.jpg");
+        o = Tool(dir, {"add", "--type", "4", "--description", "Disc", path, image});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(Tool(dir, {"list", path}).out, c.added);
+        o = Tool(dir, {"remove", path, "all"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(Tool(dir, {"list", path}).out, "") << c.file;
+    }
 }
 
 TEST(PictureTool, FailuresAndUsage) {

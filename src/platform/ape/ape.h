@@ -73,7 +73,9 @@ struct Item {
     std::string key;
     std::uint32_t flags = 0;
     std::vector<std::uint8_t> value;
-    bool valueRead = true; // false: a binary value not read (its size is valueSize)
+    // false: a binary value not read whole: value holds its first bytes only (up to a few
+    // hundred; its size is valueSize)
+    bool valueRead = true;
     std::uint32_t valueSize = 0;
     ItemKind kind() const { return static_cast<ItemKind>((flags >> 1) & 3); }
 };
@@ -113,7 +115,8 @@ std::array<std::string, kFieldCount> ShownFields(const Contents& contents);
 std::string JoinedText(const Item& item);
 
 // Reads the file's tags and audio details in one open. Not one of the four codecs: NotApe.
-// Without binaryValues, the values of binary items (pictures) of a large tag are not read.
+// Without binaryValues, the values of binary items (pictures) of a large tag are not read beyond
+// their first bytes.
 Status Read(const std::string& path, Contents* contents, bool binaryValues = true);
 
 struct WriteOptions {
@@ -137,6 +140,14 @@ Status Write(const std::string& path, const Changes& changes, const WriteOptions
 // Removes the fields' items and clears every field of an ID3v1 tag (those an APE tag hides
 // too) in one write; a file without an APE tag gets none. The tag itself stays, empty or not.
 Status Remove(const std::string& path, const WriteOptions& options = {});
+
+// Changes the items in one write: edit receives the APE tag's items as stored (every value read;
+// none without an APE tag) and changes them, or answers a status that is not ok (nothing
+// written). Items as they were write nothing. A file without an APE tag gets one (header and
+// footer, APEv2) that starts with what its ID3v1 tag shows, before the edit's items; an ID3v1
+// tag stays as it is. An APEv1 tag is not written (Unsupported), nor a tag that does not parse.
+using ItemsEdit = std::function<Status(std::vector<Item>* items)>;
+Status EditItems(const std::string& path, const ItemsEdit& edit, const WriteOptions& options = {});
 
 // The bytes a write can change: from the APE tag's start (or the end of the audio) to the end
 // of the file.

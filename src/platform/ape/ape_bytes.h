@@ -47,8 +47,9 @@ bool ParseFooter(const std::uint8_t* p, Footer* footer);
 using TagReader = std::function<bool(std::size_t offset, std::size_t n, std::uint8_t* data)>;
 
 // The items of a whole tag ([header] items footer, size bytes) as stored, binary values left
-// out (Item::valueRead false) unless binaryValues: null when they walk completely, else what is
-// wrong (a text of static storage). A read that fails: *readFailed, with errno set.
+// out but for their first bytes (Item::valueRead false) unless binaryValues: null when they walk
+// completely, else what is wrong (a text of static storage). A read that fails: *readFailed, with
+// errno set.
 const char* ParseItems(const TagReader& read, std::size_t size, const Footer& footer,
                        bool binaryValues, std::vector<Item>* items, bool* readFailed);
 

@@ -277,19 +277,58 @@ void SetItem(std::vector<Item>* items, Field field, const std::string& value) {
     *items = std::move(out);
 }
 
+// Opens the file for a write under its lock, reads its parts (every value whole) and makes the
+// write on them.
+template <class Write>
+Status Opened(const std::string& path, const WriteOptions& options, Write write) {
+    safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
+    safe_write::File f;
+    Layout L;
+    if (Status s = OpenInspected(path, safe_write::Mode::Write, ops, &f, &L); !s.ok())
+        return s;
+    return write(f, L, ops);
+}
+
+// What a new tag starts with: the fields an ID3v1 tag shows (a genre number by its name).
+std::vector<Item> ShownAsItems(const std::array<std::string, kFieldCount>& shown,
+                               const WriteOptions& options) {
+    std::vector<Item> items;
+    for (int i = 0; i < kFieldCount; ++i) {
+        std::string value = shown[static_cast<std::size_t>(i)];
+        if (i == static_cast<int>(Field::Genre)) {
+            const int number = id3::GenreNumber(value);
+            if (number >= 0 && number < options.genreCount && options.genreNames[number])
+                value = options.genreNames[number];
+        }
+        if (!value.empty())
+            items.push_back(TextItem(KeyOf(static_cast<Field>(i)), value));
+    }
+    return items;
+}
+
+// Writes the items of L.contents as the APE tag (none without tag; a new one has a header),
+// then the ID3v1 tag.
+Status WriteItems(safe_write::File& f, const Layout& L, bool tag, safe_write::FileOps& ops) {
+    const Contents& c = L.contents;
+    std::vector<std::uint8_t> tail;
+    if (tag) {
+        tail = RenderTag(c.items, c.hasApe ? L.header : true, c.hasApe ? L.tagFlags : 0);
+        if (tail.size() > kMaxTagSize)
+            return Fail(Result::TooLarge);
+    }
+    if (c.hasV1)
+        tail.insert(tail.end(), c.v1.begin(), c.v1.end());
+    return WriteTail(f, L, tail, ops);
+}
+
 // The shared write: the fields given set (nullopt: left). A write makes an APE tag when there
 // is none; a removal does not, and clears every field of an ID3v1 tag, those hidden behind an
 // APE tag too.
 using Wanted = std::array<std::optional<std::string>, kFieldCount>;
 enum class Mode { Write, Remove };
 
-Status Apply(const std::string& path, const Wanted& wanted, Mode mode,
-             const WriteOptions& options) {
-    safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
-    safe_write::File f;
-    Layout L;
-    if (Status s = OpenInspected(path, safe_write::Mode::Write, ops, &f, &L); !s.ok())
-        return s;
+Status Apply(safe_write::File& f, Layout& L, safe_write::FileOps& ops, const Wanted& wanted,
+             Mode mode, const WriteOptions& options) {
     Contents& c = L.contents;
     const std::array<std::string, kFieldCount> shown = ShownFields(c);
     const bool removal = mode == Mode::Remove;
@@ -317,19 +356,8 @@ Status Apply(const std::string& path, const Wanted& wanted, Mode mode,
     v1Options.genreNames = options.genreNames;
     v1Options.genreCount = options.genreCount;
     const bool tag = c.hasApe || !removal;
-    if (!c.hasApe && tag) {
-        // A new tag starts with what the ID3v1 tag shows (a genre number by its name).
-        for (int i = 0; i < kFieldCount; ++i) {
-            std::string value = shown[static_cast<std::size_t>(i)];
-            if (i == static_cast<int>(Field::Genre)) {
-                const int number = id3::GenreNumber(value);
-                if (number >= 0 && number < options.genreCount && options.genreNames[number])
-                    value = options.genreNames[number];
-            }
-            if (!value.empty())
-                c.items.push_back(TextItem(KeyOf(static_cast<Field>(i)), value));
-        }
-    }
+    if (!c.hasApe && tag)
+        c.items = ShownAsItems(shown, options);
     for (int i = 0; i < kFieldCount; ++i) {
         const auto& value = wanted[static_cast<std::size_t>(i)];
         const Field field = static_cast<Field>(i);
@@ -341,15 +369,30 @@ Status Apply(const std::string& path, const Wanted& wanted, Mode mode,
         if (c.hasV1 && (!same || removal))
             id3::SetV1Field(c.v1.data(), static_cast<id3::Field>(i), *value, v1Options);
     }
-    std::vector<std::uint8_t> tail;
-    if (tag) {
-        tail = RenderTag(c.items, c.hasApe ? L.header : true, c.hasApe ? L.tagFlags : 0);
-        if (tail.size() > kMaxTagSize)
-            return Fail(Result::TooLarge);
+    return WriteItems(f, L, tag, ops);
+}
+
+// The items edited, in one write of the open file.
+Status EditedItems(safe_write::File& f, Layout& L, safe_write::FileOps& ops, const ItemsEdit& edit,
+                   const WriteOptions& options) {
+    Contents& c = L.contents;
+    std::vector<Item> items = c.items;
+    if (Status s = edit(&items); !s.ok())
+        return s;
+    const auto same = [](const Item& a, const Item& b) {
+        return a.key == b.key && a.flags == b.flags && a.value == b.value;
+    };
+    if (std::equal(items.begin(), items.end(), c.items.begin(), c.items.end(), same))
+        return {};
+    if (c.hasApe && c.apeVersion != static_cast<int>(kVersion2))
+        return Fail(Result::Unsupported);
+    if (!c.hasApe) {
+        std::vector<Item> seeded = ShownAsItems(ShownFields(c), options);
+        seeded.insert(seeded.end(), items.begin(), items.end());
+        items = std::move(seeded);
     }
-    if (c.hasV1)
-        tail.insert(tail.end(), c.v1.begin(), c.v1.end());
-    return WriteTail(f, L, tail, ops);
+    c.items = std::move(items);
+    return WriteItems(f, L, true, ops);
 }
 
 } // namespace
@@ -369,13 +412,23 @@ Status Write(const std::string& path, const Changes& changes, const WriteOptions
     Wanted wanted;
     for (const auto& [field, value] : changes)
         wanted[static_cast<std::size_t>(field)] = value;
-    return Apply(path, wanted, Mode::Write, options);
+    return Opened(path, options, [&](safe_write::File& f, Layout& L, safe_write::FileOps& ops) {
+        return Apply(f, L, ops, wanted, Mode::Write, options);
+    });
 }
 
 Status Remove(const std::string& path, const WriteOptions& options) {
     Wanted wanted;
     wanted.fill(std::string());
-    return Apply(path, wanted, Mode::Remove, options);
+    return Opened(path, options, [&](safe_write::File& f, Layout& L, safe_write::FileOps& ops) {
+        return Apply(f, L, ops, wanted, Mode::Remove, options);
+    });
+}
+
+Status EditItems(const std::string& path, const ItemsEdit& edit, const WriteOptions& options) {
+    return Opened(path, options, [&](safe_write::File& f, Layout& L, safe_write::FileOps& ops) {
+        return EditedItems(f, L, ops, edit, options);
+    });
 }
 
 Status CaptureTagRegion(const std::string& path, TagRegion* region) {

@@ -76,7 +76,11 @@ const char* ParseItems(const TagReader& read, std::size_t size, const Footer& fo
         item.key.assign(reinterpret_cast<const char*>(key), keySize);
         item.valueSize = valueSize;
         if (item.kind() == ItemKind::Binary && !binaryValues) {
+            // What the item's read brought of the value (a picture's file name, its image's
+            // first bytes).
             item.valueRead = false;
+            const std::size_t head = std::min<std::size_t>(valueSize, chunk.size() - (value - p));
+            item.value.assign(chunk.data() + (value - p), chunk.data() + (value - p) + head);
         } else if (value - p + valueSize <= chunk.size()) {
             const std::uint8_t* v = chunk.data() + (value - p);
             item.value.assign(v, v + valueSize);

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/id3/frame_edits.h"
+#include "platform/id3/id3_chunk_pictures.h"
+#include "platform/id3/id3_picture_plans.h"
 #include "platform/id3/id3_text.h"
 #include "platform/id3/id3v2_tag.h"
 
@@ -140,6 +143,102 @@ Result BuildChunkTag(std::span<const std::uint8_t> old, const Changes& changes,
     if (r != Result::Ok)
         return r;
     return Materialise(built, read, 0, built.total, out) ? Result::Ok : Result::Malformed;
+}
+
+} // namespace id3
+
+// --- pictures -----------------------------------------------------------------------------
+
+namespace id3 {
+
+namespace {
+
+// The tag at the start of the chunk parsed for its pictures; OpenFailed (errno in *error) when
+// the reader fails.
+Result ParsedForPictures(const ReadAt& read, std::uint64_t size, V2Tag* tag, bool* complete,
+                         int* error) {
+    if (Parse(read, size, tag, complete))
+        return Result::Ok;
+    *error = errno;
+    return Result::OpenFailed;
+}
+
+// The edited tag: the field changes and the frame edits plan makes (none of either: out left
+// empty), built as BuildChunkTag builds.
+template <class Plan>
+Result BuiltWithPictures(std::span<const std::uint8_t> old, const Changes& changes,
+                         std::size_t growthPadding, std::vector<std::uint8_t>* out, Plan plan) {
+    out->clear();
+    const ReadAt read = BufferReader(old);
+    V2Tag tag;
+    bool complete = false;
+    int error = 0;
+    Result r = ParsedForPictures(read, old.size(), &tag, &complete, &error);
+    if (r != Result::Ok || !complete)
+        return Result::Malformed;
+    FrameEdits edits;
+    r = plan(tag, read, &edits);
+    if (r != Result::Ok || (edits.empty() && changes.empty()))
+        return r;
+    NewTag built;
+    r = BuildV2(tag, std::vector<FieldChange>(changes.begin(), changes.end()), edits, growthPadding,
+                read, &built);
+    if (r != Result::Ok)
+        return r;
+    return Materialise(built, read, 0, built.total, out) ? Result::Ok : Result::Malformed;
+}
+
+} // namespace
+
+Result ListChunkPictures(const ChunkReader& read, std::uint64_t size,
+                         std::vector<PictureInfo>* pictures, int* error) {
+    pictures->clear();
+    V2Tag tag;
+    bool complete = false;
+    Result r = ParsedForPictures(read, size, &tag, &complete, error);
+    std::vector<Found> found;
+    if (r == Result::Ok)
+        r = CollectPictures(tag, read, &found, error);
+    for (const Found& p : found)
+        pictures->push_back(p.info);
+    return r;
+}
+
+Result ReadChunkPicture(const ChunkReader& read, std::uint64_t size, std::size_t index,
+                        PictureData* picture, bool* found, int* error) {
+    *picture = PictureData();
+    *found = false;
+    V2Tag tag;
+    bool complete = false;
+    Result r = ParsedForPictures(read, size, &tag, &complete, error);
+    std::vector<Found> pictures;
+    if (r == Result::Ok)
+        r = CollectPictures(tag, read, &pictures, error);
+    if (r != Result::Ok || index >= pictures.size())
+        return r;
+    return ReadFoundPicture(tag, read, pictures[index], picture, found, error);
+}
+
+Result BuildChunkTagWithPicture(std::span<const std::uint8_t> old, const Changes& changes,
+                                const PictureData& picture, std::size_t growthPadding,
+                                std::vector<std::uint8_t>* out, const char** refusal) {
+    *refusal = nullptr;
+    return BuiltWithPictures(old, changes, growthPadding, out,
+                             [&](const V2Tag& tag, const ReadAt& read, FrameEdits* edits) {
+                                 int error = 0;
+                                 return PlanSetPicture(tag, read, picture, edits, &error, refusal);
+                             });
+}
+
+Result BuildChunkTagWithoutPicture(std::span<const std::uint8_t> old, const Changes& changes,
+                                   std::size_t index, std::size_t growthPadding,
+                                   std::vector<std::uint8_t>* out, bool* found) {
+    *found = false;
+    return BuiltWithPictures(old, changes, growthPadding, out,
+                             [&](const V2Tag& tag, const ReadAt& read, FrameEdits* edits) {
+                                 int error = 0;
+                                 return PlanRemovePicture(tag, read, index, edits, found, &error);
+                             });
 }
 
 } // namespace id3

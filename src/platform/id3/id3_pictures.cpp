@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/id3/frame_edits.h"
+#include "platform/id3/id3_picture_plans.h"
 #include "platform/id3/id3_text.h"
 
 namespace id3 {
@@ -50,14 +51,6 @@ const char* LettersOfMime(const std::string& mime) {
 bool IsPictureFrame(const V2Tag& tag, const V2Frame& f) {
     return tag.major == 2 ? f.id == "PIC" : f.id == "APIC";
 }
-
-// A picture frame as found: its index among the tag's frames, what it shows, and where its
-// data begins in the decoded body.
-struct Found {
-    std::size_t frame = 0;
-    PictureInfo info;
-    std::size_t dataAt = 0;
-};
 
 // The picture header of a decoded body (or its first bytes); false when they do not hold it
 // whole, or it is a link.
@@ -198,6 +191,71 @@ int& ErrorOut(int* systemError, int& ignored) {
 
 } // namespace
 
+namespace detail {
+
+Result CollectPictures(const V2Tag& tag, const ReadAt& read, std::vector<Found>* found,
+                       int* error) {
+    return Collect(tag, read, found, error);
+}
+
+Result ReadFoundPicture(const V2Tag& tag, const ReadAt& read, const Found& p, PictureData* picture,
+                        bool* found, int* error) {
+    std::vector<std::uint8_t> body;
+    std::uint64_t size = 0;
+    bool decodable = false;
+    if (!ReadBody(tag, read, tag.frames[p.frame], false, &body, &size, &decodable)) {
+        *error = errno;
+        return Result::OpenFailed;
+    }
+    if (!decodable || p.dataAt > body.size())
+        return Result::Malformed; // changed between the two reads of one open: cannot be
+    picture->type = p.info.type;
+    picture->mime = p.info.mime;
+    picture->description = p.info.description;
+    picture->data.assign(body.begin() + static_cast<std::ptrdiff_t>(p.dataAt), body.end());
+    *found = true;
+    return Result::Ok;
+}
+
+Result PlanSetPicture(const V2Tag& tag, const ReadAt& read, const PictureData& picture,
+                      FrameEdits* edits, int* error, const char** why) {
+    std::vector<Found> found;
+    Result r = Collect(tag, read, &found, error);
+    if (r != Result::Ok)
+        return r;
+    const int major = tag.present ? tag.major : 4;
+    std::vector<std::uint8_t> frame;
+    r = RenderPicture(tag, major, picture, &frame, why);
+    if (r != Result::Ok)
+        return r;
+    bool placed = false;
+    for (const Found& p : found) {
+        if (p.info.type != picture.type || p.info.description != picture.description)
+            continue;
+        edits->replaced.emplace_back(p.frame, placed ? std::vector<std::uint8_t>() : frame);
+        placed = true;
+    }
+    if (!placed)
+        edits->appended.push_back(std::move(frame));
+    return Result::Ok;
+}
+
+Result PlanRemovePicture(const V2Tag& tag, const ReadAt& read, std::size_t index, FrameEdits* edits,
+                         bool* found, int* error) {
+    std::vector<Found> pictures;
+    const Result r = Collect(tag, read, &pictures, error);
+    if (r != Result::Ok)
+        return r;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (index == i || index == static_cast<std::size_t>(-1))
+            edits->replaced.emplace_back(pictures[i].frame, std::vector<std::uint8_t>());
+    }
+    *found = index == static_cast<std::size_t>(-1) || index < pictures.size();
+    return Result::Ok;
+}
+
+} // namespace detail
+
 Result ListPictures(const std::string& path, std::vector<PictureInfo>* pictures, int* systemError) {
     int ignored = 0;
     int& error = ErrorOut(systemError, ignored);
@@ -227,23 +285,7 @@ Result ReadPicture(const std::string& path, std::size_t index, PictureData* pict
     const Result r = Listed(path, &f, &reader, &file, &pictures, &error);
     if (r != Result::Ok || index >= pictures.size())
         return r;
-    const Found& p = pictures[index];
-    std::vector<std::uint8_t> body;
-    std::uint64_t size = 0;
-    bool decodable = false;
-    if (!ReadBody(file.tag, reader.At(), file.tag.frames[p.frame], false, &body, &size,
-                  &decodable)) {
-        error = errno;
-        return Result::OpenFailed;
-    }
-    if (!decodable || p.dataAt > body.size())
-        return Result::Malformed; // changed between the two reads of one open: cannot be
-    picture->type = p.info.type;
-    picture->mime = p.info.mime;
-    picture->description = p.info.description;
-    picture->data.assign(body.begin() + static_cast<std::ptrdiff_t>(p.dataAt), body.end());
-    *found = true;
-    return Result::Ok;
+    return ReadFoundPicture(file.tag, reader.At(), pictures[index], picture, found, &error);
 }
 
 Result SetPicture(const std::string& path, const PictureData& picture, int* systemError,
@@ -254,25 +296,7 @@ Result SetPicture(const std::string& path, const PictureData& picture, int* syst
     const char*& why = refusal != nullptr ? *refusal : ignoredRefusal;
     why = nullptr;
     const FramePlan plan = [&](const Inspected& file, const Reader& reader, FrameEdits* edits) {
-        std::vector<Found> found;
-        Result r = Collect(file.tag, reader.At(), &found, &error);
-        if (r != Result::Ok)
-            return r;
-        const int major = file.tag.present ? file.tag.major : 4;
-        std::vector<std::uint8_t> frame;
-        r = RenderPicture(file.tag, major, picture, &frame, &why);
-        if (r != Result::Ok)
-            return r;
-        bool placed = false;
-        for (const Found& p : found) {
-            if (p.info.type != picture.type || p.info.description != picture.description)
-                continue;
-            edits->replaced.emplace_back(p.frame, placed ? std::vector<std::uint8_t>() : frame);
-            placed = true;
-        }
-        if (!placed)
-            edits->appended.push_back(std::move(frame));
-        return Result::Ok;
+        return PlanSetPicture(file.tag, reader.At(), picture, edits, &error, &why);
     };
     return WriteFrameEdits(path, plan, &error, options);
 }
@@ -283,16 +307,7 @@ Result RemovePicture(const std::string& path, std::size_t index, bool* found, in
     int& error = ErrorOut(systemError, ignored);
     *found = false;
     const FramePlan plan = [&](const Inspected& file, const Reader& reader, FrameEdits* edits) {
-        std::vector<Found> pictures;
-        const Result r = Collect(file.tag, reader.At(), &pictures, &error);
-        if (r != Result::Ok)
-            return r;
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            if (index == i || index == static_cast<std::size_t>(-1))
-                edits->replaced.emplace_back(pictures[i].frame, std::vector<std::uint8_t>());
-        }
-        *found = index == static_cast<std::size_t>(-1) || index < pictures.size();
-        return Result::Ok;
+        return PlanRemovePicture(file.tag, reader.At(), index, edits, found, &error);
     };
     return WriteFrameEdits(path, plan, &error, options);
 }

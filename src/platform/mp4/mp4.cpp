@@ -30,7 +30,8 @@ struct Outcome {
 // at the open (else FileChanged).
 Result OpenLayout(const std::string& path, safe_write::Mode mode, safe_write::FileOps& ops,
                   safe_write::File* f, Layout* l, Outcome& out,
-                  const std::function<bool(const struct stat&)>* expected = nullptr) {
+                  const std::function<bool(const struct stat&)>* expected = nullptr,
+                  bool covers = true) {
     const safe_write::Status s = f->Open(path, mode, ops);
     out.error = s.systemError;
     if (!s.ok())
@@ -38,7 +39,7 @@ Result OpenLayout(const std::string& path, safe_write::Mode mode, safe_write::Fi
     if (expected != nullptr && !(*expected)(f->status()))
         return Result::FileChanged;
     return ReadLayout(f->fd(), static_cast<std::uint64_t>(f->status().st_size), l, &out.why,
-                      &out.error);
+                      &out.error, covers);
 }
 
 } // namespace
@@ -78,11 +79,12 @@ const char* ResultText(Result r) {
 }
 
 Result Read(const std::string& path, std::vector<Item>* items, AudioInfo* audio, const char** why,
-            int* systemError) {
+            int* systemError, bool covers) {
     Outcome out(why, systemError);
     safe_write::File f;
     Layout l;
-    const Result r = OpenLayout(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &l, out);
+    const Result r = OpenLayout(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &l, out,
+                                nullptr, covers);
     if (r != Result::Ok)
         return r;
     if (items != nullptr) {
@@ -110,6 +112,36 @@ Result Write(const std::string& path, const Changes& changes, const WriteOptions
     if (r != Result::Ok || !changed)
         return r;
     return WriteList(f, l, list, true, ops, &out.why, &out.error);
+}
+
+Result WriteCovers(const std::string& path, const CoversEdit& edit, safe_write::FileOps* ops,
+                   const char** why, int* systemError) {
+    Outcome out(why, systemError);
+    safe_write::FileOps& fileOps = ops != nullptr ? *ops : safe_write::PosixOps();
+    safe_write::File f;
+    Layout l;
+    Result r = OpenLayout(path, safe_write::Mode::Write, fileOps, &f, &l, out);
+    if (r != Result::Ok)
+        return r;
+    std::vector<Item> items;
+    for (const ItemBox& ib : l.items)
+        items.push_back(ib.item);
+    const Covers old = CoversOf(items);
+    Covers covers = old;
+    r = edit(&covers, &out.why);
+    if (r != Result::Ok)
+        return r;
+    const auto same = [](const Value& a, const Value& b) {
+        return a.type == b.type && a.bytes == b.bytes;
+    };
+    if (std::equal(old.begin(), old.end(), covers.begin(), covers.end(), same))
+        return Result::Ok;
+    const std::vector<std::uint8_t> list = ListWithCovers(l, covers);
+    if (l.moov.size - l.list.size + list.size() + 8 > kMaxMoov) {
+        out.why = "the pictures would make the MP4 file's moov box larger than 64 MiB";
+        return Result::TooLarge;
+    }
+    return WriteList(f, l, list, l.hasList || !list.empty(), fileOps, &out.why, &out.error);
 }
 
 Result CaptureTagRegion(const std::string& path, TagRegion* region, const char** why,

@@ -42,6 +42,9 @@ enum class Result {
 // What a result means, for messages (static storage).
 const char* ResultText(Result r);
 
+// What a read without covers keeps of each cover's bytes.
+inline constexpr std::size_t kCoverStart = 16;
+
 // The largest moov box read.
 inline constexpr std::uint64_t kMaxMoov = 64ull << 20;
 
@@ -56,6 +59,7 @@ using Fields = std::array<std::string, kFieldCount>;
 struct Value {
     std::uint32_t type = 0;
     std::vector<std::uint8_t> bytes;
+    std::uint64_t size = 0; // of a value read: its whole size (bytes may hold its start only)
 };
 
 // One item of the list, in the file's order: its name ("©nam", "trkn"; "----:mean:name" for a
@@ -92,8 +96,10 @@ const char* TypeName(std::uint32_t type);
 
 // Reads the items (when not null) and the audio details (when not null) in one open. why, when
 // not null, receives a text of static storage naming what is wrong (Malformed, NotMp4).
+// Without covers (a row's read, a listing), the pictures of a large moov are not read: its covr
+// values hold their first bytes only (kCoverStart), with their whole size.
 Result Read(const std::string& path, std::vector<Item>* items, AudioInfo* audio,
-            const char** why = nullptr, int* systemError = nullptr);
+            const char** why = nullptr, int* systemError = nullptr, bool covers = true);
 
 using Changes = std::vector<std::pair<Field, std::string>>;
 
@@ -107,6 +113,23 @@ struct WriteOptions {
 // and removes gnre. All changes or none.
 Result Write(const std::string& path, const Changes& changes, const WriteOptions& options,
              const char** why = nullptr, int* systemError = nullptr);
+
+// The pictures of covr, one per data atom in the list's order: each a type indicator (13 JPEG,
+// 14 PNG, 27 BMP) and the image bytes. MP4 keeps no picture type or description.
+using Covers = std::vector<Value>;
+
+// The covers (of every covr item, in order).
+Covers CoversOf(const std::vector<Item>& items);
+
+// Changes the covers in one write: edit receives them as the file holds them (read under the
+// write's lock) and changes them, or answers another result than Ok (with a text of static
+// storage), which writes nothing. The new covers go into one covr item in the place of the
+// first (at the list's end when there was none; none at all without covers); every other item
+// stays byte for byte. Covers as they were write nothing. A list that would make moov larger
+// than kMaxMoov is TooLarge.
+using CoversEdit = std::function<Result(Covers* covers, const char** why)>;
+Result WriteCovers(const std::string& path, const CoversEdit& edit, safe_write::FileOps* ops,
+                   const char** why = nullptr, int* systemError = nullptr);
 
 // The item list's bytes for undo: the contents of ilst exactly (present false: there was none).
 struct TagRegion {

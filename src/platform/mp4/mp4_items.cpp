@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint32_t kTrkn = TypeOf("trkn");
 constexpr std::uint32_t kDisk = TypeOf("disk");
 constexpr std::uint32_t kGnre = TypeOf("gnre");
+constexpr std::uint32_t kCovr = TypeOf("covr");
 
 // The item types of each field; the first is the one written.
 struct FieldItems {
@@ -151,6 +152,36 @@ Result EditedList(const Layout& l, const Changes& changes, const GenreNames& gen
     return Result::Ok;
 }
 
+std::vector<std::uint8_t> ListWithCovers(const Layout& l, const Covers& covers) {
+    std::vector<std::uint8_t> item;
+    for (const Value& cover : covers) {
+        // Reserved whole: one allocation for a cover of megabytes.
+        std::vector<std::uint8_t> data;
+        data.reserve(8 + cover.bytes.size());
+        data.resize(8, 0);
+        Put32(data.data(), cover.type & 0x00FFFFFF);
+        data.insert(data.end(), cover.bytes.begin(), cover.bytes.end());
+        const std::vector<std::uint8_t> atom = BoxBytes(TypeOf("data"), data);
+        item.insert(item.end(), atom.begin(), atom.end());
+    }
+    if (!covers.empty())
+        item = BoxBytes(kCovr, item);
+    std::vector<std::uint8_t> list;
+    bool placed = false;
+    for (const ItemBox& ib : l.items) {
+        if (ib.box.type != kCovr) {
+            const std::uint8_t* p = l.At(ib.box.offset);
+            list.insert(list.end(), p, p + ib.box.size);
+        } else if (!placed) {
+            placed = true;
+            list.insert(list.end(), item.begin(), item.end());
+        }
+    }
+    if (!placed)
+        list.insert(list.end(), item.begin(), item.end());
+    return list;
+}
+
 } // namespace detail
 
 using detail::Be32;
@@ -214,6 +245,14 @@ bool ValueText(const Item& item, const Value& value, const GenreNames& genres, s
         return true;
     }
     return false;
+}
+
+Covers CoversOf(const std::vector<Item>& items) {
+    Covers covers;
+    for (const Item& item : items)
+        if (detail::ItemType(item) == detail::kCovr)
+            covers.insert(covers.end(), item.values.begin(), item.values.end());
+    return covers;
 }
 
 std::string FieldText(const std::vector<Item>& items, Field field, const GenreNames& genres) {

@@ -21,4 +21,8 @@ std::vector<std::uint8_t> BoxBytes(std::uint32_t type, const std::vector<std::ui
 Result EditedList(const Layout& l, const Changes& changes, const GenreNames& genres,
                   std::vector<std::uint8_t>* list, bool* changed, const char** why);
 
+// The contents of the new ilst with the covers in one covr item, in the place of the first
+// (at the end when there was none; dropped without covers), every other item byte for byte.
+std::vector<std::uint8_t> ListWithCovers(const Layout& l, const Covers& covers);
+
 } // namespace mp4::detail

@@ -25,6 +25,9 @@ constexpr std::uint32_t kData = TypeOf("data");
 constexpr std::uint32_t kMean = TypeOf("mean");
 constexpr std::uint32_t kName = TypeOf("name");
 constexpr std::uint32_t kFreeform = TypeOf("----");
+constexpr std::uint32_t kCovr = TypeOf("covr");
+// A moov up to this size is read in one read even when its covers are not wanted.
+constexpr std::uint64_t kSmallMoov = 65536;
 
 // A cursor over moov's bytes: the boxes of one parent, each checked to lie inside it.
 struct Walk {
@@ -95,7 +98,11 @@ bool ParseItem(const Layout& l, const Box& box, Item* item, const char** why) {
             }
             Value v;
             v.type = Be32(p) & 0x00FFFFFF;
-            v.bytes.assign(p + 8, p + n);
+            v.size = n - 8;
+            const std::uint64_t kept = l.coversSkipped && box.type == kCovr
+                                           ? std::min<std::uint64_t>(v.size, kCoverStart)
+                                           : v.size;
+            v.bytes.assign(p + 8, p + 8 + kept);
             item->values.push_back(std::move(v));
         } else if (box.type == kFreeform && (child.type == kMean || child.type == kName)) {
             if (n < 4) {
@@ -404,6 +411,60 @@ Result WalkMoov(Layout* l, const char** why) {
     return Result::Ok;
 }
 
+// Reads the boxes of [from, to) of moov into its bytes, all but the images of covr items (their
+// data atoms' headers and first bytes only): the containers on the way to the item list (udta,
+// meta, ilst) box by box, every other box whole.
+// Boxes that do not parse are read whole for WalkMoov to find fault with.
+bool ReadWithoutCovers(int fd, Layout* l, std::uint64_t from, std::uint64_t to, int depth,
+                       int* error) {
+    constexpr std::uint32_t kPath[] = {kUdta, kMeta, kIlst, kCovr};
+    const auto read = [&](std::uint64_t at, std::uint64_t n) {
+        const ssize_t got =
+            safe_write::ReadFull(fd, l->moovBytes.data() + (at - l->moov.offset),
+                                 static_cast<std::size_t>(n), static_cast<off_t>(at));
+        if (got < 0)
+            *error = errno;
+        return got >= 0;
+    };
+    for (std::uint64_t at = from; at < to;) {
+        const std::uint64_t head = std::min<std::uint64_t>(16, to - at);
+        if (!read(at, head))
+            return false;
+        Box box;
+        if (!ParseBox(l->At(at), static_cast<std::size_t>(head), at, to, false, &box))
+            return read(at, to - at);
+        if (box.type != kPath[depth]) {
+            if (!read(at, box.size))
+                return false;
+        } else if (box.type == kMeta) {
+            // Its version and flags (or none: QuickTime), told by where its hdlr box lies.
+            const std::uint64_t start = std::min<std::uint64_t>(box.body() + 8, box.end());
+            if (!read(at, start - at))
+                return false;
+            const std::uint64_t prefix =
+                std::min<std::uint64_t>(MetaPrefix(*l, box), box.size - box.header);
+            if (!ReadWithoutCovers(fd, l, box.body() + prefix, box.end(), depth + 1, error))
+                return false;
+        } else if (box.type == kCovr) {
+            // Each data atom's header, type and locale, and the first bytes of the image.
+            for (std::uint64_t atom = box.body(); atom < box.end();) {
+                const std::uint64_t n = std::min<std::uint64_t>(16 + kCoverStart, box.end() - atom);
+                if (!read(atom, n))
+                    return false;
+                Box data;
+                if (!ParseBox(l->At(atom), static_cast<std::size_t>(n), atom, box.end(), false,
+                              &data))
+                    return read(atom, box.end() - atom);
+                atom = data.end();
+            }
+        } else if (!ReadWithoutCovers(fd, l, box.body(), box.end(), depth + 1, error)) {
+            return false;
+        }
+        at = box.end();
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseBox(const std::uint8_t* data, std::size_t avail, std::uint64_t offset,
@@ -430,7 +491,8 @@ bool ParseBox(const std::uint8_t* data, std::size_t avail, std::uint64_t offset,
     return true;
 }
 
-Result ReadLayout(int fd, std::uint64_t fileSize, Layout* l, const char** why, int* error) {
+Result ReadLayout(int fd, std::uint64_t fileSize, Layout* l, const char** why, int* error,
+                  bool covers) {
     *l = Layout();
     l->fileSize = fileSize;
     std::vector<std::uint8_t> head(
@@ -489,6 +551,17 @@ Result ReadLayout(int fd, std::uint64_t fileSize, Layout* l, const char** why, i
     if (l->moov.end() <= head.size()) {
         l->moovBytes.assign(head.begin() + static_cast<std::ptrdiff_t>(l->moov.offset),
                             head.begin() + static_cast<std::ptrdiff_t>(l->moov.end()));
+    } else if (!covers && l->moov.size > kSmallMoov) {
+        l->moovBytes.assign(static_cast<std::size_t>(l->moov.size), 0);
+        l->coversSkipped = true;
+        const ssize_t n = safe_write::ReadFull(fd, l->moovBytes.data(), l->moov.header,
+                                               static_cast<off_t>(l->moov.offset));
+        if (n < 0) {
+            *error = errno;
+            return Result::OpenFailed;
+        }
+        if (!ReadWithoutCovers(fd, l, l->moov.body(), l->moov.end(), 0, error))
+            return Result::OpenFailed;
     } else {
         l->moovBytes.resize(static_cast<std::size_t>(l->moov.size));
         const ssize_t n = safe_write::ReadFull(fd, l->moovBytes.data(), l->moovBytes.size(),

@@ -85,6 +85,9 @@ struct Layout {
     std::vector<ItemBox> items;
     std::vector<ChunkTable> chunks;
     AudioInfo audio;
+    // The covr items' values were read up to their first kCoverStart bytes (the rest zeros in
+    // moovBytes). Such a layout is never written.
+    bool coversSkipped = false;
 
     // The bytes of moov at a file offset inside it.
     const std::uint8_t* At(std::uint64_t offset) const {
@@ -94,7 +97,9 @@ struct Layout {
 
 // Reads the top-level box headers and moov of the open file, and parses moov: the item list
 // (which must parse completely), the chunk offset tables and the audio details. why names what
-// is wrong for NotMp4 and Malformed.
-Result ReadLayout(int fd, std::uint64_t fileSize, Layout* layout, const char** why, int* error);
+// is wrong for NotMp4 and Malformed. Without covers, a large moov is read without the bodies
+// of its covr items (see Layout::coversSkipped).
+Result ReadLayout(int fd, std::uint64_t fileSize, Layout* layout, const char** why, int* error,
+                  bool covers = true);
 
 } // namespace mp4::detail

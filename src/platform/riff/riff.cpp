@@ -65,17 +65,21 @@ bool ReadData(const Opened& o, const Chunk& c, std::vector<std::uint8_t>* data) 
 // well (a listing), or the whole chunk into Tags::id3Data (a write).
 enum class Need { Fields, Items, Whole };
 
-// The ID3 chunk's tag parsed where it lies in the file, reading only what the parse needs.
-bool ParseInFile(const Opened& o, const Chunk& c, bool withBodies, id3::ChunkTag* tag) {
-    const std::uint64_t held = HeldData(o, c);
-    const auto read = [&](std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+// A reader of a chunk's data where it lies in the file (none: of no bytes).
+id3::ChunkReader DataReader(const Opened& o, const Chunk* c) {
+    const std::uint64_t held = c != nullptr ? HeldData(o, *c) : 0;
+    return [&o, c, held](std::uint8_t* data, std::size_t size, std::uint64_t offset) {
         if (offset >= held)
             return 0LL;
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(size, held - offset));
-        return o.reader.Exact(data, n, c.dataAt() + offset) ? static_cast<long long>(n) : -1LL;
+        return o.reader.Exact(data, n, c->dataAt() + offset) ? static_cast<long long>(n) : -1LL;
     };
-    return id3::ParseChunkTag(read, held, withBodies, tag);
+}
+
+// The ID3 chunk's tag parsed where it lies in the file, reading only what the parse needs.
+bool ParseInFile(const Opened& o, const Chunk& c, bool withBodies, id3::ChunkTag* tag) {
+    return id3::ParseChunkTag(DataReader(o, &c), HeldData(o, c), withBodies, tag);
 }
 
 Result ReadTags(const Opened& o, Need need, Tags* tags, Problem* problem) {
@@ -247,19 +251,49 @@ Result FromId3(id3::Result r, Problem* problem) {
     }
 }
 
+// The ID3 chunk around a new tag (the bytes of the old chunk after its tag stay after it), in
+// the old chunk's place or as a new chunk after the last.
+void PlaceId3(const Opened& o, const Tags& tags, std::vector<std::uint8_t> tag,
+              std::vector<std::uint8_t>* id3Chunk,
+              std::vector<const std::vector<std::uint8_t>*>* replacement,
+              std::vector<std::vector<std::uint8_t>>* extra) {
+    if (tags.id3Tag.total < tags.id3Data.size())
+        tag.insert(tag.end(), tags.id3Data.begin() + static_cast<std::ptrdiff_t>(tags.id3Tag.total),
+                   tags.id3Data.end());
+    if (tags.id3 != nullptr) {
+        *id3Chunk = ChunkBytes(o.form, tags.id3->id, tag);
+        (*replacement)[static_cast<std::size_t>(tags.id3 - o.form.chunks.data())] = id3Chunk;
+    } else {
+        // As other programs name it: "id3 " in WAV, "ID3 " in AIFF.
+        const std::uint32_t id =
+            o.form.container == Container::Wav ? FourCC("id3 ") : FourCC("ID3 ");
+        extra->push_back(ChunkBytes(o.form, id, tag));
+    }
+}
+
+// Opens the file for a write and reads its tag chunks whole; Malformed when they cannot be
+// written.
+Result OpenTags(const std::string& path, safe_write::FileOps& ops, Opened* o, Tags* tags,
+                Problem* problem) {
+    Result r = Open(path, safe_write::Mode::Write, ops, o, problem);
+    if (r != Result::Ok)
+        return r;
+    r = ReadTags(*o, Need::Whole, tags, problem);
+    if (r != Result::Ok)
+        return r;
+    if (tags->fault != nullptr)
+        return Malformed(problem, tags->fault);
+    return Result::Ok;
+}
+
 Result Apply(const std::string& path, const id3::Changes& given, const WriteOptions& options,
              bool removal, Problem* problem) {
     safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
     Opened o;
-    Result r = Open(path, safe_write::Mode::Write, ops, &o, problem);
-    if (r != Result::Ok)
-        return r;
     Tags tags;
-    r = ReadTags(o, Need::Whole, &tags, problem);
+    Result r = OpenTags(path, ops, &o, &tags, problem);
     if (r != Result::Ok)
         return r;
-    if (tags.fault != nullptr)
-        return Malformed(problem, tags.fault);
     const id3::Changes changes = ChangedFields(tags, given, options, removal);
     if (changes.empty())
         return Result::Ok;
@@ -279,20 +313,7 @@ Result Apply(const std::string& path, const id3::Changes& given, const WriteOpti
             id3::BuildChunkTag(tags.id3Data, changes, id3::kGrowthPadding, &tag);
         if (built != id3::Result::Ok)
             return FromId3(built, problem);
-        // Bytes of the chunk after its tag stay after it.
-        if (tags.id3Tag.total < tags.id3Data.size())
-            tag.insert(tag.end(),
-                       tags.id3Data.begin() + static_cast<std::ptrdiff_t>(tags.id3Tag.total),
-                       tags.id3Data.end());
-        if (tags.id3 != nullptr) {
-            id3Chunk = ChunkBytes(o.form, tags.id3->id, tag);
-            replacement[indexOf(tags.id3)] = &id3Chunk;
-        } else {
-            // As other programs name it: "id3 " in WAV, "ID3 " in AIFF.
-            const std::uint32_t id =
-                o.form.container == Container::Wav ? FourCC("id3 ") : FourCC("ID3 ");
-            extra.push_back(ChunkBytes(o.form, id, tag));
-        }
+        PlaceId3(o, tags, std::move(tag), &id3Chunk, &replacement, &extra);
     }
     if (tags.info != nullptr) {
         infoChunk =
@@ -394,6 +415,60 @@ Result Remove(const std::string& path, Problem* problem, const WriteOptions& opt
     for (int i = 0; i < id3::kFieldCount; ++i)
         changes.emplace_back(static_cast<id3::Field>(i), std::string());
     return Apply(path, changes, options, true, &Sink(problem, &ignored));
+}
+
+Result ReadId3Chunk(const std::string& path, const Id3ChunkUse& use, Problem* problem) {
+    Problem ignored;
+    Problem& p = Sink(problem, &ignored);
+    Opened o;
+    const Result r = Open(path, safe_write::Mode::Read, safe_write::PosixOps(), &o, &p);
+    if (r != Result::Ok)
+        return r;
+    const Chunk* c = FindId3(o.form);
+    const id3::Result used = use(DataReader(o, c), c != nullptr ? HeldData(o, *c) : 0);
+    if (used == id3::Result::OpenFailed) {
+        p.systemError = errno;
+        return Result::OpenFailed;
+    }
+    return used == id3::Result::Ok ? Result::Ok : FromId3(used, &p);
+}
+
+Result WriteId3Tag(const std::string& path, const Id3TagBuild& build, Problem* problem,
+                   const WriteOptions& options) {
+    Problem ignored;
+    Problem& p = Sink(problem, &ignored);
+    safe_write::FileOps& ops = options.ops != nullptr ? *options.ops : safe_write::PosixOps();
+    Opened o;
+    Tags tags;
+    Result r = OpenTags(path, ops, &o, &tags, &p);
+    if (r != Result::Ok)
+        return r;
+    id3::Changes kept;
+    if (tags.id3 == nullptr) {
+        const id3::Fields& shown = Shown(tags);
+        for (int i = 0; i < id3::kFieldCount; ++i) {
+            const auto field = static_cast<id3::Field>(i);
+            if (!shown[field].empty())
+                kept.emplace_back(field, shown[field]);
+        }
+    }
+    std::vector<std::uint8_t> tag;
+    const id3::Result built = build(tags.id3Data, kept, &tag);
+    if (built != id3::Result::Ok)
+        return FromId3(built, &p);
+    if (tag.empty())
+        return Result::Ok;
+    if (tag.size() > kMaxTagChunk)
+        return Result::TooLarge; // no later write would read it
+    std::vector<std::uint8_t> id3Chunk;
+    std::vector<const std::vector<std::uint8_t>*> replacement(o.form.chunks.size(), nullptr);
+    std::vector<std::vector<std::uint8_t>> extra;
+    PlaceId3(o, tags, std::move(tag), &id3Chunk, &replacement, &extra);
+    Plan plan;
+    r = FormPlan(o, replacement, extra, &plan);
+    if (r != Result::Ok)
+        return r;
+    return WritePlan(o.f, o.reader, plan, ops, &p);
 }
 
 Result CaptureTagRegion(const std::string& path, TagRegion* region, Problem* problem) {

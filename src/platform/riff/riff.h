@@ -23,10 +23,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/id3/id3.h"
+#include "platform/id3/id3_chunk.h"
 
 namespace safe_write {
 class FileOps;
@@ -107,6 +109,22 @@ Result Write(const std::string& path, const id3::Changes& changes, Problem* prob
 // Removes the fields' values in one write (the tag chunks stay, with every other item).
 Result Remove(const std::string& path, Problem* problem = nullptr,
               const WriteOptions& options = {});
+
+// Reads the ID3 chunk's tag in one open: use gets a reader of the chunk's data and its size (0
+// without an ID3 chunk), and answers for the call (Ok, or OpenFailed with errno set).
+using Id3ChunkUse = std::function<id3::Result(const id3::ChunkReader& read, std::uint64_t size)>;
+Result ReadId3Chunk(const std::string& path, const Id3ChunkUse& use, Problem* problem = nullptr);
+
+// Writes the ID3 chunk's tag as build makes it (a picture edit) in one write: build gets the old
+// tag's bytes (empty without an ID3 chunk) and the field changes that keep what the fields show
+// (a new ID3 chunk would hide a RIFF INFO chunk's fields: it starts with them) and leaves out
+// empty when nothing changes (nothing written). A new tag gets a chunk after the last; the RIFF
+// INFO chunk and every other chunk stay as they are. build's refusals as Write's: Unsupported,
+// TooLarge, Malformed; a tag above 16 MiB is TooLarge too.
+using Id3TagBuild = std::function<id3::Result(
+    std::span<const std::uint8_t> old, const id3::Changes& kept, std::vector<std::uint8_t>* out)>;
+Result WriteId3Tag(const std::string& path, const Id3TagBuild& build, Problem* problem = nullptr,
+                   const WriteOptions& options = {});
 
 // The bytes a write can change, kept exactly: the form's header and its chunks' order, with the
 // tag chunks' bytes (the others by identifier and size only).

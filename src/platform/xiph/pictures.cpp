@@ -1,0 +1,77 @@
+// FLAC PICTURE blocks parsed and made (big-endian fields, lengths before the strings and the
+// data), and the comment item that carries one in base64.
+#include "platform/xiph/xiph_pictures.h"
+
+namespace xiph {
+
+namespace {
+
+// Reads the big-endian fields of a block in order; false once one runs past its end.
+struct Fields {
+    const std::vector<std::uint8_t>& b;
+    std::size_t at = 0;
+
+    bool Number(std::uint32_t* v) {
+        if (b.size() - at < 4)
+            return false;
+        *v = std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+             std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+        at += 4;
+        return true;
+    }
+    template <class Out> bool Counted(Out* out) {
+        std::uint32_t n = 0;
+        if (!Number(&n) || b.size() - at < n)
+            return false;
+        out->assign(b.begin() + static_cast<std::ptrdiff_t>(at),
+                    b.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+        return true;
+    }
+};
+
+void PutNumber(std::vector<std::uint8_t>* out, std::size_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out->push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+} // namespace
+
+bool ParsePictureBlock(const std::vector<std::uint8_t>& bytes, PictureBlock* block) {
+    Fields f{bytes};
+    return f.Number(&block->type) && f.Counted(&block->mime) && f.Counted(&block->description) &&
+           f.Number(&block->width) && f.Number(&block->height) && f.Number(&block->depth) &&
+           f.Number(&block->colours) && f.Counted(&block->data) && f.at == bytes.size();
+}
+
+std::string PictureItem(const PictureBlock& block) {
+    std::vector<std::uint8_t> b;
+    b.reserve(32 + block.mime.size() + block.description.size() + block.data.size());
+    PutNumber(&b, block.type);
+    PutNumber(&b, block.mime.size());
+    b.insert(b.end(), block.mime.begin(), block.mime.end());
+    PutNumber(&b, block.description.size());
+    b.insert(b.end(), block.description.begin(), block.description.end());
+    for (const std::uint32_t v : {block.width, block.height, block.depth, block.colours})
+        PutNumber(&b, v);
+    PutNumber(&b, block.data.size());
+    b.insert(b.end(), block.data.begin(), block.data.end());
+
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string item = "METADATA_BLOCK_PICTURE=";
+    item.reserve(item.size() + (b.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < b.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, b.size() - i);
+        std::uint32_t bits = std::uint32_t{b[i]} << 16;
+        if (n > 1)
+            bits |= std::uint32_t{b[i + 1]} << 8;
+        if (n > 2)
+            bits |= b[i + 2];
+        for (std::size_t k = 0; k < 4; ++k)
+            item += k <= n ? kDigits[(bits >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return item;
+}
+
+} // namespace xiph
