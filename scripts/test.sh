@@ -47,7 +47,7 @@ if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
 fi
 if [ "${TW_SKIP_SANITIZE:-0}" != 1 ]; then
     echo "== Threaded code under ThreadSanitizer =="
-    tsan_tests="jobs_thread_pool_test tags_row_reader_test filelist_folder_scanner_test tags_snapshot_test commands_test"
+    tsan_tests="jobs_thread_pool_test tags_row_reader_test filelist_folder_scanner_test tags_snapshot_test commands_test commands_history_test"
     cmake -S "$top" -B "$top/build-tsan" -G Ninja -DTW_TSAN=ON -DTW_WERROR=ON -DTW_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     # shellcheck disable=SC2086

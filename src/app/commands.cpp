@@ -98,8 +98,10 @@ void CTagEditorDlg::OnRemoveTags() {
 }
 
 void CTagEditorDlg::OnAccelerator(ui::Notification& n) {
-    if (n.key == 'Z' && n.ctrl)
+    if (n.key == 'Z' && n.ctrl && !n.shift)
         OnUndo();
+    else if ((n.key == 'Z' && n.shift) || n.key == 'Y')
+        OnRedo();
     else if (n.key == 'I' && n.ctrl)
         OnCoverArt();
     else if (n.key == 'L' && n.ctrl)

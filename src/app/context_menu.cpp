@@ -45,11 +45,22 @@ void CTagEditorDlg::OnListRightClick(ui::Notification& n) {
     UpdateData(false);
     m_strContextFile = GetRowPath(n.item);
 
-    // "Undo" is greyed while there is nothing to undo.
-    ui::TrackPopupMenu(resources::kFileMenu, 0, ui::GetCursorPos(), *this,
-                       [this](unsigned command) {
-                           return static_cast<int>(command) != ID_FILE_UNDO || m_undo.CanUndo();
-                       });
+    // "Undo" and "Redo" name their step, and are greyed while there is none.
+    const std::string undoText = UndoMenuText(false), redoText = UndoMenuText(true);
+    std::vector<ui::MenuItem> items(resources::kFileMenu.items[0].submenu.begin(),
+                                    resources::kFileMenu.items[0].submenu.end());
+    for (ui::MenuItem& item : items) {
+        if (item.command == ID_FILE_UNDO)
+            item.text = undoText.c_str();
+        else if (item.command == ID_FILE_REDO)
+            item.text = redoText.c_str();
+    }
+    const ui::MenuItem bar[] = {{0, resources::kFileMenu.items[0].text, items}};
+    const ui::MenuTemplate menu{resources::kFileMenu.id, bar};
+    ui::TrackPopupMenu(menu, 0, ui::GetCursorPos(), *this, [this](unsigned command) {
+        const int id = static_cast<int>(command);
+        return (id != ID_FILE_UNDO || m_undo.CanUndo()) && (id != ID_FILE_REDO || m_undo.CanRedo());
+    });
     n.result = 0;
 }
 

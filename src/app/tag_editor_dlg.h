@@ -233,16 +233,26 @@ private:
     // Write Tags and the double click: from the names when "Custom Format" is ticked, from the
     // fields when it is not.
     void RouteWrite();
-    // Ctrl+Z outside the text boxes, and the context menu's "Undo"; Ctrl+I, "Cover Art...".
+    // Ctrl+Z (undo), Ctrl+Shift+Z and Ctrl+Y (redo) outside the text boxes, and the context
+    // menu's "Undo" and "Redo".
     void OnAccelerator(ui::Notification& n);
     void OnUndo();
-    // The Cover Art dialog on the current row's file, then the picture command it chose.
+    // The undo history and the previews (app/history.cpp).
+    void OnRedo();
+    void OnUndoHistory();
+    void OnPreviewRename();
+    void OnPreviewTagsFromNames();
+    // "Undo Rename Files (15 files)", or "Undo" when there is no step; "Redo ..." with redo.
+    std::string UndoMenuText(bool redo) const;
+    bool PreviewRowsOrSay(const CommandHost& host, std::vector<int>* rows);
+    // The Cover Art dialog on the current row's file, then the picture command it chose
+    // (Ctrl+I, "Cover Art...").
     void OnCoverArt();
-    // "Look Up Online..." and Ctrl+L in the list (app/lookup.cpp).
+    // "Look Up Online..." and Ctrl+L (app/lookup.cpp).
     void OnLookUpOnline();
     // The naming rule as the window holds it.
     NamingRule Rule() const;
-    // The files the last command changed, as they were: one command deep, in memory only.
+    // The undo history: a step per command that changed files, in memory only, for the run.
     UndoRecord m_undo;
     // The progress bar and percent text of a scan that a command interrupted (BeginCommand).
     int m_nSavedLower = 0, m_nSavedUpper = 0, m_nSavedPos = 0;

@@ -57,7 +57,11 @@ std::span<const ui::MessageEntry> CTagEditorDlg::GetMessageMap() const {
 
         // Undo (operations/)
         On<&CTagEditorDlg::OnUndo>(ID_FILE_UNDO, Event::Command), // menu "Undo"
-        On<&CTagEditorDlg::OnAccelerator>(0, Event::Accelerator), // Ctrl+Z
+        On<&CTagEditorDlg::OnAccelerator>(0, Event::Accelerator), // Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y
+        On<&CTagEditorDlg::OnRedo>(ID_FILE_REDO, Event::Command), // menu "Redo"
+        On<&CTagEditorDlg::OnUndoHistory>(ID_FILE_UNDO_HISTORY, Event::Command), // "Undo History"
+        On<&CTagEditorDlg::OnPreviewRename>(ID_FILE_PREVIEW_RENAME, Event::Command),
+        On<&CTagEditorDlg::OnPreviewTagsFromNames>(ID_FILE_PREVIEW_TAGS, Event::Command),
 
         // Cover Art (operations/); Ctrl+I reaches it through OnAccelerator
         On<&CTagEditorDlg::OnCoverArt>(ID_FILE_COVER_ART, Event::Command), // menu "Cover Art..."

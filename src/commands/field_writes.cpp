@@ -66,13 +66,14 @@ std::optional<std::vector<std::size_t>> AskAboutUnchangedFields(const CommandHos
     return std::nullopt;
 }
 
-void RunFieldWriteCommand(const CommandHost& host, FieldOrder order, const MakeFieldJob& makeJob) {
+void RunFieldWriteCommand(const CommandHost& host, FieldOrder order, const MakeFieldJob& makeJob,
+                          const std::string& stepName) {
     const std::optional<std::vector<std::size_t>> heldBack = AskAboutUnchangedFields(host);
     if (!heldBack)
         return;
     FailureList failures{kWriteFailureHeading};
     CommandTally tally;
-    host.Undo().Begin();
+    host.Undo().Begin(stepName);
     {
         const WaitScope wait(host);
         // The fields are taken once, on this thread; the workers get the values. A field over

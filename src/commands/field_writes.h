@@ -35,4 +35,6 @@ using MakeFieldJob = std::function<FileJob(std::vector<FieldWrite> writes)>;
 // wait cursor the fields taken (none when one is over its limit) and the jobs run over the
 // selection; then one message naming the files that could not be written and how many a stop
 // left out.
-void RunFieldWriteCommand(const CommandHost& host, FieldOrder order, const MakeFieldJob& makeJob);
+// stepName names the command's step in the undo history.
+void RunFieldWriteCommand(const CommandHost& host, FieldOrder order, const MakeFieldJob& makeJob,
+                          const std::string& stepName = {});

@@ -53,6 +53,9 @@ CCommandProgress::CCommandProgress(const CommandHost& host, int total)
 
 CCommandProgress::~CCommandProgress() {
     host_.EndCommand();
+    // The command's step may have pushed the oldest steps out of the history's budget.
+    if (const std::size_t dropped = host_.Undo().TakeDroppedSteps())
+        host_.SetStatus(DroppedStepsStatus(dropped));
 }
 
 void CCommandProgress::OnStop(std::function<void()> stop) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/fs/fs.h"
+#include "tags/media_tag_access.h"
 
 namespace {
 
@@ -131,7 +132,73 @@ std::uint8_t AttributeOf(const std::string& path) {
     return fs::GetStatus(path, status) ? status.attribute : fs::kAttrArchive;
 }
 
+// What a tag snapshot of the file may cost at most: the bytes of every attribute it holds, as
+// the tag layer lists them (a format's snapshot holds some or all of them, with little more).
+std::size_t TagBytesOf(const std::string& path) {
+    std::vector<ListedAttribute> listed;
+    if (!ListAttributes(path, &listed).Ok())
+        return 0;
+    std::size_t bytes = 0;
+    for (const ListedAttribute& a : listed)
+        bytes += a.name.size() + a.text.size() + a.bytes.size() + 16;
+    return bytes;
+}
+
+std::size_t FixedBytesOf(const UndoEntry& entry) {
+    return sizeof(UndoEntry) + entry.pathBefore.size() + entry.pathAfter.size() +
+           entry.writes.size() * sizeof(WriteStep);
+}
+
+// The stamp a tag write (of RestoreTags) left the file with: from its journal where the write
+// noted itself (the stamp under the write's own lock), else read just after it.
+std::optional<FileStamp> StampAfterWrite(const WriteJournal& journal, const std::string& path) {
+    if (!journal.Steps().empty())
+        return journal.Steps().back().after;
+    return Stamp(path);
+}
+
+// Undo and Redo alike: the snapshot's tags into the file at from (expected: its stamp), then the
+// rename to to with the attribute byte; "" or why not. left: the stamp the file was left with.
+std::string PutFileTo(const UndoEntry& entry, const TagSnapshot& tags, const FileStamp& expected,
+                      const std::string& from, const std::string& to, std::uint8_t attribute,
+                      const char* whichName, std::optional<FileStamp>* left) {
+    if (entry.hasTags) {
+        const WriteJournal journal;
+        const TagResult written = RestoreTags(from, tags, expected);
+        if (written.status == TagStatus::FileChanged)
+            return kUndoChangedReason;
+        if (written.status == TagStatus::UnsupportedFormat)
+            return kUndoUnsupportedReason;
+        if (!written.Ok())
+            return written.Error();
+        *left = StampAfterWrite(journal, from);
+    }
+    if (entry.renamed) {
+        try {
+            fs::RenameRegularFile(from, to, attribute);
+        } catch (const fs::FileException& e) {
+            if (e.kind() == fs::FileException::Kind::AlreadyExists)
+                return std::string("another file has its ") + whichName + " name " + to;
+            return e.systemError() != 0 ? std::strerror(e.systemError()) : e.what();
+        }
+        *left = Stamp(to);
+    }
+    return {};
+}
+
 } // namespace
+
+std::string DroppedStepsStatus(std::size_t dropped) {
+    const std::string steps =
+        dropped == 1 ? "The oldest step" : "The " + std::to_string(dropped) + " oldest steps";
+    return "Status: " + steps + " of the undo history " + (dropped == 1 ? "was" : "were") +
+           " dropped to stay within its memory budget.";
+}
+
+std::string StepLabel(const UndoStepInfo& step) {
+    const std::string name = step.name.empty() ? "Last Command" : step.name;
+    return name + " (" + std::to_string(step.files) + (step.files == 1 ? " file)" : " files)");
+}
 
 UndoEntry UndoRecord::ChangeTags(const std::string& path, const std::function<void()>& change,
                                  Capture capture) {
@@ -152,6 +219,17 @@ UndoEntry UndoRecord::ChangeTags(const std::string& path, const std::function<vo
         entry.writes = journal.Steps();
     }
     FollowWrites(entry);
+    if (!entry.writes.empty()) {
+        // For a redo: the tags as the command left them, kept only when nothing wrote to the
+        // file between the command's last write and this capture.
+        entry.captureAfter = capture(path, &entry.tagsAfter);
+        if (entry.captureAfter.Ok() && (!entry.stampAfter || Stamp(path) != entry.stampAfter)) {
+            entry.tagsAfter = TagSnapshot();
+            entry.captureAfter = TagFailure(TagStatus::FileChanged);
+        }
+        entry.bytes = 2 * TagBytesOf(path);
+    }
+    entry.bytes += FixedBytesOf(entry);
     return entry;
 }
 
@@ -168,9 +246,10 @@ void UndoRecord::After(UndoEntry& entry, const std::string& pathAfter) {
     entry.pathAfter = pathAfter;
     entry.stampAfter = Stamp(pathAfter);
     entry.attributeAfter = AttributeOf(pathAfter);
+    entry.bytes = FixedBytesOf(entry);
 }
 
-std::string UndoRecord::Undo(const UndoEntry& entry) {
+std::string UndoRecord::Undo(UndoEntry& entry) {
     if (entry.hasTags && !entry.capture.Ok()) {
         if (entry.capture.status == TagStatus::UnsupportedFormat)
             return kUndoUnsupportedReason;
@@ -183,30 +262,48 @@ std::string UndoRecord::Undo(const UndoEntry& entry) {
         return "no longer there";
     if (!(*now == *entry.stampAfter))
         return kUndoChangedReason;
-    if (entry.hasTags) {
-        const TagResult restored = RestoreTags(entry.pathAfter, entry.tags, *entry.stampAfter);
-        if (restored.status == TagStatus::FileChanged)
-            return kUndoChangedReason;
-        if (restored.status == TagStatus::UnsupportedFormat)
-            return kUndoUnsupportedReason;
-        if (!restored.Ok())
-            return restored.Error();
-    }
-    if (entry.renamed) {
-        try {
-            fs::RenameRegularFile(entry.pathAfter, entry.pathBefore, entry.attributeBefore);
-        } catch (const fs::FileException& e) {
-            if (e.kind() == fs::FileException::Kind::AlreadyExists)
-                return "another file has its old name " + entry.pathBefore;
-            return e.systemError() != 0 ? std::strerror(e.systemError()) : e.what();
-        }
-    }
+    std::optional<FileStamp> left = now;
+    if (std::string why = PutFileTo(entry, entry.tags, *entry.stampAfter, entry.pathAfter,
+                                    entry.pathBefore, entry.attributeBefore, "old", &left);
+        !why.empty())
+        return why;
+    entry.undone = true;
+    entry.stampUndone = left;
     return {};
 }
 
-void UndoRecord::Begin() {
+std::string UndoRecord::Undo(const UndoEntry& entry) {
+    UndoEntry copy = entry; // the snapshots are shared, not copied
+    return Undo(copy);
+}
+
+std::string UndoRecord::Redo(UndoEntry& entry) {
+    if (entry.hasTags && !entry.captureAfter.Ok()) {
+        if (entry.captureAfter.status == TagStatus::UnsupportedFormat)
+            return kUndoUnsupportedReason;
+        return kRedoNotRecordedReason;
+    }
+    const std::optional<FileStamp> now = Stamp(entry.pathBefore);
+    if (!now || !entry.stampUndone)
+        return "no longer there";
+    if (!(*now == *entry.stampUndone))
+        return kUndoChangedReason;
+    std::optional<FileStamp> left = now;
+    if (std::string why = PutFileTo(entry, entry.tagsAfter, *now, entry.pathBefore, entry.pathAfter,
+                                    entry.attributeAfter, "new", &left);
+        !why.empty())
+        return why;
+    // The next undo checks against the file as this redo left it.
+    entry.undone = false;
+    entry.stampAfter = left;
+    entry.interleaved = false;
+    return {};
+}
+
+void UndoRecord::Begin(std::string name) {
     const std::lock_guard lock(mutex_);
     fresh_ = true;
+    freshName_ = std::move(name);
 }
 
 void UndoRecord::KeepEntry(UndoEntry entry) {
@@ -219,31 +316,159 @@ void UndoRecord::KeepEntry(UndoEntry entry) {
     if (!changed)
         return;
     const std::lock_guard lock(mutex_);
-    if (fresh_) {
-        entries_.clear();
+    if (fresh_ || steps_.empty()) {
+        // The steps that could have been redone go: this command changed what they left.
+        while (!steps_.empty() && steps_.back().undone) {
+            bytes_ -= steps_.back().bytes;
+            steps_.pop_back();
+        }
+        Step step;
+        step.name = std::move(freshName_);
+        step.time = std::time(nullptr);
+        steps_.push_back(std::move(step));
         fresh_ = false;
     }
-    entries_.push_back(std::move(entry));
+    Step& step = steps_.back();
+    step.bytes += entry.bytes;
+    bytes_ += entry.bytes;
+    step.entries.push_back(std::move(entry));
+    step.files = step.entries.size();
+    step.merged = false;
+    DropOverBudget();
+}
+
+void UndoRecord::DropOverBudget() {
+    // The oldest first; the newest step stays whatever it costs.
+    std::size_t drop = 0;
+    while (bytes_ > budget_ && drop + 1 < steps_.size() && drop != taken_) {
+        bytes_ -= steps_[drop].bytes;
+        ++drop;
+    }
+    if (drop == 0)
+        return;
+    steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(drop));
+    if (taken_ != static_cast<std::size_t>(-1))
+        taken_ -= drop;
+    dropped_ += drop;
+}
+
+std::size_t UndoRecord::Target(UndoDirection direction) const {
+    // Undo: the last step not undone; Redo: the first undone one.
+    // A step that an Escape left part way is the next of both.
+    const std::size_t n = steps_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (steps_[i].partial)
+            return i;
+    std::size_t firstUndone = n;
+    while (firstUndone > 0 && steps_[firstUndone - 1].undone)
+        --firstUndone;
+    if (direction == UndoDirection::Redo)
+        return firstUndone;
+    return firstUndone == 0 ? n : firstUndone - 1;
+}
+
+UndoStepInfo UndoRecord::InfoOf(const Step& step) const {
+    return {step.name, step.time, step.files, step.undone, step.notDone};
 }
 
 bool UndoRecord::CanUndo() const {
-    const std::lock_guard lock(mutex_);
-    return !entries_.empty();
+    return NextStep(UndoDirection::Undo).has_value();
 }
 
-std::vector<UndoEntry> UndoRecord::Take() {
+bool UndoRecord::CanRedo() const {
+    return NextStep(UndoDirection::Redo).has_value();
+}
+
+std::optional<UndoStepInfo> UndoRecord::NextStep(UndoDirection direction) const {
     const std::lock_guard lock(mutex_);
-    std::vector<UndoEntry> taken;
-    taken.swap(entries_);
+    const std::size_t i = Target(direction);
+    if (i >= steps_.size())
+        return std::nullopt;
+    return InfoOf(steps_[i]);
+}
+
+std::vector<UndoStepInfo> UndoRecord::Steps() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<UndoStepInfo> steps;
+    for (const Step& step : steps_)
+        steps.push_back(InfoOf(step));
+    return steps;
+}
+
+std::vector<UndoEntry> UndoRecord::Take(UndoDirection direction) {
+    const std::lock_guard lock(mutex_);
     fresh_ = false;
-    std::stable_sort(taken.begin(), taken.end(),
-                     [](const UndoEntry& a, const UndoEntry& b) { return a.order < b.order; });
-    MergeEntriesOfOneFile(taken);
+    const std::size_t i = Target(direction);
+    if (i >= steps_.size())
+        return {};
+    Step& step = steps_[i];
+    std::vector<UndoEntry> taken;
+    taken.swap(step.entries);
+    if (!step.merged) {
+        std::stable_sort(taken.begin(), taken.end(),
+                         [](const UndoEntry& a, const UndoEntry& b) { return a.order < b.order; });
+        MergeEntriesOfOneFile(taken);
+        step.merged = true;
+    }
+    taken_ = i;
+    takenFor_ = direction;
     return taken;
 }
 
-void UndoRecord::PutBack(std::vector<UndoEntry> entries) {
+void UndoRecord::PutBack(std::vector<UndoEntry> entries, bool finished,
+                         std::vector<std::string> notDone) {
     const std::lock_guard lock(mutex_);
-    entries_ = std::move(entries);
-    fresh_ = false;
+    if (taken_ >= steps_.size())
+        return;
+    ChainStamps(taken_, entries);
+    Step& step = steps_[taken_];
+    step.entries = std::move(entries);
+    step.files = step.entries.size();
+    step.notDone = std::move(notDone);
+    step.partial = !finished;
+    if (finished)
+        step.undone = takenFor_ == UndoDirection::Undo;
+    taken_ = static_cast<std::size_t>(-1);
+}
+
+void UndoRecord::ChainStamps(std::size_t taken, const std::vector<UndoEntry>& entries) {
+    // A file an undo put back is as the step before left it, with a new stamp: that step's
+    // entry of the file checks against this stamp now. Likewise a file a redo changed is as the
+    // next step found it.
+    for (const UndoEntry& entry : entries) {
+        if (entry.undone && entry.stampUndone) {
+            for (std::size_t s = taken; s-- > 0;) {
+                const auto older = std::find_if(
+                    steps_[s].entries.begin(), steps_[s].entries.end(), [&](const UndoEntry& e) {
+                        return !e.undone && e.pathAfter == entry.pathBefore;
+                    });
+                if (older != steps_[s].entries.end()) {
+                    older->stampAfter = entry.stampUndone;
+                    break;
+                }
+            }
+        } else if (!entry.undone && entry.stampAfter) {
+            for (std::size_t s = taken + 1; s < steps_.size(); ++s) {
+                const auto newer = std::find_if(
+                    steps_[s].entries.begin(), steps_[s].entries.end(), [&](const UndoEntry& e) {
+                        return e.undone && e.pathBefore == entry.pathAfter;
+                    });
+                if (newer != steps_[s].entries.end()) {
+                    newer->stampUndone = entry.stampAfter;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void UndoRecord::SetBudget(std::size_t bytes) {
+    const std::lock_guard lock(mutex_);
+    budget_ = bytes;
+    DropOverBudget();
+}
+
+std::size_t UndoRecord::TakeDroppedSteps() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(dropped_, 0);
 }

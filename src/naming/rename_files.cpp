@@ -68,7 +68,7 @@ void RenameFilesCommand::Run(const CommandHost& host) const {
     try {
         const WaitScope wait(host);
         // One file after another: whether a name is free depends on the renames before it.
-        host.Undo().Begin();
+        host.Undo().Begin("Rename Files");
         UndoRecord& undo = host.Undo();
         const bool any = ForEachSelectedRowInCommand(host, tally, [&](int row) {
             const std::string path = host.CellText(row, kColFilePath);

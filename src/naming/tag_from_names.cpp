@@ -37,7 +37,8 @@ std::vector<CTagFormat::FieldPiece> FieldsFromName(const NamingRule& rule, const
 
 void TagFromNamesCommand::Run(const CommandHost& host) const {
     RunFieldWriteCommand(
-        host, order_, [this](std::vector<FieldWrite> writes) { return JobFor(std::move(writes)); });
+        host, order_, [this](std::vector<FieldWrite> writes) { return JobFor(std::move(writes)); },
+        "Tags from Names");
 }
 
 FileJob TagFromNamesCommand::JobFor(std::vector<FieldWrite> writes) const {

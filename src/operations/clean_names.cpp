@@ -41,7 +41,7 @@ void CleanFilenamesCommand::Run(const CommandHost& host) const {
         // The scope also ends the wait cursor when a file error ends the command.
         const WaitScope wait(host);
         // One file after another: whether a name is free depends on the renames before it.
-        host.Undo().Begin();
+        host.Undo().Begin("Clean Filenames");
         UndoRecord& undo = host.Undo();
         ForEachSelectedRowInCommand(host, tally, [&](int row) {
             const std::string path = host.CellText(row, kColFilePath);

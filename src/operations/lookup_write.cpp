@@ -35,7 +35,7 @@ void LookupWriteCommand::Run(const CommandHost& host) const {
     }
     FailureList failures{kWriteFailureHeading};
     CommandTally tally;
-    host.Undo().Begin();
+    host.Undo().Begin("Look Up Online");
     {
         const WaitScope wait(host);
         // Each job only reads the map, on its worker.

@@ -54,10 +54,10 @@ bool AgreedToUndoLimit(const CommandHost& host, const std::vector<std::string>& 
 }
 
 // The frame of every picture command: the question (none when empty; No stops), the undo-limit
-// question, then job on each file of rows on worker threads, its pictures before kept for Undo,
-// and the closing message.
+// question, then job on each file of rows on worker threads, its pictures before kept for Undo
+// as the history's step name, and the closing message.
 void ChangePictures(const CommandHost& host, const std::vector<int>& rows,
-                    const std::string& question, const PictureJob& job) {
+                    const std::string& question, const char* name, const PictureJob& job) {
     if (rows.empty()) {
         host.ShowMessage(kNoItemsSelected);
         return;
@@ -73,7 +73,7 @@ void ChangePictures(const CommandHost& host, const std::vector<int>& rows,
         const WaitScope wait(host);
         if (AgreedToUndoLimit(host, paths, tally)) {
             UndoRecord& undo = host.Undo();
-            undo.Begin();
+            undo.Begin(name);
             std::vector<std::string> reasons(paths.size());
             std::vector<char> ran;
             {
@@ -108,13 +108,13 @@ std::string AddPictureQuestion(int type, int files) {
 void AddPictureCommand::Run(const CommandHost& host) const {
     const std::vector<int> rows = host.SelectedRows();
     ChangePictures(
-        host, rows, AddPictureQuestion(picture_.type, static_cast<int>(rows.size())),
+        host, rows, AddPictureQuestion(picture_.type, static_cast<int>(rows.size())), "Add Picture",
         [this](const std::string& path) { return FailureOf(AddPicture(path, picture_)); });
 }
 
 void RemovePictureCommand::Run(const CommandHost& host) const {
     const int row = host.CurrentRow();
-    ChangePictures(host, row < 0 ? std::vector<int>() : std::vector<int>{row}, "",
+    ChangePictures(host, row < 0 ? std::vector<int>() : std::vector<int>{row}, "", "Remove Picture",
                    [this](const std::string& path) {
                        std::vector<PictureInfo> pictures;
                        const TagResult listed = ListPictures(path, &pictures);
@@ -134,5 +134,6 @@ void RemoveAllPicturesCommand::Run(const CommandHost& host) const {
     const std::vector<int> rows = host.SelectedRows();
     ChangePictures(
         host, rows, "Remove every picture of " + FilesText(static_cast<int>(rows.size())) + "?",
+        "Remove All Pictures",
         [](const std::string& path) { return FailureOf(RemovePicture(path, kAllPictures)); });
 }

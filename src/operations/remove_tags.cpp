@@ -12,7 +12,7 @@ void RemoveTagsCommand::Run(const CommandHost& host) const {
     CommandTally tally;
     {
         const WaitScope wait(host);
-        host.Undo().Begin();
+        host.Undo().Begin("Remove Tags");
         WriteToSelection(
             host,
             [](const std::string& path, FileJobResult* result) {

@@ -4,7 +4,7 @@
 #include <utility>
 
 void WriteTagsCommand::Run(const CommandHost& host) const {
-    RunFieldWriteCommand(host, order_, &WriteTagsCommand::JobFor);
+    RunFieldWriteCommand(host, order_, &WriteTagsCommand::JobFor, "Write Tags");
 }
 
 FileJob WriteTagsCommand::JobFor(std::vector<FieldWrite> writes) {

@@ -11,6 +11,7 @@ inline constexpr int IDD_CUSTOM_FORMAT = 140;
 inline constexpr int IDD_OPEN_PANEL = 146;
 inline constexpr int IDD_LOOKUP = 150;
 inline constexpr int IDD_COVER_ART = 160;
+inline constexpr int IDD_TABLE = 152;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010; // system menu command
@@ -122,6 +123,9 @@ inline constexpr int IDC_CA_ADD = 1405;
 inline constexpr int IDC_CA_EXTRACT = 1406;
 inline constexpr int IDC_CA_REMOVE = 1407;
 inline constexpr int IDC_CA_REMOVE_ALL = 1408;
+// The table dialog of Undo History and the previews (template 152).
+inline constexpr int IDC_TABLE_LIST = 1320;
+inline constexpr int IDC_TABLE_NOTE = 1321;
 
 // Popup menu 135, submenu "File".
 inline constexpr int ID_FILE_PLAY = 32782;
@@ -136,3 +140,7 @@ inline constexpr int ID_FILE_SELECT_ALL = 32794;
 inline constexpr int ID_FILE_UNDO = 32795;
 inline constexpr int ID_FILE_COVER_ART = 32800;
 inline constexpr int ID_FILE_LOOKUP = 32810;
+inline constexpr int ID_FILE_REDO = 32796;
+inline constexpr int ID_FILE_UNDO_HISTORY = 32797;
+inline constexpr int ID_FILE_PREVIEW_RENAME = 32798;
+inline constexpr int ID_FILE_PREVIEW_TAGS = 32799;

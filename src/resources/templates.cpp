@@ -178,6 +178,14 @@ constexpr ControlTemplate kCoverArtControls[] = {
     {kIdCancel, ControlKind::PushButton, "Close", 273, 158, 50, 14, ui::kNoStyle},
 };
 
+// Undo History and the previews: a table, a line under it, the button that acts and Cancel.
+constexpr ControlTemplate kTableControls[] = {
+    {IDC_TABLE_LIST, ControlKind::ListView, "", 7, 7, 466, 200, ui::kShowSelAlways | ui::kBorder},
+    {IDC_TABLE_NOTE, ControlKind::StaticText, "", 7, 213, 466, 8, ui::kLeftAligned},
+    {kIdOk, ControlKind::PushButton, "&Apply", 369, 228, 50, 14, ui::kDefaultButton},
+    {kIdCancel, ControlKind::PushButton, "Cancel", 423, 228, 50, 14, ui::kNoStyle},
+};
+
 constexpr MenuItem kFileMenuItems[] = {
     {ID_FILE_PLAY, "Play"},
     {ID_FILE_ENQUEUE, "Enqueue in Winamp"},
@@ -187,6 +195,8 @@ constexpr MenuItem kFileMenuItems[] = {
     {ID_FILE_RENAME_FILES, "Rename Files"},
     {ID_FILE_REMOVE_TAGS, "Remove Tags"},
     {ID_FILE_CLEAN_FILENAMES, "Clean Filenames"},
+    {ID_FILE_PREVIEW_RENAME, "Preview Rename..."},
+    {ID_FILE_PREVIEW_TAGS, "Preview Tags from Names..."},
     {0, nullptr},
     {ID_FILE_SELECT_ALL, "Select All Items"},
     {ID_FILE_REFRESH_LIST, "Refresh List"},
@@ -194,6 +204,8 @@ constexpr MenuItem kFileMenuItems[] = {
     {ID_FILE_COVER_ART, "Cover Art..."},
     {ID_FILE_LOOKUP, "Look Up Online..."},
     {ID_FILE_UNDO, "Undo"},
+    {ID_FILE_REDO, "Redo"},
+    {ID_FILE_UNDO_HISTORY, "Undo History..."},
 };
 
 constexpr MenuItem kFileMenuBar[] = {
@@ -267,6 +279,17 @@ constinit const DialogTemplate kCoverArtDialog = {
     .fontPoints = kDialogFontPoints,
     .style = ui::kCaption | ui::kSysMenu | ui::kModalFrame,
     .controls = kCoverArtControls,
+};
+
+constinit const DialogTemplate kTableDialog = {
+    .id = IDD_TABLE,
+    .caption = "",
+    .cx = 480,
+    .cy = 249,
+    .fontName = kDialogFont,
+    .fontPoints = kDialogFontPoints,
+    .style = ui::kCaption | ui::kSysMenu | ui::kModalFrame,
+    .controls = kTableControls,
 };
 
 constinit const MenuTemplate kFileMenu = {.id = IDR_FILE_MENU, .items = kFileMenuBar};

@@ -14,6 +14,7 @@ extern const ui::DialogTemplate kCustomFormatDialog; // 140
 extern const ui::DialogTemplate kOpenPanel;          // 146
 extern const ui::DialogTemplate kLookupDialog;       // 150
 extern const ui::DialogTemplate kCoverArtDialog;     // 160
+extern const ui::DialogTemplate kTableDialog;        // 152
 extern const ui::MenuTemplate kFileMenu;             // 135
 
 // Icon 128 is compiled in as the Qt resources ":/icons/128/16.png" and ":/icons/128/32.png",

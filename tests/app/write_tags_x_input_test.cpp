@@ -30,6 +30,9 @@
 
 namespace {
 
+using twtest::ClickAt;
+using twtest::ClickMiddle;
+using twtest::Xdo;
 using Strings = std::vector<std::string>;
 using twtest::BoxAnswerer;
 using twtest::ClickAt;

@@ -25,24 +25,13 @@
 
 namespace {
 
+using twtest::AddRows;
 using twtest::FakeHost;
 using twtest::FieldOf;
+using twtest::kWriteOrder;
 using twtest::ScratchDir;
 using twtest::TagOf;
 using Strings = std::vector<std::string>;
-
-// The fields in the order the window writes them (Genre before Track).
-constexpr std::size_t kWriteOrder[] = {0, 1, 2, 3, 4, 6, 5};
-
-// Appends the row of each file as the scan would, all selected, the first current.
-void AddRows(FakeHost& fake, const Strings& paths) {
-    for (const std::string& path : paths) {
-        TagRow row;
-        ReadTagRow(path, &row);
-        AppendFileRow(fake.Host(), path, row);
-    }
-    fake.SelectAll();
-}
 
 bool Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path));

@@ -12,6 +12,7 @@
 
 #include "commands/command_host.h"
 #include "commands/list_columns.h"
+#include "filelist/scan.h"
 #include "tags/media_tag_access.h"
 #include "tags/row_reader.h"
 
@@ -172,6 +173,19 @@ inline std::size_t FieldOf(const char* name) {
 inline std::string TagOf(const std::string& file, const char* name) {
     CMediaTagAccess access;
     return (access.*TagFieldNamed(name).getter)(file);
+}
+
+// The fields in the order the window writes them (Genre before Track).
+inline constexpr std::size_t kWriteOrder[] = {0, 1, 2, 3, 4, 6, 5};
+
+// Appends the row of each file as the scan would, all selected, the first current.
+inline void AddRows(FakeHost& fake, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        TagRow row;
+        ReadTagRow(path, &row);
+        AppendFileRow(fake.Host(), path, row);
+    }
+    fake.SelectAll();
 }
 
 } // namespace twtest

@@ -14,18 +14,11 @@
 
 namespace {
 
+using twtest::AddRows;
 using twtest::Bytes;
 using twtest::FakeHost;
 using twtest::ScratchDir;
 using Strings = std::vector<std::string>;
-
-void AddRows(FakeHost& fake, const Strings& paths) {
-    for (const std::string& path : paths) {
-        const int row = fake.AppendRow(path.substr(path.rfind('/') + 1));
-        fake.SetCell(row, kColFilePath, path);
-    }
-    fake.SelectAll();
-}
 
 // Every picture of the file with its bytes, as "type|mime|description" and the bytes.
 struct Shown {

@@ -97,16 +97,18 @@ TEST_F(ContextMenuTest, RightClickShowsTheRowThenTheFileMenuAtThePointer) {
             EXPECT_EQ(shown.submenu, 0);
             EXPECT_EQ(shown.position, (ui::Point{120 + listReady, 80}));
             EXPECT_EQ(shown.commands,
-                      (std::vector<int>{ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
-                                        ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES,
-                                        ID_FILE_REMOVE_TAGS, ID_FILE_CLEAN_FILENAMES, 0,
-                                        ID_FILE_SELECT_ALL, ID_FILE_REFRESH_LIST, 0,
-                                        ID_FILE_COVER_ART, ID_FILE_LOOKUP, ID_FILE_UNDO}));
+                      (std::vector<int>{
+                          ID_FILE_PLAY, ID_FILE_ENQUEUE, ID_FILE_OPEN_DIRECTORY, 0,
+                          ID_FILE_WRITE_TAGS, ID_FILE_RENAME_FILES, ID_FILE_REMOVE_TAGS,
+                          ID_FILE_CLEAN_FILENAMES, ID_FILE_PREVIEW_RENAME, ID_FILE_PREVIEW_TAGS, 0,
+                          ID_FILE_SELECT_ALL, ID_FILE_REFRESH_LIST, 0, ID_FILE_COVER_ART,
+                          ID_FILE_LOOKUP, ID_FILE_UNDO, ID_FILE_REDO, ID_FILE_UNDO_HISTORY}));
             EXPECT_EQ(shown.texts,
                       (std::vector<std::string>{
                           "Play", "Enqueue in Winamp", "Open File Directory", "", "Write Tags",
-                          "Rename Files", "Remove Tags", "Clean Filenames", "", "Select All Items",
-                          "Refresh List", "", "Cover Art...", "Look Up Online...", "Undo"}));
+                          "Rename Files", "Remove Tags", "Clean Filenames", "Preview Rename...",
+                          "Preview Tags from Names...", "", "Select All Items", "Refresh List", "",
+                          "Cover Art...", "Look Up Online...", "Undo", "Redo", "Undo History..."}));
 
             // Dismissed: no command ran, and the fields show the clicked row.
             EXPECT_TRUE(calls.empty());

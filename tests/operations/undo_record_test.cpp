@@ -1,4 +1,4 @@
-// The undo record alone, without a window: which files it keeps, what Begin forgets, and what
+// The undo record alone, without a window: which files it keeps, the steps Begin starts, and what
 // Undo does to a file that changed since or whose old name is taken.
 #include <gtest/gtest.h>
 
@@ -21,25 +21,31 @@ UndoEntry TitleWritten(const std::string& path, const std::string& title) {
     return UndoRecord::ChangeTags(path, [&] { CMediaTagAccess().SetTitle(path, title); });
 }
 
-TEST(UndoRecord, KeepsOnlyChangedFilesAndBeginForgetsOnceANewOneIsKept) {
+TEST(UndoRecord, KeepsOnlyChangedFilesAndEachCommandThatChangesOneBecomesAStep) {
     ScratchDir dir;
     const std::string a = dir.Copy("plain.wma", "a.wma");
     const std::string b = dir.Copy("plain.wma", "b.wma");
     UndoRecord record;
-    record.Begin();
+    record.Begin("First");
     record.KeepEntry(UndoRecord::ChangeTags(a, [] {}));
     EXPECT_FALSE(record.CanUndo());
 
     record.KeepEntry(TitleWritten(a, "One"));
     EXPECT_TRUE(record.CanUndo());
-    // A command that changes nothing leaves the last record.
+    // A command that changes nothing adds no step; Begin without a name still starts one.
+    record.Begin("Nothing");
     record.Begin();
-    EXPECT_TRUE(record.CanUndo());
     record.KeepEntry(TitleWritten(b, "Two"));
-    const auto entries = record.Take();
+    ASSERT_EQ(record.Steps().size(), 2u);
+    EXPECT_EQ(record.Steps()[0].name, "First");
+    EXPECT_EQ(StepLabel(record.Steps()[1]), "Last Command (1 file)");
+    auto entries = record.Take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].pathAfter, b);
-    EXPECT_FALSE(record.CanUndo());
+    EXPECT_EQ(UndoRecord::Undo(entries[0]), "");
+    record.PutBack(std::move(entries), true);
+    EXPECT_EQ(record.NextStep(UndoDirection::Undo)->name, "First");
+    EXPECT_TRUE(record.CanRedo());
 }
 
 TEST(UndoRecord, UndoPutsBackUnlessTheFileChangedSince) {

@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +24,7 @@
 #include "app/tag_editor_dlg.h"
 #include "commands/list_columns.h"
 #include "commands/undo_record.h"
+#include "naming/preview.h"
 #include "platform/ui/services.h"
 #include "resources/resource.h"
 #include "resources/templates.h"
@@ -513,6 +519,121 @@ TEST_F(UndoTest, AnotherProgramsChangeDuringTheWriteIsNeverUndone) {
             dlg.EndDialog(ui::IDCANCEL);
         });
     }
+}
+
+} // namespace
+
+namespace {
+
+// Once the table dialog (Undo History, a preview) shows: its rows' texts into shown, the row
+// chosen selected, then the button of that text pressed.
+class TableDialogAnswer {
+public:
+    TableDialogAnswer(int row, const char* button, std::vector<Strings>* shown) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this, row, button, shown] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* table = modal ? modal->findChild<QTableView*>() : nullptr;
+            if (!table || !modal->isVisible())
+                return;
+            timer_.stop();
+            const QAbstractItemModel* model = table->model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                Strings cells;
+                for (int c = 0; c < model->columnCount(); ++c)
+                    cells.push_back(model->index(r, c).data().toString().toStdString());
+                shown->push_back(cells);
+            }
+            table->selectRow(row);
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String(button))
+                    b->click();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// The history in the window: the menu names the steps and greys Redo until something is undone;
+// Undo History, with its third row chosen, undoes the three newest steps after a question that
+// counts them, and the files are as after the first step.
+TEST_F(UndoTest, TheHistoryDialogUndoesThreeStepsAtOnce) {
+    const Strings paths = {tree.Copy("plain.wma", "a.wma"), tree.Copy("v24.mp3", "b.mp3")};
+    std::vector<std::map<std::string, std::string>> states{Listings(paths)};
+    Run([&](CTagEditorDlg& dlg) {
+        SelectAll(dlg);
+        for (const char* album : {"One", "Two", "Three", "Four"}) {
+            dlg.m_editAlbum.SetWindowText(album);
+            boxes.yesNoCancelAnswer = ui::IDYES;
+            twtest::Click(dlg, IDC_WRITE_TAGS);
+            states.push_back(Listings(paths));
+        }
+        twtest::PopupMenuRecorder menus;
+        twtest::ClickRow(dlg, IDC_FILE_LIST, 0, Qt::RightButton);
+        ASSERT_EQ(menus.calls.size(), 1u);
+        const auto& texts = menus.calls.back().texts;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Undo Write Tags (2 files)"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Redo"), texts.end());
+        ui::SetPopupMenuRecorder({});
+
+        // The dialog: its third row (the second step) chosen, then Undo.
+        std::vector<Strings> rowsShown;
+        TableDialogAnswer answer(2, "&Undo", &rowsShown);
+        Answer(ui::IDYES);
+        dlg.PostCommand(ID_FILE_UNDO_HISTORY);
+        twtest::DeliverPostedEvents();
+        ASSERT_TRUE(twtest::WaitFor([&] { return !boxes.questions.empty(); }));
+        ASSERT_EQ(rowsShown.size(), 4u);
+        for (const Strings& row : rowsShown)
+            EXPECT_EQ(row[0], "Write Tags");
+        EXPECT_EQ(Questions(),
+                  Strings{"Undo the last 3 steps, back to and with Write Tags (2 files)?"});
+        EXPECT_EQ(Listings(paths), states[1]);
+        EXPECT_EQ(dlg.m_listFiles.GetItemText(0, kColAlbum), "One");
+        // Redo brings the second step back.
+        dlg.PostCommand(ID_FILE_REDO);
+        twtest::DeliverPostedEvents();
+        EXPECT_EQ(Listings(paths), states[2]);
+    });
+}
+
+} // namespace
+
+namespace {
+
+// Preview Rename in the window: the table's rows, then Apply; the files are then named as the
+// table said, and a file already of the new name stops the pass where the table said.
+TEST_F(UndoTest, PreviewRenameShowsWhatApplyThenDoes) {
+    const Strings paths = {tree.Copy("plain.wma", "a.wma"), tree.Copy("plain.wma", "b.wma"),
+                           tree.Copy("plain.wma", "c.wma")};
+    CMediaTagAccess tags;
+    tags.SetTitle(paths[0], "First");
+    tags.SetTitle(paths[1], "Taken");
+    tags.SetTitle(paths[2], "Third");
+    tree.Copy("plain.wma", "Taken.wma");
+    Run([&](CTagEditorDlg& dlg) {
+        twtest::Click(dlg, IDC_CUSTOM_FORMAT);
+        dlg.m_lstFormatTokens = {"<Title>"};
+        for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row)
+            dlg.m_listFiles.SetItemState(
+                row,
+                dlg.m_listFiles.GetItemText(row, kColFileName) == "Taken.wma" ? 0
+                                                                              : ui::LVIS_SELECTED,
+                ui::LVIS_SELECTED);
+        std::vector<Strings> shown;
+        TableDialogAnswer apply(0, "&Apply", &shown);
+        dlg.PostCommand(ID_FILE_PREVIEW_RENAME);
+        twtest::DeliverPostedEvents();
+        ASSERT_TRUE(twtest::WaitFor([&] { return !shown.empty(); }));
+        twtest::DeliverPostedEvents();
+        const std::vector<Strings> expected = {{"a.wma", "First.wma", ""},
+                                               {"b.wma", "", kPreviewRefused},
+                                               {"c.wma", "", kPreviewNotReached}};
+        EXPECT_EQ(shown, expected);
+    });
+    EXPECT_EQ(Names(), (Strings{"First.wma", "Taken.wma", "b.wma", "c.wma"}));
 }
 
 } // namespace

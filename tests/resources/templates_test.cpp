@@ -171,7 +171,7 @@ TEST(MainDialog, NoDefaultButton) {
 TEST(Templates, ControlIdsAreUniqueAndControlsLieInsideTheirDialog) {
     for (const ui::DialogTemplate* d :
          {&resources::kAboutDialog, &resources::kMainDialog, &resources::kCustomFormatDialog,
-          &resources::kOpenPanel, &resources::kLookupDialog}) {
+          &resources::kOpenPanel, &resources::kLookupDialog, &resources::kTableDialog}) {
         std::set<int> ids;
         for (const ui::ControlTemplate& c : d->controls) {
             if (c.id != IDC_STATIC) {
@@ -292,6 +292,8 @@ TEST(FileMenu, OneSubmenuWithItsItemsAndSeparatorsInOrder) {
         {32787, "Rename Files"},
         {32788, "Remove Tags"},
         {32789, "Clean Filenames"},
+        {32798, "Preview Rename..."},
+        {32799, "Preview Tags from Names..."},
         {0, nullptr},
         {32794, "Select All Items"},
         {32792, "Refresh List"},
@@ -299,6 +301,8 @@ TEST(FileMenu, OneSubmenuWithItsItemsAndSeparatorsInOrder) {
         {32800, "Cover Art..."},
         {32810, "Look Up Online..."},
         {32795, "Undo"},
+        {32796, "Redo"},
+        {32797, "Undo History..."},
     };
     const auto items = m.items[0].submenu;
     ASSERT_EQ(items.size(), std::size(expected));

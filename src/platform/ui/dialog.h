@@ -47,8 +47,9 @@ enum class Event {
     Size,            // ID 0
     HelpInfo,        // ID 0; F1 anywhere in the window
     DropFiles,       // ID 0; local files or folders dropped on the window
-    Accelerator,     // ID 0; Ctrl+Z (key 'Z', ctrl) outside a text box, which keeps its own;
-                     // Ctrl+I (key 'I') and Ctrl+L (key 'L') anywhere
+    Accelerator,     // ID 0; Ctrl+Z, Ctrl+Shift+Z (shift) and Ctrl+Y (key 'Z' or 'Y', ctrl)
+                     // outside a text box, which keeps its own undo; Ctrl+I (key 'I') and
+                     // Ctrl+L (key 'L') anywhere
 };
 
 inline constexpr int kMouseLeft = 0;
@@ -69,6 +70,7 @@ struct Notification {
     unsigned newState = 0;
     int key = 0;             // KeyDown: virtual-key code
     bool ctrl = false;       // KeyDown: Ctrl was down with that key
+    bool shift = false;      // Accelerator: Shift was down too
     int column = -1;         // HeaderItemClick
     int button = kMouseLeft; // HeaderItemClick
     unsigned command = 0;    // SysCommand

@@ -100,19 +100,26 @@ bool DialogImpl::RouteKey(QObject* target, QKeyEvent* e) {
         return true;
     case Qt::Key_I:
     case Qt::Key_L:
-    case Qt::Key_Z: {
-        // Ctrl+Z, Ctrl+I and Ctrl+L are the window's accelerators; a text box keeps its own
-        // Ctrl+Z.
+    case Qt::Key_Z:
+    case Qt::Key_Y: {
+        // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y are the window's accelerators, except in a text box,
+        // which keeps its own undo; Ctrl+I and Ctrl+L are the window's everywhere.
+        const bool shift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+        const bool undoKey = e->key() == Qt::Key_Z || e->key() == Qt::Key_Y;
         const bool textBox =
             qobject_cast<QLineEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target);
-        if (mods != Qt::ControlModifier || !Handles(Event::Accelerator) ||
-            (e->key() == Qt::Key_Z && textBox))
+        if ((mods != Qt::ControlModifier && !(shift && e->key() == Qt::Key_Z)) ||
+            !Handles(Event::Accelerator) || (undoKey && textBox))
             return false;
         Notification n;
         n.id = 0;
         n.event = Event::Accelerator;
-        n.key = e->key() == Qt::Key_Z ? 'Z' : e->key() == Qt::Key_I ? 'I' : 'L';
+        n.key = e->key() == Qt::Key_Z   ? 'Z'
+                : e->key() == Qt::Key_Y ? 'Y'
+                : e->key() == Qt::Key_I ? 'I'
+                                        : 'L';
         n.ctrl = true;
+        n.shift = shift;
         Dispatch(n, false);
         return true;
     }

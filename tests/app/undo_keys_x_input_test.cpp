@@ -1,0 +1,88 @@
+// Undo and redo by their keys as a user presses them: X input from xdotool on a display of its
+// own with openbox (run-under-openbox.sh). Two Write Tags steps over an ASF and an MP3 file, then
+// Ctrl+Z twice, Ctrl+Shift+Z and Ctrl+Y, each checked on the files.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <string>
+#include <vector>
+
+#include "app/tag_editor_dlg.h"
+#include "platform/ui/qt_bridge.h"
+#include "resources/resource.h"
+#include "support/gui_helpers.h"
+#include "support/scratch_dir.h"
+#include "support/x_input.h"
+#include "tags/media_tag_access.h"
+
+namespace {
+
+using twtest::ClickAt;
+using twtest::ClickMiddle;
+using twtest::Xdo;
+
+class UndoKeysXInputTest : public twtest::GuiTest {
+protected:
+    void SetUp() override {
+        if (QApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs a window manager: run through run-under-openbox.sh";
+    }
+    twtest::ScratchDir tree;
+};
+
+TEST_F(UndoKeysXInputTest, CtrlZUndoesCtrlShiftZAndCtrlYRedo) {
+    const std::vector<std::string> paths = {tree.Copy("plain.wma", "a.wma"),
+                                            tree.Copy("untagged.mp3", "b.mp3")};
+    const auto albums = [&] {
+        std::vector<std::string> texts;
+        for (const std::string& path : paths)
+            texts.push_back(CMediaTagAccess().GetAlbum(path));
+        return texts;
+    };
+    const std::vector<std::string> original = albums();
+    CTagEditorDlg dlg(tree.Path());
+    twtest::RunModal(
+        dlg,
+        [&](ui::Dialog&) {
+            ASSERT_TRUE(twtest::WaitFor([&] { return ui::ToQt(dlg)->isActiveWindow(); }));
+            auto* view = twtest::ControlAs<QTableView>(dlg, IDC_FILE_LIST);
+            ASSERT_NE(view, nullptr);
+            for (int row : {0, 1}) {
+                const QModelIndex index = view->model()->index(row, 0);
+                ASSERT_TRUE(ClickAt(view->viewport(), view->visualRect(index).center(), row > 0));
+                ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_nCurrentItem == row; }));
+            }
+            ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_listFiles.GetSelectedCount() == 2; }));
+            auto* album = twtest::ControlAs<QLineEdit>(dlg, IDC_ALBUM);
+            for (const char* text : {"One", "Two"}) {
+                ASSERT_TRUE(ClickMiddle(album));
+                ASSERT_TRUE(twtest::WaitFor([&] { return album->hasFocus(); }));
+                ASSERT_TRUE(Xdo({"key", "--clearmodifiers", "ctrl+a"}));
+                ASSERT_TRUE(Xdo({"type", "--delay", "5", text}));
+                ASSERT_TRUE(twtest::WaitFor([&] { return album->text() == text; }));
+                ASSERT_TRUE(ClickMiddle(twtest::Control(dlg, IDC_WRITE_TAGS)));
+                ASSERT_TRUE(twtest::WaitFor(
+                    [&] {
+                        return albums() == std::vector<std::string>{text, text};
+                    },
+                    20000));
+            }
+            // The focus is on the Write Tags button: the keys are the window's.
+            const std::pair<const char*, std::vector<std::string>> steps[] = {
+                {"ctrl+z", {"One", "One"}},
+                {"ctrl+z", original},
+                {"ctrl+shift+z", {"One", "One"}},
+                {"ctrl+y", {"Two", "Two"}},
+            };
+            for (const auto& [key, expected] : steps) {
+                ASSERT_TRUE(Xdo({"key", "--clearmodifiers", key}));
+                EXPECT_TRUE(twtest::WaitFor([&] { return albums() == expected; }, 20000)) << key;
+            }
+            dlg.EndDialog(ui::IDCANCEL);
+        },
+        60000);
+    EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
+}
+
+} // namespace
