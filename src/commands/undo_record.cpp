@@ -132,18 +132,6 @@ std::uint8_t AttributeOf(const std::string& path) {
     return fs::GetStatus(path, status) ? status.attribute : fs::kAttrArchive;
 }
 
-// What a tag snapshot of the file may cost at most: the bytes of every attribute it holds, as
-// the tag layer lists them (a format's snapshot holds some or all of them, with little more).
-std::size_t TagBytesOf(const std::string& path) {
-    std::vector<ListedAttribute> listed;
-    if (!ListAttributes(path, &listed).Ok())
-        return 0;
-    std::size_t bytes = 0;
-    for (const ListedAttribute& a : listed)
-        bytes += a.name.size() + a.text.size() + a.bytes.size() + 16;
-    return bytes;
-}
-
 std::size_t FixedBytesOf(const UndoEntry& entry) {
     return sizeof(UndoEntry) + entry.pathBefore.size() + entry.pathAfter.size() +
            entry.writes.size() * sizeof(WriteStep);
@@ -227,7 +215,7 @@ UndoEntry UndoRecord::ChangeTags(const std::string& path, const std::function<vo
             entry.tagsAfter = TagSnapshot();
             entry.captureAfter = TagFailure(TagStatus::FileChanged);
         }
-        entry.bytes = 2 * TagBytesOf(path);
+        entry.bytes = entry.tags.Bytes() + entry.tagsAfter.Bytes();
     }
     entry.bytes += FixedBytesOf(entry);
     return entry;

@@ -202,6 +202,7 @@ PictureInfo PictureOf(const ape::Item& item) {
 
 struct ApeCapture : FormatCapture {
     ape::TagRegion region;
+    std::size_t Bytes() const override { return region.bytes.size(); }
 };
 
 class ApeFormat final : public FileFormat {

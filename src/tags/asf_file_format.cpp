@@ -107,6 +107,14 @@ const std::vector<std::u16string>& EditedNames() {
 
 struct AsfCapture : FormatCapture {
     asf::Capture attributes;
+    std::size_t Bytes() const override {
+        std::size_t bytes = 0;
+        for (const std::u16string& name : attributes.names)
+            bytes += 2 * name.size();
+        for (const asf::CapturedAttribute& a : attributes.entries)
+            bytes += sizeof a + a.name.size() + a.value.size();
+        return bytes;
+    }
 };
 
 // The most picture bytes of one file kept for undo.

@@ -5,6 +5,7 @@
 // registry then asks the next format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ using TagTexts = std::vector<std::pair<std::string, std::string>>;
 // A format's record of a file's tags for undo; the format that made it reads it back.
 struct FormatCapture {
     virtual ~FormatCapture() = default;
+    // The bytes it holds, for the undo history's memory budget.
+    virtual std::size_t Bytes() const = 0;
 };
 
 class FileFormat {

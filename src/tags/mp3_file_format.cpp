@@ -81,6 +81,7 @@ AudioInfo ShownAudio(const id3::AudioInfo& in) {
 
 struct Mp3Capture : FormatCapture {
     id3::TagRegion region;
+    std::size_t Bytes() const override { return region.head.size() + region.v1.size(); }
 };
 
 class Mp3Format final : public FileFormat {

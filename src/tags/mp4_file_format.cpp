@@ -133,6 +133,7 @@ TagResult ReadItems(const std::string& path, std::vector<mp4::Item>* items, mp4:
 
 struct Mp4Capture : FormatCapture {
     mp4::TagRegion region;
+    std::size_t Bytes() const override { return region.list.size(); }
 };
 
 // The most item-list bytes (pictures included) of one file kept for the undo of a picture

@@ -92,6 +92,12 @@ TagResult FromPictureWrite(riff::Result r, const riff::Problem& problem, const c
 
 struct RiffCapture : FormatCapture {
     riff::TagRegion region;
+    std::size_t Bytes() const override {
+        std::size_t bytes = region.header.size();
+        for (const riff::TagRegion::Entry& chunk : region.chunks)
+            bytes += sizeof chunk + chunk.bytes.size();
+        return bytes;
+    }
 };
 
 class RiffFormat final : public FileFormat {

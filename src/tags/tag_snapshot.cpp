@@ -53,6 +53,10 @@ std::string_view TagSnapshot::FormatName() const {
     return data_ && format_ ? format_->Name() : "";
 }
 
+std::size_t TagSnapshot::Bytes() const {
+    return data_ ? data_->Bytes() : 0;
+}
+
 namespace {
 
 // The snapshot of what Capture (or, for a picture command, CapturePictures) keeps.

@@ -45,6 +45,8 @@ class TagSnapshot {
 public:
     // The name of the format that captured it ("ASF", "MP3"); "" when nothing was captured.
     std::string_view FormatName() const;
+    // The bytes it holds (the undo history's memory budget counts them); 0 when empty.
+    std::size_t Bytes() const;
 
 private:
     friend struct TagSnapshotAccess;

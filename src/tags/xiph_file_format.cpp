@@ -70,6 +70,7 @@ CommentPictures(const xiph::Comment& comment) {
 
 struct XiphCapture : FormatCapture {
     xiph::TagRegion region;
+    std::size_t Bytes() const override { return region.bytes.size(); }
 };
 
 class XiphFormat final : public FileFormat {

@@ -173,6 +173,12 @@ public:
 private:
     struct Captured : FormatCapture {
         std::map<std::string, std::string> values;
+        std::size_t Bytes() const override {
+            std::size_t bytes = 0;
+            for (const auto& [name, value] : values)
+                bytes += name.size() + value.size();
+            return bytes;
+        }
     };
 
     bool Load(const std::string& path, std::map<std::string, std::string>* values) {
