@@ -173,9 +173,9 @@ TEST_P(XiphWrites, ChangeOnlyTheFieldWritten) {
 INSTANTIATE_TEST_SUITE_P(Files, XiphWrites,
                          testing::Values("xiph/tagged.flac", "xiph/no-padding.flac",
                                          "xiph/id3-front.flac", "xiph/tagged.ogg",
-                                         "xiph/tagged.opus", "xiph/tagged.spx", "xiph/tagged.oga",
-                                         "peer/full.flac", "peer/image.flac", "peer/image.ogg",
-                                         "peer/full.opus"));
+                                         "xiph/tagged.opus", "xiph/binary-tail.opus",
+                                         "xiph/tagged.spx", "xiph/tagged.oga", "peer/full.flac",
+                                         "peer/image.flac", "peer/image.ogg", "peer/full.opus"));
 
 // Remove Tags takes the seven fields only; Undo puts the file's bytes back exactly.
 TEST(XiphSnapshot, RemoveKeepsOtherItemsAndUndoPutsTheBytesBack) {

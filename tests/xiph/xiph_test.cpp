@@ -4,7 +4,12 @@
 // in number, the refusals, and the tag region put back byte for byte.
 #include "platform/xiph/xiph.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -241,6 +246,102 @@ TEST(XiphWrite, AFlacCommentThatGrewHasRoomForTheNextGrowth) {
     EXPECT_EQ(again.renames, 0);
     EXPECT_EQ(again.writes, 1);
     EXPECT_EQ(TitleOf(path), "A Title, longer still");
+}
+
+// The Ogg comment packet of a file, and where its comment ends in it.
+struct CommentPacket {
+    Bytes packet;
+    std::size_t commentEnd = 0;
+    Bytes Tail() const {
+        return Bytes(packet.begin() + static_cast<std::ptrdiff_t>(commentEnd), packet.end());
+    }
+};
+
+CommentPacket CommentPacketOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    xiph::detail::Reader reader;
+    xiph::detail::OggLayout layout;
+    xiph::Comment comment;
+    CommentPacket out;
+    if (reader.Load(fd, twtest::ReadBytes(path).size()) &&
+        xiph::detail::ParseOgg(reader, &layout, &comment).ok()) {
+        out.packet = layout.packets[layout.commentPacket];
+        out.commentEnd = layout.commentEnd;
+    }
+    ::close(fd);
+    EXPECT_FALSE(out.packet.empty()) << path;
+    return out;
+}
+
+bool AllZero(const Bytes& b, std::size_t from) {
+    return std::all_of(b.begin() + static_cast<std::ptrdiff_t>(from), b.end(),
+                       [](std::uint8_t x) { return x == 0; });
+}
+
+// A comment packet ending in zero bytes (mutagen's padding after Vorbis's framing bit, Opus's
+// and Speex's zero padding) keeps its size while the new comment fits: the pages keep their
+// layout, one write in one block, the same inode. Non-zero bytes after Opus comments are kept
+// as they are and are no room; a comment that outgrows the room grows the packet, which ends in
+// kOggGrowthRoom zero bytes, so the next small growth is in place again.
+TEST(XiphWrite, AnOggCommentTakesFromOrGivesBackToTheZeroTailOfItsPacket) {
+    const std::string longer = "A Title, a good deal longer than before";
+    const struct Case {
+        const char* file;
+        std::string title;
+        bool inPlace;
+    } cases[] = {
+        {"tagged.ogg", longer, true},
+        {"tagged.ogg", "T", true},
+        {"tagged.opus", longer, true},
+        {"tagged.opus", "T", true},
+        {"tagged.spx", longer, true},
+        {"binary-tail.opus", longer, false},
+        {"binary-tail.opus", "T", false},
+        {"tagged.ogg", std::string(2000, 'g'), false}, // more than the room
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.title.substr(0, 20));
+        ScratchDir dir;
+        const std::string path = dir.Copy(std::string("xiph/") + c.file, c.file);
+        const Bytes before = twtest::ReadBytes(path);
+        const CommentPacket old = CommentPacketOf(path);
+        const ino_t inode = twtest::Stat(path).st_ino;
+        CountingOps ops;
+        ASSERT_TRUE(SetTitle(path, c.title, &ops).ok());
+        EXPECT_EQ(TitleOf(path), c.title);
+        const Bytes after = twtest::ReadBytes(path);
+        ExpectPagesWalk(after);
+        const CommentPacket now = CommentPacketOf(path);
+        const bool vorbis = std::string(c.file).ends_with(".ogg");
+        if (c.inPlace) {
+            EXPECT_EQ(ops.renames, 0);
+            EXPECT_EQ(ops.writes, 1);
+            EXPECT_EQ(ops.first / 4096, (ops.last - 1) / 4096);
+            EXPECT_EQ(twtest::Stat(path).st_ino, inode);
+            EXPECT_EQ(after.size(), before.size());
+            EXPECT_EQ(now.packet.size(), old.packet.size());
+        } else {
+            EXPECT_EQ(ops.renames, 1);
+        }
+        // Vorbis's framing bit stays; the rest of the tail is zero, or the binary data as it was.
+        if (vorbis) {
+            EXPECT_EQ(now.Tail().at(0), 1);
+        }
+        if (std::string(c.file) == "binary-tail.opus") {
+            EXPECT_EQ(now.Tail(), old.Tail());
+        } else {
+            EXPECT_TRUE(AllZero(now.packet, now.commentEnd + (vorbis ? 1 : 0)));
+        }
+        if (!c.inPlace && vorbis) {
+            EXPECT_EQ(now.Tail().size(), 1 + xiph::kOggGrowthRoom);
+            CountingOps again;
+            ASSERT_TRUE(SetTitle(path, c.title + " and more", &again).ok());
+            EXPECT_EQ(again.renames, 0);
+            EXPECT_EQ(again.writes, 1);
+            EXPECT_EQ(TitleOf(path), c.title + " and more");
+        }
+    }
 }
 
 TEST(XiphWrite, OggHeaderPagesThatChangeInNumberRenumberTheLaterPages) {

@@ -180,15 +180,52 @@ Outcome NewFlacRegion(const Reader& reader, const FlacLayout& layout, const Comm
     return {};
 }
 
+// How the comment packet's bytes after the comment divide: the first kept bytes stay as they are
+// (Vorbis: the framing bit's byte); when the rest is all zero (mutagen's padding, Opus's and
+// Speex's zero padding) it is room the comment may take from or give back to. Other bytes after
+// the comment (Opus's binary data, Ogg FLAC) are kept whole and give no room.
+struct CommentTail {
+    std::size_t kept = 0;
+    std::size_t room = 0;
+    bool padded = false;
+};
+
+CommentTail TailOf(const OggLayout& layout) {
+    const std::vector<std::uint8_t>& old = layout.packets[layout.commentPacket];
+    CommentTail tail;
+    tail.kept = old.size() - layout.commentEnd;
+    std::size_t framing = 0;
+    if (layout.codec == OggCodec::Flac || (layout.codec == OggCodec::Vorbis && tail.kept == 0))
+        return tail;
+    if (layout.codec == OggCodec::Vorbis)
+        framing = 1;
+    const auto from = old.begin() + static_cast<std::ptrdiff_t>(layout.commentEnd + framing);
+    if (std::all_of(from, old.end(), [](std::uint8_t b) { return b == 0; })) {
+        tail.room = tail.kept - framing;
+        tail.kept = framing;
+        tail.padded = true;
+    }
+    return tail;
+}
+
 // The comment packet of an Ogg stream holding comment (an Ogg FLAC block's header given its
-// new length).
+// new length). With a zero tail the packet keeps its size when the comment fits and the tail
+// grows by at most kOggGrowthRoom (a large shrink lays the pages out again); otherwise it ends
+// in kOggGrowthRoom zero bytes.
 std::vector<std::uint8_t> NewCommentPacket(const OggLayout& layout, const Comment& comment) {
     const std::vector<std::uint8_t>& old = layout.packets[layout.commentPacket];
+    const CommentTail tail = TailOf(layout);
     std::vector<std::uint8_t> packet(old.begin(),
                                      old.begin() + static_cast<std::ptrdiff_t>(layout.commentAt));
     AppendComment(comment, &packet);
-    packet.insert(packet.end(), old.begin() + static_cast<std::ptrdiff_t>(layout.commentEnd),
-                  old.end());
+    const auto kept = old.begin() + static_cast<std::ptrdiff_t>(layout.commentEnd);
+    packet.insert(packet.end(), kept, kept + static_cast<std::ptrdiff_t>(tail.kept));
+    if (tail.padded) {
+        if (packet.size() <= old.size() && old.size() - packet.size() <= tail.room + kOggGrowthRoom)
+            packet.resize(old.size(), 0);
+        else
+            packet.resize(packet.size() + kOggGrowthRoom, 0);
+    }
     if (layout.codec == OggCodec::Flac) {
         const std::size_t length = packet.size() - 4;
         for (int i = 0; i < 3; ++i)

@@ -12,7 +12,10 @@
 //   aligned 4 KiB block, it is one write in place; otherwise a new file (the comment followed by
 //   kGrowthPadding bytes of padding) is built beside the old one and renamed over it.
 // - Ogg: the header pages after the first (the comment packet and the other header packets,
-//   whose bytes are kept). When the new pages are as long as the old ones and every changed
+//   whose bytes are kept). A Vorbis, Opus or Speex comment packet that ends in zero bytes (after
+//   Vorbis's framing bit) keeps its size when the new comment fits: the zero tail gets shorter
+//   or longer, the pages keep their layout. Non-zero bytes after the comment are kept as they
+//   are and give no room. When the new pages are as long as the old ones and every changed
 //   byte lies in one aligned 4 KiB block, one write in place; otherwise a new file. When the
 //   number of header pages changes, the stream's later pages get their sequence numbers moved
 //   by the difference and their checksums recomputed; their packets stay byte for byte.
@@ -157,5 +160,8 @@ Outcome RestoreTagRegion(const std::string& path, Container container, const Tag
 
 // Padding given to a FLAC comment that has to grow, so later writes fit in place.
 inline constexpr std::size_t kGrowthPadding = 4096;
+// Zero bytes an Ogg Vorbis, Opus or Speex comment packet ends in after it had to grow (or shrank
+// by more than its zero tail and this), so later writes keep the packet's size.
+inline constexpr std::size_t kOggGrowthRoom = 1024;
 
 } // namespace xiph
