@@ -12,17 +12,9 @@
 
 #include "platform/id3/id3.h"
 #include "platform/id3/id3_pictures.h"
+#include "support/kill_titles.h"
 
 namespace killtest {
-
-inline constexpr std::size_t kTitleLengths[] = {9,    9,  3000, 9,    40, 2000, 9,  500,
-                                                4000, 12, 12,   6000, 9,  1500, 20, 9};
-inline constexpr int kTitles = static_cast<int>(std::size(kTitleLengths));
-
-// The title of step i: its own letter, so that two of one length differ.
-inline std::string Title(int i) {
-    return std::string(kTitleLengths[i], static_cast<char>('a' + i));
-}
 
 inline int Steps(bool restores) {
     return restores ? 2 * kTitles : kTitles;
