@@ -573,6 +573,38 @@ TEST(FlacPictures, PictureOfSixteenMebibytesRefused) {
     EXPECT_EQ(twtest::ReadBytes(path), old);
 }
 
+// Undo of a picture command on FLAC keeps the whole metadata: put back byte for byte after a
+// text write changed it too; a text write's own capture still puts back its comment only. A
+// metadata over 16 MiB is not kept: the command names the file as not undoable.
+TEST(FlacPictures, UndoKeepsTheWholeMetadata) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("pictures/ordered.flac", "ordered.flac");
+    const Bytes old = twtest::ReadBytes(path);
+    TagSnapshot pictures, texts;
+    ASSERT_TRUE(CapturePictureTags(path, &pictures).Ok());
+    ASSERT_TRUE(AddPicture(path, Made(5, "Leaflet", Image("back.png"))).Ok());
+    const Bytes added = twtest::ReadBytes(path);
+    ASSERT_TRUE(CaptureTags(path, &texts).Ok());
+    CMediaTagAccess access;
+    ASSERT_TRUE(access.SetTitle(path, "Changed").Ok());
+    FileStamp stamp;
+    ASSERT_TRUE(StampFile(path, &stamp));
+    ASSERT_TRUE(RestoreTags(path, texts, stamp).Ok());
+    EXPECT_EQ(twtest::ReadBytes(path), added);
+    ASSERT_TRUE(access.SetTitle(path, "Changed again").Ok());
+    ASSERT_TRUE(StampFile(path, &stamp));
+    ASSERT_TRUE(RestoreTags(path, pictures, stamp).Ok());
+    EXPECT_EQ(twtest::ReadBytes(path), old);
+
+    Bytes large = Image("front.jpg");
+    large.resize(std::size_t{12} << 20);
+    ASSERT_TRUE(AddPicture(path, Made(6, "Large", large)).Ok());
+    ASSERT_TRUE(AddPicture(path, Made(7, "Large", large)).Ok());
+    const Bytes big = twtest::ReadBytes(path);
+    EXPECT_EQ(CapturePictureTags(path, &pictures).status, TagStatus::TooLarge);
+    EXPECT_EQ(twtest::ReadBytes(path), big);
+}
+
 // A FLAC file with METADATA_BLOCK_PICTURE items in its comment as well: the blocks listed
 // first, then the items; the same type and description replaces an item in its place, and
 // removing takes items as well as blocks.
