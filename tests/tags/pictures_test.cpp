@@ -486,15 +486,19 @@ ino_t InodeOf(const std::string& path) {
     return st.st_ino;
 }
 
-// Blocks before and after the pictures, the front cover before the comment: each write keeps
-// every other block in its order, ends the metadata with one flagged block, and goes in place
-// where the padding after the comment takes the change; a text write after a picture write
-// fits that padding too.
+// Blocks before and after the pictures, the front cover before the comment: the same picture
+// again writes nothing; each write keeps every other block in its order, ends the metadata with one
+// flagged block, and goes in place where the padding after the comment takes the change; a text
+// write after a picture write fits that padding too.
 TEST(FlacPictures, BlocksKeptInOrderAndWritesInPlaceIntoThePadding) {
     enum { Info = 0, Pad = 1, App = 2, Seek = 3, Com = 4, Pic = 6 };
     ScratchDir dir;
     const std::string path = dir.Copy("pictures/ordered.flac", "ordered.flac");
     ASSERT_EQ(FlacBlockTypes(path), (std::vector<int>{Info, Seek, App, Pic, Com, Pic, App, Pad}));
+    // The same picture again: nothing written, the padding left where it is.
+    const Bytes original = twtest::ReadBytes(path);
+    ASSERT_TRUE(AddPicture(path, Made(3, "Front", Image("front.jpg"))).Ok());
+    EXPECT_EQ(twtest::ReadBytes(path), original);
     const auto others = Pictures(MutagenItems(path), false);
     const std::string audio = AudioMd5(path);
     Bytes shorter = Image("front.jpg");
@@ -762,8 +766,8 @@ TEST(PictureTool, ListExtractAddRemove) {
 }
 
 // The listing of a typeless MP4, of an APE tag (in its order: mutagen put the back cover
-// first), of a WAV file's ID3 chunk and of an Ogg comment; extract, add and remove through the
-// tool.
+// first), of a WAV file's ID3 chunk, of an Ogg comment and of FLAC PICTURE blocks; extract, add
+// and remove through the tool.
 TEST(PictureTool, FilesOfTheOtherFormats) {
     const char* const kTwo = "0\t3\timage/jpeg\t310\tFront\n1\t4\timage/png\t83\tBack\n";
     const char* const kTwoAdded =
@@ -782,6 +786,7 @@ TEST(PictureTool, FilesOfTheOtherFormats) {
         {"two.wav", "0\t4\timage/png\t83\tBack\n1\t3\timage/jpeg\t310\tFront\n", "front.jpg",
          "0\t4\timage/png\t83\tBack\n1\t3\timage/jpeg\t310\tFront\n2\t4\timage/jpeg\t310\tDisc\n"},
         {"two.opus", kTwo, "back.png", kTwoAdded},
+        {"two.flac", kTwo, "back.png", kTwoAdded},
     };
     for (const auto& c : kCases) {
         ScratchDir dir;

@@ -1,5 +1,6 @@
 // A native FLAC file's pictures: the PICTURE blocks' heads read without their data, and the
 // metadata built again around changed pictures.
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -151,8 +152,16 @@ Outcome EditFlacPictures(const std::string& path,
     if (!edit(pictures, comment))
         return {};
     pictures.blocks.resize(at.size());
-
     const bool commentChanged = comment.vendor != before.vendor || comment.items != before.items;
+    bool changed = commentChanged || !pictures.added.empty();
+    for (std::size_t i = 0; i < at.size() && !changed; ++i) {
+        const auto body = bodyOf(layout.blocks[at[i]]);
+        changed = !std::equal(body.begin(), body.end(), pictures.blocks[i].begin(),
+                              pictures.blocks[i].end());
+    }
+    if (!changed) // the same pictures again: the file stays as it is, its padding too
+        return {};
+
     std::vector<std::uint8_t> commentBody;
     if (commentChanged) {
         AppendComment(comment, &commentBody);

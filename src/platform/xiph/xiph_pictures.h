@@ -67,7 +67,8 @@ struct FlacPictures {
 };
 
 // Changes a native FLAC file's pictures and comment by edit in one write (edit returns whether
-// it changed them; false: nothing written), with Edit's lock, checks and outcomes (xiph.h).
+// it changed them; false, or the same pictures and comment again: nothing written), with Edit's
+// lock, checks and outcomes (xiph.h).
 // The write region is the whole metadata, from "fLaC" to the audio: every other block
 // (STREAMINFO, SEEKTABLE, APPLICATION, CUESHEET, the comment when edit leaves it, unknown types)
 // is kept byte for byte and in its order, and the audio frames and an ID3v2 tag in front stay.
