@@ -2,7 +2,6 @@
 // by mutagen) through the tag layer and tagwright-tag, checked against mutagen's reading, ffmpeg's
 // decoding and the files' bytes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -274,9 +273,16 @@ TEST_P(PictureFiles, LargePicture) {
         found =
             found || v == Line(typeless ? 3 : 6, "image/jpeg", large, typeless ? "" : "Large", dir);
     EXPECT_TRUE(found);
-    // The listing (which reads no picture's bytes) knows its size and type.
+    // The listing knows its size and type, and reads no picture's bytes (but in an Ogg file,
+    // whose comment holds the pictures in base64, and a WMA file, whose listing reads the
+    // header whole).
     std::vector<PictureInfo> listed;
+    const std::uint64_t before = twtest::BytesReadSoFar();
     ASSERT_TRUE(ListPictures(path, &listed).Ok());
+    const std::string name = GetParam();
+    if (!name.ends_with(".ogg") && !name.ends_with(".opus") && !name.ends_with(".wma")) {
+        EXPECT_LT(twtest::BytesReadSoFar() - before, std::uint64_t{1} << 20);
+    }
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const PictureInfo& p) {
         return p.size == large.size() && p.mime == "image/jpeg";
@@ -480,12 +486,6 @@ std::vector<int> FlacBlockTypes(const std::string& path, std::size_t id3 = 0) {
     return types;
 }
 
-ino_t InodeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return st.st_ino;
-}
-
 // Blocks before and after the pictures, the front cover before the comment: the same picture
 // again writes nothing; each write keeps every other block in its order, ends the metadata with one
 // flagged block, and goes in place where the padding after the comment takes the change; a text
@@ -541,9 +541,9 @@ TEST(FlacPictures, BlocksKeptInOrderAndWritesInPlaceIntoThePadding) {
     };
     bool titled = false;
     for (const auto& step : kSteps) {
-        const ino_t before = InodeOf(path);
+        const ino_t before = twtest::Stat(path).st_ino;
         ASSERT_TRUE(step.write().Ok()) << step.step;
-        EXPECT_EQ(InodeOf(path) == before, step.inPlace) << step.step;
+        EXPECT_EQ(twtest::Stat(path).st_ino == before, step.inPlace) << step.step;
         EXPECT_EQ(FlacBlockTypes(path), step.types) << step.step;
         std::vector<PictureInfo> listed;
         ASSERT_TRUE(ListPictures(path, &listed).Ok());
