@@ -200,7 +200,7 @@ Outcome EditFlacPictures(const std::string& path,
         if (b.length() > kMaxBlockBody)
             return Fail(Result::TooLarge,
                         b.type == kPicture ? "the picture does not fit in a FLAC metadata "
-                                             "block (16 MiB at most)"
+                                             "block (under 16 MiB)"
                                            : "the comment would not fit in a FLAC metadata block");
         content += 4 + b.length();
     }
