@@ -1,7 +1,8 @@
-// The Cover Art dialog in the real window, driven by X input (xdotool) under openbox: three rows
-// clicked, Ctrl+I opens the dialog on the clicked file with its thumbnail, Add... takes an image
-// typed into the file dialog, the real question is answered Yes, and Ctrl+Z puts every file's
-// old pictures back byte for byte; the context menu's "Cover Art...", clicked, opens it too.
+// The Cover Art dialog in the real window, driven by X input (xdotool) under openbox: four rows
+// (two MP3, a WMA and a FLAC file) clicked, Ctrl+I opens the dialog on the clicked file with its
+// thumbnail, Add... takes an image typed into the file dialog, the real question is answered Yes,
+// and Ctrl+Z puts every file's old pictures back byte for byte; the context menu's "Cover Art...",
+// clicked, opens it too.
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -73,11 +74,11 @@ protected:
     }
 };
 
-TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsThemBack) {
+TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsFourFilesAndCtrlZPutsThemBack) {
     twtest::ScratchDir tree;
-    const std::vector<std::string> paths = {tree.Copy("pictures/two-v24.mp3", "a.mp3"),
-                                            tree.Copy("pictures/two-v23.mp3", "b.mp3"),
-                                            tree.Copy("pictures/two.wma", "c.wma")};
+    const std::vector<std::string> paths = {
+        tree.Copy("pictures/two-v24.mp3", "a.mp3"), tree.Copy("pictures/two-v23.mp3", "b.mp3"),
+        tree.Copy("pictures/two.wma", "c.wma"), tree.Copy("pictures/two.flac", "d.flac")};
     const std::string image = tree.Copy("pictures/back.png", "images/new.png");
     const Bytes added = twtest::ReadBytes(image);
     std::vector<std::vector<std::string>> before;
@@ -92,15 +93,15 @@ TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsTh
         dlg,
         [&](ui::Dialog&) {
             ASSERT_TRUE(twtest::WaitFor([&] { return ui::ToQt(dlg)->isActiveWindow(); }));
-            ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 3);
+            ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 4);
             auto* view = twtest::ControlAs<QTableView>(dlg, IDC_FILE_LIST);
             ASSERT_NE(view, nullptr);
-            for (int row = 0; row < 3; ++row) {
+            for (int row = 0; row < 4; ++row) {
                 const QModelIndex index = view->model()->index(row, 0);
                 ASSERT_TRUE(ClickAt(view->viewport(), view->visualRect(index).center(), row > 0));
                 ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_nCurrentItem == row; }));
             }
-            ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_listFiles.GetSelectedCount() == 3; }));
+            ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_listFiles.GetSelectedCount() == 4; }));
 
             // The image's path typed into the file dialog's name box, then Return.
             int fileDialogs = 0;
@@ -150,7 +151,7 @@ TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsTh
             EXPECT_TRUE(thumbnail);
             EXPECT_TRUE(addClicked);
             EXPECT_EQ(fileDialogs, 1);
-            EXPECT_EQ(yes.text, "Set the front cover of 3 files?");
+            EXPECT_EQ(yes.text, "Set the front cover of 4 files?");
             EXPECT_EQ(yes.defaultButton, QMessageBox::No);
             const std::string added3 = "3|image/png||" + std::string(added.begin(), added.end());
             // Each file keeps its two pictures and holds the new one (where is the format's
@@ -164,13 +165,22 @@ TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsTh
             }
 
             ASSERT_TRUE(Xdo({"key", "ctrl+z"}));
-            ASSERT_TRUE(twtest::WaitFor([&] { return PicturesOf(paths[2]) == before[2]; }, 20000));
+            ASSERT_TRUE(twtest::WaitFor(
+                [&] {
+                    for (std::size_t i = 0; i < paths.size(); ++i)
+                        if (PicturesOf(paths[i]) != before[i])
+                            return false;
+                    return true;
+                },
+                20000));
             ASSERT_TRUE(twtest::DeliverPostedEvents());
             for (std::size_t i = 0; i < paths.size(); ++i)
                 EXPECT_TRUE(PicturesOf(paths[i]) == before[i]) << paths[i];
-            // An MP3's tag comes back byte for byte, and so does the whole file.
+            // An MP3's tag comes back byte for byte, and so does the whole file; a FLAC file's
+            // metadata too.
             EXPECT_EQ(twtest::ReadBytes(paths[0]), bytesBefore[0]);
             EXPECT_EQ(twtest::ReadBytes(paths[1]), bytesBefore[1]);
+            EXPECT_EQ(twtest::ReadBytes(paths[3]), bytesBefore[3]);
             EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
 
             // The context menu's "Cover Art..." opens the dialog too; Escape closes it.
