@@ -57,17 +57,15 @@ bool ReadPageHeader(const Reader& reader, std::uint64_t offset, Page* page, Outc
         *outcome = Fail(Result::Malformed, damaged);
         return false;
     }
-    if (!reader.Exact(h, kPageHeader, offset)) {
+    // The fixed header and the most lacing values a page can have, in one read.
+    const std::size_t got =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof h, reader.size() - offset));
+    if (!reader.Exact(h, got, offset)) {
         *outcome = ReadFailed();
         return false;
     }
-    if (!IsCapture(h)) {
+    if (!IsCapture(h) || got < kPageHeader + h[26]) {
         *outcome = Fail(Result::Malformed, damaged);
-        return false;
-    }
-    if (!reader.Exact(h + kPageHeader, h[26], offset + kPageHeader)) {
-        *outcome = reader.size() - offset < kPageHeader + h[26] ? Fail(Result::Malformed, damaged)
-                                                                : ReadFailed();
         return false;
     }
     ParseHeader(h, page);
