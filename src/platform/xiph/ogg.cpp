@@ -155,7 +155,8 @@ std::string_view CommentMagic(OggCodec codec) {
 }
 
 bool StartsWith(const std::vector<std::uint8_t>& p, std::string_view magic) {
-    return p.size() >= magic.size() && std::memcmp(p.data(), magic.data(), magic.size()) == 0;
+    return magic.empty() ||
+           (p.size() >= magic.size() && std::memcmp(p.data(), magic.data(), magic.size()) == 0);
 }
 
 // Finds the comment among the header packets.
