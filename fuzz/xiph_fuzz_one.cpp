@@ -3,8 +3,9 @@
 // written and every other item as it was, in order, keep the bytes after the tag region (Ogg:
 // their length; the pages' numbers may move), and change the file in place only with one
 // pwrite within one aligned 4 KiB block. Putting the first tag region back gives the file's
-// first bytes exactly. On a FLAC file the picture calls too: listing, reading, setting and
-// removing PICTURE blocks, with the same rules and every other block kept in its order.
+// first bytes exactly. The row's read agrees with the full read. On a FLAC file the picture
+// calls too: listing, reading, setting and removing PICTURE blocks, with the same rules and every
+// other block kept in its order.
 #include "xiph_fuzz_one.h"
 
 #include <sys/stat.h>
@@ -78,10 +79,41 @@ void PutBack(const std::string& path, xiph::Container container, const xiph::Tag
         Fail("the first tag region put back did not give the file's bytes");
 }
 
+// The row's read against the full read (outcome full, comment, audio): where that reads, the
+// row reads the same items without the picture items and the same audio; where it does not,
+// the row fails the same way, or reads (a checksum of a page within a picture, which the row
+// does not read, is wrong: Malformed there).
+void CheckRowRead(const std::string& path, xiph::Container container, const xiph::Outcome& full,
+                  const xiph::Comment& comment, const xiph::Audio& audio) {
+    xiph::Comment row;
+    xiph::Audio rowAudio;
+    const xiph::Outcome o = xiph::ReadForRow(path, container, &row, &rowAudio);
+    if (!full.ok()) {
+        if (o.ok() ? full.result != xiph::Result::Malformed : o.result != full.result)
+            Fail("the row's read and the full read disagree on a file that does not read");
+        return;
+    }
+    if (!o.ok())
+        Fail("the row's read fails on a file that reads");
+    std::vector<std::string> kept;
+    for (const std::string& item : comment.items)
+        if (!xiph::IsPictureItem(item))
+            kept.push_back(item);
+    if (row.items != kept || row.vendor != comment.vendor)
+        Fail("the row's read gives other items than the full read without its pictures");
+    if (std::string(rowAudio.codec) != audio.codec ||
+        rowAudio.duration100ns != audio.duration100ns || rowAudio.bitrate != audio.bitrate ||
+        rowAudio.sampleRate != audio.sampleRate || rowAudio.channels != audio.channels ||
+        rowAudio.bitsPerSample != audio.bitsPerSample || rowAudio.fileSize != audio.fileSize)
+        Fail("the row's read gives other audio properties than the full read");
+}
+
 void FuzzAs(const std::string& path, xiph::Container container, const Bytes& original) {
     xiph::Comment comment;
     xiph::Audio audio;
-    const bool reads = xiph::Read(path, container, &comment, &audio).ok();
+    const xiph::Outcome read = xiph::Read(path, container, &comment, &audio);
+    const bool reads = read.ok();
+    CheckRowRead(path, container, read, comment, audio);
     xiph::TagRegion first;
     const bool captured = xiph::CaptureTagRegion(path, container, &first).ok();
     if (captured && !reads)

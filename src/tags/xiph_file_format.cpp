@@ -67,8 +67,8 @@ public:
         xiph::Comment comment;
         xiph::Audio audio;
         const bool computed = IsComputedAttribute(name);
-        const xiph::Outcome o = xiph::Read(path, container_, computed ? nullptr : &comment,
-                                           computed ? &audio : nullptr);
+        const xiph::Outcome o = xiph::ReadForRow(path, container_, computed ? nullptr : &comment,
+                                                 computed ? &audio : nullptr);
         if (!o.ok())
             return From(o);
         return TextOrNotFound(TextOf(name, xiph::Shown(comment), audio), From(o), text);
@@ -77,7 +77,7 @@ public:
     TagResult ReadRow(const std::string& path, TagRow* row) override {
         xiph::Comment comment;
         xiph::Audio audio;
-        const xiph::Outcome o = xiph::Read(path, container_, &comment, &audio);
+        const xiph::Outcome o = xiph::ReadForRow(path, container_, &comment, &audio);
         if (!o.ok())
             return From(o);
         const xiph::Fields fields = xiph::Shown(comment);

@@ -33,6 +33,10 @@ const char* const kFiles[] = {
     "xiph/tagged.spx",
     "xiph/tagged.oga",
     "xiph/large-comment.ogg",
+    "pictures/two.ogg",
+    "pictures/two.opus",
+    "pictures/cover-pages.ogg", // the row skips the cover's pages
+    "pictures/cover-pages.opus",
     "peer/full.flac",
     "peer/image.flac",
     "peer/empty.flac",

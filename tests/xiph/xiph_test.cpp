@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,187 @@ TEST(XiphWrite, AnotherStreamsPageAmongTheHeadersIsReadButNotWritten) {
     EXPECT_EQ(o.result, xiph::Result::Unsupported);
     EXPECT_NE(std::string(o.why).find("another stream"), std::string::npos) << o.why;
     EXPECT_TRUE(twtest::ReadBytes(path) == file);
+}
+
+// A row's read of an Ogg file against the full read: the same result and reason; when it reads,
+// the same vendor, fields and audio, and the items without the picture items. The row's comment.
+xiph::Comment ExpectRowAsFullRead(const std::string& path) {
+    xiph::Comment full, row;
+    xiph::Audio fullAudio, rowAudio;
+    const xiph::Outcome a = xiph::Read(path, xiph::Container::Ogg, &full, &fullAudio);
+    const xiph::Outcome b = xiph::ReadForRow(path, xiph::Container::Ogg, &row, &rowAudio);
+    EXPECT_EQ(b.result, a.result);
+    EXPECT_STREQ(b.why, a.why);
+    if (!a.ok() || !b.ok())
+        return row;
+    std::vector<std::string> kept;
+    std::copy_if(full.items.begin(), full.items.end(), std::back_inserter(kept),
+                 [](const std::string& item) { return !xiph::IsPictureItem(item); });
+    EXPECT_NE(kept.size(), full.items.size()) << "no picture in " << path;
+    EXPECT_EQ(row.vendor, full.vendor);
+    EXPECT_EQ(row.items, kept);
+    EXPECT_EQ(xiph::Shown(row), xiph::Shown(full));
+    EXPECT_STREQ(rowAudio.codec, fullAudio.codec);
+    EXPECT_EQ(rowAudio.duration100ns, fullAudio.duration100ns);
+    EXPECT_GT(rowAudio.duration100ns, 0u);
+    EXPECT_EQ(rowAudio.bitrate, fullAudio.bitrate);
+    EXPECT_EQ(rowAudio.sampleRate, fullAudio.sampleRate);
+    EXPECT_EQ(rowAudio.channels, fullAudio.channels);
+    EXPECT_EQ(rowAudio.fileSize, fullAudio.fileSize);
+    return row;
+}
+
+// Where the picture item's length starts in bytes, found by its key (in either letter case).
+std::size_t PictureLengthAt(const Bytes& file) {
+    const std::string key = "METADATA_BLOCK_PICTURE=";
+    const auto at = std::search(file.begin(), file.end(), key.begin(), key.end(),
+                                [](std::uint8_t a, char b) { return std::toupper(a) == b; });
+    EXPECT_TRUE(at != file.end());
+    return static_cast<std::size_t>(at - file.begin()) - 4;
+}
+
+// The bodies of an Ogg file's pages after its first, one after another: its header packets from
+// the second on, then the audio.
+Bytes BodiesAfterTheFirstPage(const Bytes& file) {
+    Bytes out;
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t header = 27 + file[at + 26];
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < file[at + 26]; ++i)
+            body += file[at + 27 + i];
+        if (at > 0)
+            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at + header),
+                       file.begin() + static_cast<std::ptrdiff_t>(at + header + body));
+        at += header + body;
+    }
+    return out;
+}
+
+// The checksum of the page holding offset made right again.
+void FixPageCrcAround(Bytes& file, std::size_t offset) {
+    for (std::size_t at = 0; at < file.size();) {
+        std::size_t size = 27 + file[at + 26];
+        for (std::size_t i = 0; i < file[at + 26]; ++i)
+            size += file[at + 27 + i];
+        if (offset < at + size) {
+            Bytes page(file.begin() + static_cast<std::ptrdiff_t>(at),
+                       file.begin() + static_cast<std::ptrdiff_t>(at + size));
+            twtest::SetLe(page, 22, 4, 0);
+            twtest::SetLe(file, at + 22, 4, xiph::detail::OggCrc(page.data(), page.size()));
+            return;
+        }
+        at += size;
+    }
+}
+
+// The row's read leaves out METADATA_BLOCK_PICTURE items and shows everything else as the full
+// read does: mutagen's files (the pictures within one page; a cover over several of its 4 KiB
+// pages with the title after it), and covers written here in Vorbis, Opus and Speex files so
+// that the item's length and key fall across the boundary of our 255-segment pages at every
+// offset, small and over several pages, in either letter case.
+TEST(XiphRow, PictureItemsAreLeftOutAndEveryOtherItemShowsAsTheFullReadShowsIt) {
+    ScratchDir dir;
+    for (const char* name : {"two.ogg", "two.opus", "cover-pages.ogg", "cover-pages.opus"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Copy(std::string("pictures/") + name, name);
+        const xiph::Comment row = ExpectRowAsFullRead(path);
+        EXPECT_EQ(ShownOf(row, Field::Artist), "Aurora Lane");
+        EXPECT_EQ(ShownOf(row, Field::Title),
+                  std::string(name).starts_with("two") ? "Two Pictures" : "After The Cover");
+    }
+    constexpr std::size_t kPageBody = 255 * 255;
+    for (const char* name : {"tagged.ogg", "tagged.opus", "tagged.spx"}) {
+        for (const std::size_t pictureSize : {std::size_t{40}, std::size_t{200000}}) {
+            for (std::size_t before = 0; before <= 30; before += pictureSize > 1000 ? 6 : 1) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(pictureSize) + " " +
+                             std::to_string(before));
+                const std::string path = dir.Copy(std::string("xiph/") + name, name);
+                const std::string key =
+                    before % 2 == 0 ? "METADATA_BLOCK_PICTURE=" : "Metadata_Block_Picture=";
+                ASSERT_TRUE(
+                    xiph::Edit(path, xiph::Container::Ogg, [&](xiph::Comment& c) {
+                        // The picture's length starts `before` bytes before the end of
+                        // the first header page after the id page.
+                        const std::size_t magic = std::string(name).ends_with(".spx")    ? 0
+                                                  : std::string(name).ends_with(".opus") ? 8
+                                                                                         : 7;
+                        const std::size_t start = magic + 4 + c.vendor.size() + 4 + 4;
+                        const std::string filler = "COMMENT=";
+                        c.items = {
+                            filler + std::string(kPageBody - before - start - filler.size(), 'c'),
+                            key + std::string(pictureSize, 'A'), "TITLE=After", "ARTIST=Last"};
+                        return true;
+                    }).ok());
+                const Bytes file = twtest::ReadBytes(path);
+                const std::size_t firstPage = 27 + std::size_t{file[26]} + file[27];
+                ASSERT_EQ(file[firstPage + 26], 255);
+                ASSERT_EQ(PictureLengthAt(BodiesAfterTheFirstPage(file)), kPageBody - before);
+                const xiph::Comment row = ExpectRowAsFullRead(path);
+                EXPECT_EQ(ShownOf(row, Field::Title), "After");
+                EXPECT_EQ(ShownOf(row, Field::Artist), "Last");
+            }
+        }
+    }
+}
+
+// A picture item whose length runs past the end of its packet (or lands elsewhere in it) reads
+// as the full read reads it: Malformed, with the same reason.
+TEST(XiphRow, APictureLengthThatDoesNotAddUpReadsAsTheFullRead) {
+    for (const char* name : {"cover-pages.ogg", "cover-pages.opus"}) {
+        const Bytes original = twtest::ReadBytes(twtest::Fixture(std::string("pictures/") + name));
+        const std::size_t at = PictureLengthAt(original);
+        const std::uint64_t length = twtest::Le(original, at, 4);
+        const struct Case {
+            std::uint64_t length;
+            bool pastTheEnd;
+        } cases[] = {{length + 100000, true},
+                     {0xFFFFFFFF, true},
+                     {length + 9000, true},
+                     {length + 1, false},
+                     {length - 1, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(c.length));
+            ScratchDir dir;
+            Bytes file = original;
+            twtest::SetLe(file, at, 4, c.length);
+            FixPageCrcAround(file, at);
+            const std::string path = dir.PathOf(name);
+            twtest::WriteBytes(path, file);
+            xiph::Comment row;
+            const xiph::Outcome o = xiph::ReadForRow(path, xiph::Container::Ogg, &row, nullptr);
+            if (c.pastTheEnd) {
+                EXPECT_EQ(o.result, xiph::Result::Malformed);
+            }
+            ExpectRowAsFullRead(path);
+        }
+    }
+}
+
+// The pages wholly within a skipped picture are not read, so a damaged byte there (its page's
+// checksum wrong) does not stop the row; the full read, a write and a capture still refuse the
+// file, which stays as it was.
+TEST(XiphRow, APageWithinAPictureIsNotCheckedByTheRowButAWriteStillRefusesIt) {
+    for (const char* name : {"cover-pages.ogg", "cover-pages.opus"}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        Bytes file = twtest::ReadBytes(twtest::Fixture(std::string("pictures/") + name));
+        const std::size_t inPicture = PictureLengthAt(file) + 12000;
+        file[inPicture] = static_cast<std::uint8_t>(file[inPicture] ^ 0x20);
+        const std::string path = dir.PathOf(name);
+        twtest::WriteBytes(path, file);
+        xiph::Comment row;
+        xiph::Audio audio;
+        ASSERT_TRUE(xiph::ReadForRow(path, xiph::Container::Ogg, &row, &audio).ok());
+        EXPECT_EQ(ShownOf(row, Field::Title), "After The Cover");
+        xiph::Comment full;
+        EXPECT_EQ(xiph::Read(path, xiph::Container::Ogg, &full, nullptr).result,
+                  xiph::Result::Malformed);
+        EXPECT_EQ(SetTitle(path, "New").result, xiph::Result::Malformed);
+        xiph::TagRegion region;
+        EXPECT_EQ(xiph::CaptureTagRegion(path, xiph::Container::Ogg, &region).result,
+                  xiph::Result::Malformed);
+        EXPECT_TRUE(twtest::ReadBytes(path) == file);
+    }
 }
 
 TEST(XiphRegion, PutBackGivesTheOldBytesExactly) {

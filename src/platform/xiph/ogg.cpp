@@ -1,10 +1,14 @@
-// Ogg pages: their checksum, the header packets of the first stream gathered from them, the
-// last page found for the length, header pages built again, and later pages renumbered.
+// Ogg pages: their checksum, the header packets of the first stream gathered from them (for a
+// row without the comment's picture items, whose pages are skipped), the last page found for
+// the length, header pages built again, and later pages renumbered.
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
+#include "platform/text/ascii.h"
 #include "platform/xiph/xiph_detail.h"
 
 namespace xiph::detail {
@@ -14,6 +18,7 @@ namespace {
 constexpr std::size_t kPageHeader = 27;
 constexpr std::uint8_t kContinued = 0x01, kFirstPage = 0x02, kLastPage = 0x04;
 constexpr std::uint64_t kNoGranule = ~std::uint64_t{0};
+constexpr char kDamagedComment[] = "the Ogg stream's comment header is damaged";
 
 struct Page {
     std::uint64_t offset = 0;
@@ -43,26 +48,24 @@ void ParseHeader(const std::uint8_t* h, Page* page) {
         page->bodySize += l;
 }
 
-// The page at offset, whole in *bytes: false (with *outcome) when it is not a page within the
-// file or its bytes cannot be read.
-bool ReadPage(const Reader& reader, std::uint64_t offset, Page* page,
-              std::vector<std::uint8_t>* bytes, Outcome* outcome, const char* damaged) {
+// The header of the page at offset (its lacing values too): false (with *outcome) when it is not
+// a page within the file or its bytes cannot be read.
+bool ReadPageHeader(const Reader& reader, std::uint64_t offset, Page* page, Outcome* outcome,
+                    const char* damaged) {
     std::uint8_t h[kPageHeader + 255];
     if (offset > reader.size() || reader.size() - offset < kPageHeader) {
         *outcome = Fail(Result::Malformed, damaged);
         return false;
     }
-    if (!reader.Exact(h, kPageHeader, offset)) {
+    // The fixed header and the most lacing values a page can have, in one read.
+    const std::size_t got =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof h, reader.size() - offset));
+    if (!reader.Exact(h, got, offset)) {
         *outcome = ReadFailed();
         return false;
     }
-    if (!IsCapture(h)) {
+    if (!IsCapture(h) || got < kPageHeader + h[26]) {
         *outcome = Fail(Result::Malformed, damaged);
-        return false;
-    }
-    if (!reader.Exact(h + kPageHeader, h[26], offset + kPageHeader)) {
-        *outcome = reader.size() - offset < kPageHeader + h[26] ? Fail(Result::Malformed, damaged)
-                                                                : ReadFailed();
         return false;
     }
     ParseHeader(h, page);
@@ -71,11 +74,24 @@ bool ReadPage(const Reader& reader, std::uint64_t offset, Page* page,
         *outcome = Fail(Result::Malformed, damaged);
         return false;
     }
-    if (!reader.Exact(bytes, page->headerSize + page->bodySize, offset)) {
+    return true;
+}
+
+// The whole page whose header ReadPageHeader read, in *bytes.
+bool ReadPageBytes(const Reader& reader, const Page& page, std::vector<std::uint8_t>* bytes,
+                   Outcome* outcome) {
+    if (!reader.Exact(bytes, page.headerSize + page.bodySize, page.offset)) {
         *outcome = ReadFailed();
         return false;
     }
     return true;
+}
+
+// The page at offset, whole in *bytes.
+bool ReadPage(const Reader& reader, std::uint64_t offset, Page* page,
+              std::vector<std::uint8_t>* bytes, Outcome* outcome, const char* damaged) {
+    return ReadPageHeader(reader, offset, page, outcome, damaged) &&
+           ReadPageBytes(reader, *page, bytes, outcome);
 }
 
 // The checksum of a page with its checksum field taken as zero.
@@ -123,21 +139,38 @@ bool FlacLastBlock(const std::vector<std::uint8_t>& packet) {
     return !packet.empty() && (packet[0] & 0x80) != 0;
 }
 
+// What a Vorbis or Opus comment packet holds before its comment (Speex: nothing; an Ogg FLAC
+// comment is a metadata block, not skipped through).
+std::string_view CommentMagic(OggCodec codec) {
+    switch (codec) {
+    case OggCodec::Vorbis:
+        return {"\x03vorbis", 7};
+    case OggCodec::Opus:
+        return "OpusTags";
+    case OggCodec::Speex:
+    case OggCodec::Flac:
+        break;
+    }
+    return {};
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& p, std::string_view magic) {
+    return magic.empty() ||
+           (p.size() >= magic.size() && std::memcmp(p.data(), magic.data(), magic.size()) == 0);
+}
+
 // Finds the comment among the header packets.
 Outcome LocateComment(OggLayout* layout, Comment* comment) {
-    static const char* const kDamaged = "the Ogg stream's comment header is damaged";
     std::size_t index = 1, at = 0;
     switch (layout->codec) {
     case OggCodec::Vorbis:
-        at = 7;
-        if (layout->packets[1].size() < 7 ||
-            std::memcmp(layout->packets[1].data(), "\x03vorbis", 7) != 0)
+        at = CommentMagic(layout->codec).size();
+        if (!StartsWith(layout->packets[1], CommentMagic(layout->codec)))
             return Fail(Result::Malformed, "the Ogg Vorbis stream's second header is no comment");
         break;
     case OggCodec::Opus:
-        at = 8;
-        if (layout->packets[1].size() < 8 ||
-            std::memcmp(layout->packets[1].data(), "OpusTags", 8) != 0)
+        at = CommentMagic(layout->codec).size();
+        if (!StartsWith(layout->packets[1], CommentMagic(layout->codec)))
             return Fail(Result::Malformed, "the Ogg Opus stream's second header is no comment");
         break;
     case OggCodec::Speex:
@@ -162,12 +195,123 @@ Outcome LocateComment(OggLayout* layout, Comment* comment) {
     const std::vector<std::uint8_t>& p = layout->packets[index];
     std::size_t used = 0;
     if (!ParseComment(p.data() + at, p.size() - at, comment, &used))
-        return Fail(Result::Malformed, kDamaged);
+        return Fail(Result::Malformed, kDamagedComment);
     layout->commentPacket = index;
     layout->commentAt = at;
     layout->commentEnd = at + used;
     return {};
 }
+
+// A comment packet's bytes as they come, without its items whose key is METADATA_BLOCK_PICTURE
+// (ASCII case aside): once an item's length and its first bytes show that key, the rest of it
+// is skipped, and the caller need not read the skipped bytes at all. What is kept is the packet
+// with those items left out and its item count lowered; every other byte is kept, so the kept
+// packet parses exactly when the whole one does. The walk stops at bytes that are not a
+// comment (another magic), keeping them all.
+class PictureSkipper {
+public:
+    explicit PictureSkipper(std::string_view magic) : magic_(magic) {}
+
+    // How many of the bytes coming next are skipped.
+    std::uint64_t skipping() const { return skip_; }
+
+    // The packet's next size bytes; data may be null when size is within skipping().
+    void Take(const std::uint8_t* data, std::size_t size) {
+        const std::size_t skipped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, size));
+        skip_ -= skipped;
+        if (skipped == size)
+            return;
+        kept_.insert(kept_.end(), data + skipped, data + size);
+        Walk();
+    }
+
+    // The packet as kept: false when a skipped item runs past the packet's end.
+    bool Finish(std::vector<std::uint8_t>* packet) {
+        if (skip_ != 0)
+            return false;
+        if (dropped_ > 0) {
+            const std::uint32_t count = Le32(kept_.data() + countAt_) - dropped_;
+            for (int i = 0; i < 4; ++i)
+                kept_[countAt_ + static_cast<std::size_t>(i)] =
+                    static_cast<std::uint8_t>(count >> (8 * i));
+        }
+        *packet = std::move(kept_);
+        return true;
+    }
+
+private:
+    static constexpr std::string_view kPictureKey = "METADATA_BLOCK_PICTURE=";
+
+    // Whether n bytes from at_ have come.
+    bool Have(std::uint64_t n) const { return kept_.size() >= at_ + n; }
+
+    void Walk() {
+        for (;;) {
+            switch (step_) {
+            case Step::Magic:
+                if (!Have(magic_.size()))
+                    return;
+                if (!StartsWith(kept_, magic_)) {
+                    step_ = Step::Rest;
+                    return;
+                }
+                at_ = magic_.size();
+                step_ = Step::Vendor;
+                break;
+            case Step::Vendor:
+                if (!Have(4) || !Have(8 + std::uint64_t{Le32(kept_.data() + at_)}))
+                    return;
+                at_ += 4 + std::uint64_t{Le32(kept_.data() + at_)};
+                countAt_ = static_cast<std::size_t>(at_);
+                left_ = Le32(kept_.data() + at_);
+                at_ += 4;
+                step_ = Step::Item;
+                break;
+            case Step::Item: {
+                if (left_ == 0) {
+                    step_ = Step::Rest;
+                    return;
+                }
+                if (!Have(4))
+                    return;
+                const std::uint64_t length = Le32(kept_.data() + at_);
+                if (!Have(4 + std::min<std::uint64_t>(length, kPictureKey.size())))
+                    return;
+                const std::size_t from = static_cast<std::size_t>(at_);
+                const std::uint64_t end = at_ + 4 + length;
+                --left_;
+                const auto key = reinterpret_cast<const char*>(kept_.data() + from + 4);
+                if (length < kPictureKey.size() ||
+                    !text::EqualsNoCase(std::string_view(key, kPictureKey.size()), kPictureKey)) {
+                    at_ = end;
+                    break;
+                }
+                ++dropped_;
+                if (kept_.size() >= end) {
+                    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(from),
+                                kept_.begin() + static_cast<std::ptrdiff_t>(end));
+                } else {
+                    skip_ = end - kept_.size();
+                    kept_.resize(from);
+                }
+                break;
+            }
+            case Step::Rest:
+                return;
+            }
+        }
+    }
+
+    enum class Step { Magic, Vendor, Item, Rest };
+    std::string_view magic_;
+    std::vector<std::uint8_t> kept_;
+    std::uint64_t skip_ = 0;
+    Step step_ = Step::Magic;
+    std::uint64_t at_ = 0;      // where the walk is in kept_
+    std::size_t countAt_ = 0;   // where the item count is
+    std::uint32_t left_ = 0;    // items not yet walked
+    std::uint32_t dropped_ = 0; // picture items left out
+};
 
 } // namespace
 
@@ -199,7 +343,7 @@ std::uint32_t OggCrc(const std::uint8_t* data, std::size_t size, std::uint32_t c
     return crc;
 }
 
-Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment) {
+Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment, bool skipPictures) {
     static const char* const kDamaged = "an Ogg header page is damaged";
     std::uint8_t magic[5];
     if (reader.size() < kPageHeader)
@@ -214,15 +358,28 @@ Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment) {
     bool pending = false; // a packet continues on the next page
     std::size_t needed = 0;
     bool done = false;
+    std::optional<PictureSkipper> skipper; // takes the comment packet's bytes when skipping
+    bool skippedPastEnd = false;           // ... and a skipped item ran past the packet's end
     for (std::uint64_t at = 0; !done;) {
         if (at >= reader.size())
             return Fail(Result::Malformed, "the Ogg stream ends within its headers");
         Page page;
-        if (!ReadPage(reader, at, &page, &bytes, &outcome, kDamaged))
+        if (!ReadPageHeader(reader, at, &page, &outcome, kDamaged))
             return outcome;
-        const std::uint32_t stored = Le32(bytes.data() + 22);
-        if (PageCrc(bytes) != stored)
-            return Fail(Result::Malformed, "an Ogg header page's checksum is wrong");
+        // A page of the comment packet that lies wholly within a skipped item (no other packet
+        // begins on it) is not read.
+        const bool unread = skipper && pending && page.serial == out.serial &&
+                            (page.flags & kContinued) != 0 && page.bodySize > 0 &&
+                            page.bodySize <= skipper->skipping() &&
+                            std::all_of(page.lacing.begin(), page.lacing.end() - 1,
+                                        [](std::uint8_t lace) { return lace == 255; });
+        if (!unread) {
+            if (!ReadPageBytes(reader, page, &bytes, &outcome))
+                return outcome;
+            const std::uint32_t stored = Le32(bytes.data() + 22);
+            if (PageCrc(bytes) != stored)
+                return Fail(Result::Malformed, "an Ogg header page's checksum is wrong");
+        }
         at = page.end();
         if (out.packets.empty() && !pending) {
             if ((page.flags & kFirstPage) == 0)
@@ -236,18 +393,27 @@ Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment) {
             return Fail(Result::Malformed, "an Ogg header page does not continue its packet");
         std::size_t body = page.headerSize;
         for (std::uint8_t lace : page.lacing) {
-            partial.insert(partial.end(), bytes.begin() + static_cast<std::ptrdiff_t>(body),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(body + lace));
+            if (skipper)
+                skipper->Take(unread ? nullptr : bytes.data() + body, lace);
+            else
+                partial.insert(partial.end(), bytes.begin() + static_cast<std::ptrdiff_t>(body),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(body + lace));
             body += lace;
             if (lace == 255)
                 continue;
             if (done)
                 return Fail(Result::Unsupported,
                             "the Ogg stream's audio begins on its last header page");
+            if (skipper) {
+                skippedPastEnd = !skipper->Finish(&partial);
+                skipper.reset();
+            }
             out.packets.push_back(std::move(partial));
             partial.clear();
             if (out.packets.size() == 1 && !Codec(out.packets[0], &out, &needed))
                 return Fail(Result::NotThisContainer, "");
+            if (skipPictures && out.packets.size() == 1 && out.codec != OggCodec::Flac)
+                skipper.emplace(CommentMagic(out.codec));
             done = needed != 0 ? out.packets.size() == needed
                                : out.packets.size() > 1 && FlacLastBlock(out.packets.back());
         }
@@ -268,6 +434,8 @@ Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment) {
         out.headerEnd = page.end();
         out.endsStream = (page.flags & kLastPage) != 0;
     }
+    if (skippedPastEnd) // where the whole packet would not parse
+        return Fail(Result::Malformed, kDamagedComment);
     outcome = LocateComment(&out, comment);
     if (!outcome.ok())
         return outcome;

@@ -308,7 +308,10 @@ Outcome EditOgg(safe_write::File& f, const Reader& reader,
 
 } // namespace
 
-Outcome Read(const std::string& path, Container container, Comment* comment, Audio* audio) {
+namespace {
+
+Outcome ReadFile(const std::string& path, Container container, Comment* comment, Audio* audio,
+                 bool skipPictures) {
     safe_write::File f;
     Reader reader;
     Outcome o = OpenFile(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &reader);
@@ -325,7 +328,7 @@ Outcome Read(const std::string& path, Container container, Comment* comment, Aud
             FlacAudio(reader, layout, &info);
     } else {
         OggLayout layout;
-        o = ParseOgg(reader, &layout, &read);
+        o = ParseOgg(reader, &layout, &read, skipPictures);
         if (o.ok() && audio != nullptr)
             o = OggAudio(reader, layout, &info);
     }
@@ -336,6 +339,16 @@ Outcome Read(const std::string& path, Container container, Comment* comment, Aud
     if (audio != nullptr)
         *audio = info;
     return o;
+}
+
+} // namespace
+
+Outcome Read(const std::string& path, Container container, Comment* comment, Audio* audio) {
+    return ReadFile(path, container, comment, audio, false);
+}
+
+Outcome ReadForRow(const std::string& path, Container container, Comment* comment, Audio* audio) {
+    return ReadFile(path, container, comment, audio, true);
 }
 
 Outcome ReadWithPictures(const std::string& path, Container container, Comment* comment,

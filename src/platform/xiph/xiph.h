@@ -110,6 +110,9 @@ struct Audio {
     std::uint64_t fileSize = 0;
 };
 
+// Whether an item's key is METADATA_BLOCK_PICTURE (without regard to ASCII case).
+bool IsPictureItem(const std::string& item);
+
 // The picture an item METADATA_BLOCK_PICTURE holds (the bytes of a FLAC PICTURE block, in
 // base64): false for any other item, or one whose value is no base64.
 bool PictureOfItem(const std::string& item, std::vector<std::uint8_t>* picture);
@@ -123,6 +126,16 @@ struct Picture {
 // pages or metadata blocks and the comment are read, and for an Ogg file's length the last
 // page (found near the end). A file with no comment reads as an empty one.
 Outcome Read(const std::string& path, Container container, Comment* comment, Audio* audio);
+
+// Reads as Read does, for a row: an Ogg Vorbis, Opus or Speex comment's METADATA_BLOCK_PICTURE
+// items (key in any ASCII case) are left out of *comment, and of each only its length and key
+// are read. The pages that lie wholly within such items are skipped: their headers and segment
+// tables are read (the packet's layout), their bytes are not, so their checksums are not
+// checked here (every other header page's is, and a write, a capture and Read check them all:
+// a damaged file is still refused there). Everything else reads exactly as Read reads it; an
+// item that runs past the end of its packet is Malformed as there. FLAC reads as Read does
+// (its PICTURE blocks are not read by either).
+Outcome ReadForRow(const std::string& path, Container container, Comment* comment, Audio* audio);
 
 // Reads the comment and the FLAC PICTURE blocks' bodies (Ogg: none), for listing.
 Outcome ReadWithPictures(const std::string& path, Container container, Comment* comment,

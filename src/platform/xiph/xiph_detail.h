@@ -113,8 +113,12 @@ struct OggLayout {
 // The pages' CRC-32 (polynomial 0x04C11DB7, not reflected) of data, continuing from crc.
 std::uint32_t OggCrc(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0);
 
-// Parses the header pages (checksums checked) and the comment.
-Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment);
+// Parses the header pages (checksums checked) and the comment. With skipPictures (a row's
+// read) a Vorbis, Opus or Speex comment's METADATA_BLOCK_PICTURE items are left out of the
+// comment and of the comment packet kept in the layout (not one to write from), and the pages
+// wholly within them are neither read nor checked: their headers are, for the packet's layout.
+Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment,
+                 bool skipPictures = false);
 // Rate, channels, codec and the length from the first packet and the last page.
 Outcome OggAudio(const Reader& reader, const OggLayout& layout, Audio* audio);
 // The header pages (sequence numbers from 1) holding packets[1...]: the old pages' layout when
