@@ -14,11 +14,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
+#include "filelist/audio_info_text.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
@@ -155,7 +157,10 @@ protected:
 
 TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsThemBack) {
     MakeFiles();
-    const std::string image = tree.Copy("pictures/back.png", "images/new.png");
+    // A PNG larger than the room the files' tags keep, so that each file grows.
+    const Bytes png = twtest::ReadBytes(twtest::Fixture("pictures/back.png"));
+    const std::string image = tree.Write("images/new.png", std::string(png.begin(), png.end()) +
+                                                               std::string(65536, '\0'));
 
     CTagEditorDlg dlg(tree.Path());
     twtest::RunModal(
@@ -180,6 +185,8 @@ TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsTh
                 ASSERT_TRUE(Xdo({"key", "Return"}));
                 ASSERT_TRUE(twtest::WaitFor([&] { return !ui::ToQt(window)->isVisible(); }));
             });
+            // A field's text typed but not written yet.
+            dlg.m_editAlbum.SetWindowText("Not Written Yet");
             // The dialog, once it shows: the clicked file's front cover as a thumbnail, then Add.
             bool thumbnail = false, addClicked = false;
             std::string question;
@@ -199,7 +206,16 @@ TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsTh
             EXPECT_EQ(fileDialogs, 1);
             EXPECT_EQ(question, "Set the front cover of 3 files?");
             ExpectAdded(image, "image/png");
+            // The Audio info group shows the current file's new size; the field keeps its text.
+            const auto shownSize = [&] {
+                return dlg.GetDlgItem(IDC_INFO_SIZE).GetWindowText() ==
+                       WithThousandsSeparators(std::filesystem::file_size(paths[2]));
+            };
+            EXPECT_EQ(dlg.m_strPath, paths[2]);
+            EXPECT_TRUE(shownSize()) << dlg.GetDlgItem(IDC_INFO_SIZE).GetWindowText();
+            EXPECT_EQ(dlg.m_editAlbum.GetWindowText(), "Not Written Yet");
             ASSERT_NO_FATAL_FAILURE(UndoAndExpectRestored());
+            EXPECT_TRUE(shownSize()) << dlg.GetDlgItem(IDC_INFO_SIZE).GetWindowText();
             EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
 
             // The context menu's "Cover Art..." opens the dialog too; Escape closes it.
