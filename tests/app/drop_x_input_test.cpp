@@ -1,12 +1,13 @@
 // A folder dragged from another program onto the real main window through the window system
-// (XDND between the two, driven by xdotool under openbox): the window takes it as a copy and
-// scans that folder without its subfolders; during a command it refuses it.
+// (XDND between the two, driven by xdotool under openbox): the window takes it as a copy, also
+// over a field, and scans that folder without its subfolders; during a command it refuses it.
 #include <QApplication>
 #include <QTableView>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,29 +48,45 @@ protected:
     }
 };
 
-TEST_F(DropXInputTest, AFolderDroppedOnTheListIsScannedWithoutSubfolders) {
+TEST_F(DropXInputTest, AFolderDroppedOnTheListOrOnAFieldIsScannedWithoutSubfolders) {
     const std::string music = tree.PathOf("music");
-    CTagEditorDlg dlg(tree.Path());
-    twtest::RunModal(
-        dlg,
-        [&](ui::Dialog&) {
-            ASSERT_TRUE(twtest::WaitFor([&] { return ui::ToQt(dlg)->isActiveWindow(); }));
-            ASSERT_EQ(Column(dlg.m_listFiles, 0), Strings{"top.wma"});
-            dlg.m_bRecurse = 1;
-            auto* view = twtest::ControlAs<QTableView>(dlg, IDC_FILE_LIST);
-            ASSERT_NE(view, nullptr);
-            EXPECT_EQ(
-                twtest::DropThroughX({music}, view->viewport(), view->viewport()->rect().center()),
-                "copy");
-            ASSERT_TRUE(twtest::WaitFor([&] {
-                return dlg.m_strFolder == music && dlg.m_bScanning == 0 && dlg.m_bListReady == 1;
-            }));
-            EXPECT_EQ(Column(dlg.m_listFiles, 0), (Strings{"a.wma", "b.wma"}));
-            EXPECT_EQ(dlg.m_bRecurse, 0);
-            EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Status: 2 Files");
-            dlg.EndDialog(ui::IDCANCEL);
-        },
-        60000);
+    struct Case {
+        const char* what;
+        std::function<QWidget*(CTagEditorDlg&)> target;
+    };
+    const Case cases[] = {
+        {"on the list",
+         [](CTagEditorDlg& dlg) {
+             auto* view = twtest::ControlAs<QTableView>(dlg, IDC_FILE_LIST);
+             return view ? view->viewport() : nullptr;
+         }},
+        // A field takes dropped text, never the folder's address.
+        {"on the Title field", [](CTagEditorDlg& dlg) { return twtest::Control(dlg, IDC_TITLE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTagEditorDlg dlg(tree.Path());
+        twtest::RunModal(
+            dlg,
+            [&](ui::Dialog&) {
+                ASSERT_TRUE(twtest::WaitFor([&] { return ui::ToQt(dlg)->isActiveWindow(); }));
+                ASSERT_EQ(Column(dlg.m_listFiles, 0), Strings{"top.wma"});
+                dlg.m_bRecurse = 1;
+                QWidget* target = c.target(dlg);
+                ASSERT_NE(target, nullptr);
+                EXPECT_EQ(twtest::DropThroughX({music}, target, target->rect().center()), "copy");
+                ASSERT_TRUE(twtest::WaitFor([&] {
+                    return dlg.m_strFolder == music && dlg.m_bScanning == 0 &&
+                           dlg.m_bListReady == 1;
+                }));
+                EXPECT_EQ(Column(dlg.m_listFiles, 0), (Strings{"a.wma", "b.wma"}));
+                EXPECT_EQ(dlg.m_bRecurse, 0);
+                EXPECT_EQ(dlg.m_staticStatus.GetWindowText(), "Status: 2 Files");
+                EXPECT_EQ(dlg.m_editTitle.GetWindowText(), "");
+                dlg.EndDialog(ui::IDCANCEL);
+            },
+            60000);
+    }
 }
 
 TEST_F(DropXInputTest, AFolderDroppedDuringACommandIsRefusedAndChangesNothing) {

@@ -146,7 +146,25 @@ void EditWidget::mouseReleaseEvent(QMouseEvent* e) {
     QLineEdit::mouseReleaseEvent(e);
 }
 
+void EditWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls())
+        e->ignore();
+    else
+        QLineEdit::dragEnterEvent(e);
+}
+
+void EditWidget::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData()->hasUrls())
+        e->ignore();
+    else
+        QLineEdit::dragMoveEvent(e);
+}
+
 void EditWidget::dropEvent(QDropEvent* e) {
+    if (e->mimeData()->hasUrls()) {
+        e->ignore();
+        return;
+    }
     if (isReadOnly() || !e->mimeData()->hasText()) {
         QLineEdit::dropEvent(e);
         return;
