@@ -71,7 +71,7 @@ inline std::string DropThroughX(const std::vector<std::string>& paths, QWidget* 
     QProcess source;
     source.start(QStringLiteral(TW_X_DRAG_SOURCE), args);
     QByteArray said;
-    // The word after start on the line that begins with it, once the source has said it.
+    // The rest of the line that starts with start, once the source has said it; empty before.
     const auto heard = [&](const QByteArray& start) {
         said += source.readAllStandardOutput();
         const qsizetype at = said.indexOf(start);
