@@ -3,7 +3,8 @@
 // written and every other item as it was, in order, keep the bytes after the tag region (Ogg:
 // their length; the pages' numbers may move), and change the file in place only with one
 // pwrite within one aligned 4 KiB block. Putting the first tag region back gives the file's
-// first bytes exactly.
+// first bytes exactly. On a FLAC file the picture calls too: listing, reading, setting and
+// removing PICTURE blocks, with the same rules and every other block kept in its order.
 #include "xiph_fuzz_one.h"
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "fuzz_scratch.h"
 #include "fuzz_write_checks.h"
 #include "platform/xiph/xiph.h"
+#include "platform/xiph/xiph_pictures.h"
 
 namespace {
 
@@ -52,6 +54,30 @@ Bytes Tail(const Bytes& file, const xiph::TagRegion& region) {
                               : Bytes();
 }
 
+// Whether a write succeeded: a failed one must have left the file as it was, one that
+// succeeded must have had a file that reads.
+bool Succeeded(const xiph::Outcome& o, const Bytes& before, const Bytes& after, bool oldReads) {
+    if (!o.ok()) {
+        if (after != before)
+            Fail("a failed write changed the file");
+        return false;
+    }
+    if (!oldReads)
+        Fail("a file that does not read was written");
+    return true;
+}
+
+// The first region put back must give the file's bytes then.
+void PutBack(const std::string& path, xiph::Container container, const xiph::TagRegion& first,
+             const Bytes& then) {
+    if (!xiph::RestoreTagRegion(path, container, first, [](const struct stat&) {
+             return true;
+         }).ok())
+        Fail("the first tag region could not be put back");
+    if (fuzz_scratch::ReadFile(path) != then)
+        Fail("the first tag region put back did not give the file's bytes");
+}
+
 void FuzzAs(const std::string& path, xiph::Container container, const Bytes& original) {
     xiph::Comment comment;
     xiph::Audio audio;
@@ -81,13 +107,8 @@ void FuzzAs(const std::string& path, xiph::Container container, const Bytes& ori
             },
             &ops);
         const Bytes after = fuzz_scratch::ReadFile(path);
-        if (!o.ok()) {
-            if (after != before)
-                Fail("a failed write changed the file");
+        if (!Succeeded(o, before, after, oldReads))
             continue;
-        }
-        if (!oldReads)
-            Fail("a file that does not read was written");
         wrote = true;
         xiph::Comment now;
         xiph::TagRegion region;
@@ -105,14 +126,109 @@ void FuzzAs(const std::string& path, xiph::Container container, const Bytes& ori
             Fail("a write changed what follows the tag region");
         fuzz_checks::CheckInPlaceRule(ops, before, after, Fail);
     }
-    if (wrote && captured) {
-        if (!xiph::RestoreTagRegion(path, container, first, [](const struct stat&) {
-                 return true;
-             }).ok())
-            Fail("the first tag region could not be put back");
-        if (fuzz_scratch::ReadFile(path) != original)
-            Fail("the first tag region put back did not give the file's bytes");
+    if (wrote && captured)
+        PutBack(path, container, first, original);
+}
+
+// The blocks of a FLAC metadata region (from "fLaC" on) but its pictures and padding, in order,
+// each with its header (without the last-block flag).
+std::vector<Bytes> OtherBlocks(const Bytes& meta) {
+    std::vector<Bytes> out;
+    for (std::size_t at = 4; at + 4 <= meta.size();) {
+        const std::size_t length =
+            std::size_t{meta[at + 1]} << 16 | std::size_t{meta[at + 2]} << 8 | meta[at + 3];
+        const int type = meta[at] & 0x7F;
+        if (meta.size() - at - 4 < length)
+            Fail("a captured FLAC region ends inside a block");
+        xiph::PictureHead head;
+        const bool picture =
+            type == 6 && xiph::ParsePictureHead(meta.data() + at + 4, length, length, &head);
+        if (type != 1 && !picture) {
+            out.emplace_back(meta.begin() + static_cast<std::ptrdiff_t>(at),
+                             meta.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
+            out.back()[0] = static_cast<std::uint8_t>(type); // the last-block flag may move
+        }
+        if (meta[at] & 0x80)
+            break;
+        at += 4 + length;
     }
+    return out;
+}
+
+// The picture calls on a FLAC file: the pictures list where the file reads (and only there),
+// each with a body of its listed size; a picture set is listed with its size, removing every
+// picture leaves none, and either keeps the comment, every other block in its order and the
+// bytes after the metadata, under the in-place rule; a failed write leaves the file as it was.
+// Putting the first metadata back gives the file's bytes.
+void FuzzFlacPictures(const std::string& path) {
+    constexpr auto kFlac = xiph::Container::Flac;
+    const Bytes start = fuzz_scratch::ReadFile(path);
+    xiph::Comment comment;
+    std::vector<xiph::PictureHead> heads;
+    const bool reads = xiph::Read(path, kFlac, &comment, nullptr).ok();
+    if (xiph::ReadFlacPictures(path, &heads, &comment).ok() != reads)
+        Fail("the pictures list where the file does not read, or the other way");
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        std::vector<xiph::PictureHead> again;
+        Bytes body;
+        xiph::PictureHead head;
+        if (!xiph::ReadFlacPictures(path, &again, nullptr, i, &body).ok() ||
+            !xiph::ParsePictureHead(body.data(), body.size(), body.size(), &head) ||
+            head.dataSize != heads[i].dataSize)
+            Fail("a listed picture does not read with its size");
+    }
+    xiph::TagRegion first;
+    const bool captured =
+        xiph::CaptureTagRegion(path, kFlac, &first, xiph::RegionKind::Pictures).ok();
+    xiph::PictureBlock cover;
+    cover.mime = "image/png";
+    cover.description = "fuzz";
+    cover.data.assign(5000, 0x89);
+    bool wrote = false;
+    for (const bool set : {true, false}) {
+        const Bytes before = fuzz_scratch::ReadFile(path);
+        xiph::TagRegion oldRegion;
+        xiph::Comment old;
+        const bool oldReads =
+            xiph::Read(path, kFlac, &old, nullptr).ok() &&
+            xiph::CaptureTagRegion(path, kFlac, &oldRegion, xiph::RegionKind::Pictures).ok();
+        ScratchOps ops;
+        const xiph::Outcome o = xiph::EditFlacPictures(
+            path,
+            [&](xiph::FlacPictures& p, xiph::Comment&) {
+                if (set) {
+                    p.added.push_back(xiph::PictureBody(cover));
+                    return true;
+                }
+                for (Bytes& b : p.blocks)
+                    b.clear();
+                return !p.blocks.empty();
+            },
+            &ops);
+        const Bytes after = fuzz_scratch::ReadFile(path);
+        if (!Succeeded(o, before, after, oldReads))
+            continue;
+        wrote = true;
+        xiph::TagRegion region;
+        xiph::Comment now;
+        if (!xiph::ReadFlacPictures(path, &heads, &now).ok() ||
+            !xiph::CaptureTagRegion(path, kFlac, &region, xiph::RegionKind::Pictures).ok())
+            Fail("a file with a picture written does not read");
+        const bool listed = std::any_of(heads.begin(), heads.end(), [&](const auto& h) {
+            return h.dataSize == cover.data.size() && h.description == cover.description;
+        });
+        if (set ? !listed : !heads.empty())
+            Fail("the picture written is not listed, or one removed is");
+        if (now.vendor != old.vendor || now.items != old.items)
+            Fail("a picture write changed the comment");
+        if (OtherBlocks(region.bytes) != OtherBlocks(oldRegion.bytes))
+            Fail("a picture write changed, moved or dropped another block");
+        if (Tail(before, oldRegion) != Tail(after, region))
+            Fail("a picture write changed what follows the metadata");
+        fuzz_checks::CheckInPlaceRule(ops, before, after, Fail);
+    }
+    if (wrote && captured)
+        PutBack(path, kFlac, first, start);
 }
 
 } // namespace
@@ -124,4 +240,6 @@ void FuzzXiphOne(const std::uint8_t* data, std::size_t size) {
         fuzz_scratch::WriteFile(path, data, size);
         FuzzAs(path, container, original);
     }
+    fuzz_scratch::WriteFile(path, data, size);
+    FuzzFlacPictures(path);
 }

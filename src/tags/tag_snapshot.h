@@ -71,7 +71,9 @@ TagResult CaptureTags(const std::string& path, TagSnapshot* snapshot);
 
 // Before a picture command: what RestoreTags needs to put the file's pictures back. MP3: as
 // CaptureTags (the tag region holds the pictures; TooLarge past 1 MiB). ASF: every WM/Picture
-// attribute (TooLarge past 16 MiB of them). Formats without pictures: as CaptureTags.
+// attribute (TooLarge past 16 MiB of them). FLAC: the metadata from "fLaC" to the audio,
+// which a picture write rebuilds (TooLarge past 16 MiB). Formats without pictures: as
+// CaptureTags.
 TagResult CapturePictureTags(const std::string& path, TagSnapshot* snapshot);
 
 // Puts the snapshot's tags back, as safely as every tag write: the file's lock, the checks and

@@ -163,14 +163,19 @@ public:
             ops));
     }
 
-    // Ogg: the comment's METADATA_BLOCK_PICTURE items. (A FLAC file's PICTURE blocks are not
-    // read or written here: the default answers.)
+    // The pictures: a FLAC file's PICTURE blocks in their order, then the comment's
+    // METADATA_BLOCK_PICTURE items (an Ogg file has those only). A FLAC file rarely has both;
+    // when it does, both are listed, replaced and removed, none lost.
     TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
-        if (container_ == xiph::Container::Flac)
-            return FileFormat::ListPictures(path, pictures);
         pictures->clear();
+        std::vector<xiph::PictureHead> heads;
         xiph::Comment comment;
-        const xiph::Outcome o = xiph::Read(path, container_, &comment, nullptr);
+        const xiph::Outcome o = ReadPictures(path, &heads, &comment);
+        if (!o.ok())
+            return From(o);
+        for (const xiph::PictureHead& head : heads)
+            pictures->push_back(
+                {static_cast<int>(head.type), head.mime, head.description, head.dataSize});
         for (const auto& [item, block] : CommentPictures(comment))
             pictures->push_back(
                 {static_cast<int>(block.type), block.mime, block.description, block.data.size()});
@@ -178,77 +183,146 @@ public:
     }
 
     TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
-        if (container_ == xiph::Container::Flac)
-            return FileFormat::ReadPicture(path, index, picture);
         *picture = Picture();
+        std::vector<xiph::PictureHead> heads;
         xiph::Comment comment;
-        const xiph::Outcome o = xiph::Read(path, container_, &comment, nullptr);
+        std::vector<std::uint8_t> body;
+        const xiph::Outcome o = ReadPictures(path, &heads, &comment, index, &body);
         if (!o.ok())
             return From(o);
-        auto found = CommentPictures(comment);
-        if (index >= found.size())
-            return TagFailure(TagStatus::NotFound);
-        xiph::PictureBlock& block = found[index].second;
+        xiph::PictureBlock block;
+        if (index < heads.size()) {
+            if (!xiph::ParsePictureBlock(body, &block)) // changed since its head was read
+                return TagFailure(TagStatus::NotFound);
+        } else {
+            auto found = CommentPictures(comment);
+            if (index - heads.size() >= found.size())
+                return TagFailure(TagStatus::NotFound);
+            block = std::move(found[index - heads.size()].second);
+        }
         *picture = {static_cast<int>(block.type), std::move(block.mime),
                     std::move(block.description), std::move(block.data)};
         return From(o);
     }
 
     // The first picture of the same type and description is replaced in its place (further
-    // ones go), else the new one is added after the items.
+    // ones go), else the new one is added: a FLAC file's as a PICTURE block after the others,
+    // an Ogg file's after the items.
     TagResult SetPicture(const std::string& path, const Picture& picture,
                          safe_write::FileOps* ops) override {
-        if (container_ == xiph::Container::Flac)
-            return FileFormat::SetPicture(path, picture, ops);
         xiph::PictureBlock block;
         block.type = static_cast<std::uint32_t>(picture.type);
         block.mime = picture.mime;
         block.description = picture.description;
         block.data = picture.bytes;
-        const std::string item = xiph::PictureItem(block);
-        return From(xiph::Edit(
-            path, container_,
-            [&](xiph::Comment& comment) {
-                std::vector<bool> drop(comment.items.size(), false);
+        const bool flac = container_ == xiph::Container::Flac;
+        const std::vector<std::uint8_t> body = flac ? xiph::PictureBody(block) : Bytes();
+        const std::string item = flac ? std::string() : xiph::PictureItem(block);
+        const auto same = [&](const xiph::PictureHead& old) {
+            return static_cast<int>(old.type) == picture.type &&
+                   old.description == picture.description;
+        };
+        return EditPictures(
+            path,
+            [&](std::vector<Bytes>& blocks, std::vector<Bytes>* added, xiph::Comment& comment) {
                 bool placed = false;
+                for (Bytes& b : blocks) {
+                    xiph::PictureHead old;
+                    if (!xiph::ParsePictureHead(b.data(), b.size(), b.size(), &old) || !same(old))
+                        continue;
+                    if (placed)
+                        b.clear();
+                    else
+                        b = body;
+                    placed = true;
+                }
+                std::vector<bool> drop(comment.items.size(), false);
                 for (const auto& [at, old] : CommentPictures(comment)) {
-                    if (static_cast<int>(old.type) != picture.type ||
-                        old.description != picture.description)
+                    if (!same({old.type, old.mime, old.description, 0}))
                         continue;
                     if (placed)
                         drop[at] = true;
                     else
-                        comment.items[at] = item;
+                        comment.items[at] = flac ? xiph::PictureItem(block) : item;
                     placed = true;
                 }
                 Erase(&comment, drop);
-                if (!placed)
+                if (!placed && flac)
+                    added->push_back(body);
+                else if (!placed)
                     comment.items.push_back(item);
                 return true;
             },
-            ops));
+            ops);
     }
 
     TagResult RemovePicture(const std::string& path, std::size_t index,
                             safe_write::FileOps* ops) override {
-        if (container_ == xiph::Container::Flac)
-            return FileFormat::RemovePicture(path, index, ops);
         bool found = index == kAllPictures;
-        const TagResult r = From(xiph::Edit(
-            path, container_,
-            [&](xiph::Comment& comment) {
+        const TagResult r = EditPictures(
+            path,
+            [&](std::vector<Bytes>& blocks, std::vector<Bytes>*, xiph::Comment& comment) {
+                bool removed = false;
+                for (std::size_t i = 0; i < blocks.size(); ++i) {
+                    if (index == kAllPictures || index == i) {
+                        blocks[i].clear();
+                        removed = found = true;
+                    }
+                }
                 const auto pictures = CommentPictures(comment);
                 std::vector<bool> drop(comment.items.size(), false);
                 for (std::size_t i = 0; i < pictures.size(); ++i)
-                    if (index == kAllPictures || index == i)
+                    if (index == kAllPictures || index == blocks.size() + i)
                         drop[pictures[i].first] = found = true;
-                return Erase(&comment, drop);
+                return Erase(&comment, drop) || removed;
             },
-            ops));
+            ops);
         return r.Ok() && !found ? TagFailure(TagStatus::NotFound) : r;
     }
 
+    // A FLAC picture write changes the whole metadata: that is what its undo keeps.
+    TagResult CapturePictures(const std::string& path,
+                              std::shared_ptr<const FormatCapture>* capture) override {
+        return CaptureRegion<XiphCapture>(capture, [&](xiph::TagRegion* region) {
+            return From(
+                xiph::CaptureTagRegion(path, container_, region, xiph::RegionKind::Pictures));
+        });
+    }
+
 private:
+    using Bytes = std::vector<std::uint8_t>;
+
+    // The picture blocks' heads (Ogg: none) and the comment, and the body of the block at
+    // index when body is not null.
+    xiph::Outcome ReadPictures(const std::string& path, std::vector<xiph::PictureHead>* heads,
+                               xiph::Comment* comment, std::size_t index = 0,
+                               Bytes* body = nullptr) const {
+        heads->clear();
+        if (container_ == xiph::Container::Flac)
+            return xiph::ReadFlacPictures(path, heads, comment, index, body);
+        return xiph::Read(path, container_, comment, nullptr);
+    }
+
+    // One write of the picture blocks (Ogg: none) and the comment: edit(blocks, added,
+    // comment) as xiph::EditFlacPictures has them.
+    template <class Edit>
+    TagResult EditPictures(const std::string& path, Edit edit, safe_write::FileOps* ops) const {
+        if (container_ == xiph::Container::Flac)
+            return From(xiph::EditFlacPictures(
+                path,
+                [&](xiph::FlacPictures& p, xiph::Comment& c) {
+                    return edit(p.blocks, &p.added, c);
+                },
+                ops));
+        return From(xiph::Edit(
+            path, container_,
+            [&](xiph::Comment& c) {
+                std::vector<Bytes> none;
+                return edit(none, nullptr, c);
+            },
+            ops));
+    }
+
     // Removes the marked items; true when there was one.
     static bool Erase(xiph::Comment* comment, const std::vector<bool>& drop) {
         std::vector<std::string> kept;

@@ -1,5 +1,6 @@
-// The Cover Art dialog in the real window, driven by X input (xdotool) under openbox: three rows
-// clicked, Ctrl+I opens the dialog on the clicked file with its thumbnail, Add... takes an image
+// The Cover Art dialog in the real window, driven by X input (xdotool) under openbox: four rows
+// (two MP3, a WMA and a FLAC file) clicked, Ctrl+I opens the dialog on the clicked file with its
+// thumbnail, Add... takes an image
 // typed into the file dialog (or an image dragged from another program is dropped on the
 // dialog), the real question is answered Yes, and Ctrl+Z puts every file's old pictures back
 // byte for byte; the context menu's "Cover Art...", clicked, opens it too.
@@ -77,11 +78,11 @@ protected:
         twtest::GuiTest::TearDown();
     }
 
-    // Three files with two pictures each, their pictures and bytes noted.
+    // Four files with two pictures each, their pictures and bytes noted.
     void MakeFiles() {
         paths = {tree.Copy("pictures/two-v24.mp3", "a.mp3"),
-                 tree.Copy("pictures/two-v23.mp3", "b.mp3"),
-                 tree.Copy("pictures/two.wma", "c.wma")};
+                 tree.Copy("pictures/two-v23.mp3", "b.mp3"), tree.Copy("pictures/two.wma", "c.wma"),
+                 tree.Copy("pictures/two.flac", "d.flac")};
         for (const std::string& path : paths) {
             before.push_back(PicturesOf(path));
             bytesBefore.push_back(twtest::ReadBytes(path));
@@ -90,8 +91,8 @@ protected:
     // A click on each row, Ctrl held from the second on, as the window system delivers them.
     static void SelectAllRows(CTagEditorDlg& dlg) {
         ASSERT_TRUE(twtest::WaitFor([&] { return ui::ToQt(dlg)->isActiveWindow(); }));
-        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 3);
-        ASSERT_NO_FATAL_FAILURE(twtest::SelectRowsThroughX(dlg, {0, 1, 2}));
+        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 4);
+        ASSERT_NO_FATAL_FAILURE(twtest::SelectRowsThroughX(dlg, {0, 1, 2, 3}));
     }
     // Ctrl+I opens the dialog; once it shows, act(dialog) sends the X input that takes an image
     // (it returns what it did, for a failure's text), and the question is answered Yes with a
@@ -138,15 +139,23 @@ protected:
         }
     }
     // Ctrl+Z puts every file's pictures back; an MP3's tag comes back byte for byte, and so does
-    // the whole file.
+    // the whole file; a FLAC file's metadata too.
     void UndoAndExpectRestored() const {
         ASSERT_TRUE(Xdo({"key", "ctrl+z"}));
-        ASSERT_TRUE(twtest::WaitFor([&] { return PicturesOf(paths[2]) == before[2]; }, 20000));
+        ASSERT_TRUE(twtest::WaitFor(
+            [&] {
+                for (std::size_t i = 0; i < paths.size(); ++i)
+                    if (PicturesOf(paths[i]) != before[i])
+                        return false;
+                return true;
+            },
+            20000));
         ASSERT_TRUE(twtest::DeliverPostedEvents());
         for (std::size_t i = 0; i < paths.size(); ++i)
             EXPECT_TRUE(PicturesOf(paths[i]) == before[i]) << paths[i];
         EXPECT_EQ(twtest::ReadBytes(paths[0]), bytesBefore[0]);
         EXPECT_EQ(twtest::ReadBytes(paths[1]), bytesBefore[1]);
+        EXPECT_EQ(twtest::ReadBytes(paths[3]), bytesBefore[3]);
     }
 
     twtest::ScratchDir tree;
@@ -155,7 +164,7 @@ protected:
     std::vector<Bytes> bytesBefore;
 };
 
-TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsThemBack) {
+TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsFourFilesAndCtrlZPutsThemBack) {
     MakeFiles();
     // A PNG larger than the room the files' tags keep, so that each file grows.
     const Bytes png = twtest::ReadBytes(twtest::Fixture("pictures/back.png"));
@@ -204,14 +213,14 @@ TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsTh
             EXPECT_TRUE(thumbnail);
             EXPECT_TRUE(addClicked);
             EXPECT_EQ(fileDialogs, 1);
-            EXPECT_EQ(question, "Set the front cover of 3 files?");
+            EXPECT_EQ(question, "Set the front cover of 4 files?");
             ExpectAdded(image, "image/png");
             // The Audio info group shows the current file's new size; the field keeps its text.
             const auto shownSize = [&] {
                 return dlg.GetDlgItem(IDC_INFO_SIZE).GetWindowText() ==
-                       WithThousandsSeparators(std::filesystem::file_size(paths[2]));
+                       WithThousandsSeparators(std::filesystem::file_size(paths[3]));
             };
-            EXPECT_EQ(dlg.m_strPath, paths[2]);
+            EXPECT_EQ(dlg.m_strPath, paths[3]);
             EXPECT_TRUE(shownSize()) << dlg.GetDlgItem(IDC_INFO_SIZE).GetWindowText();
             EXPECT_EQ(dlg.m_editAlbum.GetWindowText(), "Not Written Yet");
             ASSERT_NO_FATAL_FAILURE(UndoAndExpectRestored());
@@ -248,7 +257,7 @@ TEST_F(CoverArtXInputTest, CtrlIShowsTheThumbnailAddSetsThreeFilesAndCtrlZPutsTh
         90000);
 }
 
-TEST_F(CoverArtXInputTest, AnImageDroppedOnTheDialogIsAddedToTheThreeFilesAndCtrlZTakesItBack) {
+TEST_F(CoverArtXInputTest, AnImageDroppedOnTheDialogIsAddedToTheFourFilesAndCtrlZTakesItBack) {
     MakeFiles();
     const std::string image = tree.Copy("pictures/front.jpg", "images/new.jpg");
 
@@ -267,7 +276,7 @@ TEST_F(CoverArtXInputTest, AnImageDroppedOnTheDialogIsAddedToTheThreeFilesAndCtr
                 },
                 &question));
             EXPECT_EQ(dropped, "copy");
-            EXPECT_EQ(question, "Set the front cover of 3 files?");
+            EXPECT_EQ(question, "Set the front cover of 4 files?");
             ExpectAdded(image, "image/jpeg");
             ASSERT_NO_FATAL_FAILURE(UndoAndExpectRestored());
             EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;

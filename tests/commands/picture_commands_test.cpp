@@ -51,9 +51,9 @@ Picture PictureFrom(const Bytes& bytes, int type, const std::string& description
 
 TEST(PictureCommands, AddSetsTheFrontCoverOfEverySelectedFileKeepingTheOthersAndUndoPutsItBack) {
     ScratchDir dir;
-    const Strings files = {dir.Copy("pictures/two-v24.mp3", "a.mp3"),
-                           dir.Copy("pictures/two-v23.mp3", "b.mp3"),
-                           dir.Copy("pictures/two.wma", "c.wma")};
+    const Strings files = {
+        dir.Copy("pictures/two-v24.mp3", "a.mp3"), dir.Copy("pictures/two-v23.mp3", "b.mp3"),
+        dir.Copy("pictures/two.wma", "c.wma"), dir.Copy("pictures/ordered.flac", "d.flac")};
     std::vector<std::vector<Shown>> before;
     for (const std::string& file : files)
         before.push_back(PicturesOf(file));
@@ -64,7 +64,7 @@ TEST(PictureCommands, AddSetsTheFrontCoverOfEverySelectedFileKeepingTheOthersAnd
 
     fake.yes = false;
     add.Run(fake.Host());
-    EXPECT_EQ(fake.questions, Strings{"Set the front cover of 3 files?"});
+    EXPECT_EQ(fake.questions, Strings{"Set the front cover of 4 files?"});
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(PicturesOf(files[i]), before[i]);
 
@@ -90,7 +90,7 @@ TEST(PictureCommands, AddSetsTheFrontCoverOfEverySelectedFileKeepingTheOthersAnd
     EXPECT_EQ(fake.messages, Strings{});
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(PicturesOf(files[i]), before[i]) << files[i];
-    // Redo puts the added picture back, the pictures of the WMA file included.
+    // Redo puts the added picture back, the pictures of the WMA and FLAC files included.
     RedoCommand().Run(fake.Host());
     EXPECT_EQ(fake.messages, Strings{});
     for (std::size_t i = 0; i < files.size(); ++i)

@@ -721,17 +721,6 @@ TEST(OtherWriters, FfmpegTagsReadAndKeepEveryOtherFrame) {
     }
 }
 
-// The bytes this process has read so far (all reads, of any file), from /proc/self/io.
-std::uint64_t BytesReadSoFar() {
-    std::ifstream in("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (in >> key >> value)
-        if (key == "rchar:")
-            return value;
-    throw std::runtime_error("no rchar in /proc/self/io");
-}
-
 // A read skips a picture's body: the fields after a 5 MB picture cost the tag's frame headers
 // (and the first 64 KiB), not the picture.
 TEST(Reading, SkipsALargePictureBody) {
@@ -741,9 +730,9 @@ TEST(Reading, SkipsALargePictureBody) {
             twtest::PictureFile(dir.PathOf("picture.mp3"), std::size_t{5} << 20, titleLast);
         id3::Fields fields;
         id3::AudioInfo info;
-        const std::uint64_t before = BytesReadSoFar();
+        const std::uint64_t before = twtest::BytesReadSoFar();
         ASSERT_EQ(id3::Read(path, &fields, &info), Result::Ok);
-        const std::uint64_t read = BytesReadSoFar() - before;
+        const std::uint64_t read = twtest::BytesReadSoFar() - before;
         EXPECT_EQ(fields.title, "Start");
         EXPECT_EQ(fields.album, "Kept");
         EXPECT_EQ(info.bitrate, 128000u);

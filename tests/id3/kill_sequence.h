@@ -28,19 +28,15 @@ inline id3::Result Step(const std::string& path, int i, bool restores,
     return id3::Write(path, {{id3::Field::Title, Title(restores ? i / 2 : i)}});
 }
 
-// The picture sequence: covers of varying sizes set (replacing the last, or beside it) and
-// removed, so that some writes fit in place and others grow or shrink the tag.
-inline constexpr std::size_t kPictureSizes[] = {100, 100, 300000, 0, 5000, 700000, 0, 40};
-inline constexpr int kPictureSteps = static_cast<int>(std::size(kPictureSizes));
-
+// Step i of the picture sequence (support/kill_titles.h).
 inline id3::Result PictureStep(const std::string& path, int i) {
     bool found = false;
     if (kPictureSizes[i] == 0)
         return id3::RemovePicture(path, 0, &found);
     id3::PictureData picture;
-    picture.type = 3 + i % 2;
+    picture.type = PictureType(i);
     picture.mime = "image/jpeg";
-    picture.data.assign(kPictureSizes[i], static_cast<std::uint8_t>('a' + i));
+    picture.data = PictureBytes(i);
     return id3::SetPicture(path, picture);
 }
 

@@ -96,6 +96,17 @@ inline struct stat Stat(const std::string& path) {
     return st;
 }
 
+// The bytes this process has read so far (rchar of /proc/self/io: every read and pread).
+inline std::uint64_t BytesReadSoFar() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    throw std::runtime_error("no rchar in /proc/self/io");
+}
+
 // Quotes a path or text for /bin/sh.
 inline std::string ShellQuote(const std::string& s) {
     std::string out = "'";

@@ -1,8 +1,9 @@
-// The pictures of WMA, MP3, MP4 and APE-tagged files (made with two pictures by mutagen) through
-// the tag layer and tagwright-tag, checked against mutagen's reading, ffmpeg's decoding and the
-// files' bytes.
+// The pictures of WMA, MP3, MP4, APE-tagged, WAV/AIFF, Ogg and FLAC files (made with two pictures
+// by mutagen) through the tag layer and tagwright-tag, checked against mutagen's reading, ffmpeg's
+// decoding and the files' bytes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "support/files.h"
@@ -21,7 +22,9 @@ using twtest::ShellQuote;
 
 // Every tag item as mutagen reads it: "pic<N>" -> "type|mime|bytes|description|md5" for each
 // picture in order (an MP4 cover as a front cover without description; an APE picture's type
-// by its key), any other item by its key with its repr (an ID3v1 tag by its md5).
+// by its key; a FLAC file's PICTURE blocks, then its comment's picture items), any other item
+// by its key with its repr (an ID3v1 tag by its md5; a FLAC block other than the comment and
+// padding as "block<N>" with its type and md5, in order).
 std::map<std::string, std::string> MutagenItems(const std::string& path) {
     static const char kScript[] = R"PY(
 import hashlib, struct, sys
@@ -30,7 +33,7 @@ from mutagen.asf import ASF
 from mutagen.mp4 import MP4
 from mutagen.apev2 import APEv2
 from mutagen._vorbis import VComment
-from mutagen.flac import Picture
+from mutagen.flac import FLAC, Picture
 import base64
 path = sys.argv[1]
 ape = path.endswith(('.wv', '.tta'))
@@ -41,6 +44,13 @@ def s16(r):
     while r[i:i + 2] != b'\0\0':
         i += 2
     return r[:i].decode('utf-16-le'), r[i + 2:]
+def comment(tags):
+    for k, v in tags:
+        if k.lower() == 'metadata_block_picture':
+            p = Picture(base64.b64decode(v))
+            pics.append((p.type, p.mime, p.desc, p.data))
+        else:
+            out.append(('%s#%d' % (k, len(out)), repr(v)))
 if isinstance(f, ASF):
     for k, vals in f.tags.items():
         for i, v in enumerate(vals):
@@ -65,13 +75,15 @@ elif ape:
     tail = open(path, 'rb').read()[-128:]
     if tail[:3] == b'TAG':
         out.append(('id3v1', hashlib.md5(tail).hexdigest()))
+elif isinstance(f, FLAC):
+    for b in f.metadata_blocks:
+        if b.code == 6:
+            pics.append((b.type, b.mime, b.desc, b.data))
+        elif b.code not in (1, 4):
+            out.append(('block%d' % len(out), '%d|%s' % (b.code, hashlib.md5(b.write()).hexdigest())))
+    comment(f.tags or [])
 elif isinstance(f.tags, VComment):
-    for i, (k, v) in enumerate(f.tags):
-        if k.lower() == 'metadata_block_picture':
-            p = Picture(base64.b64decode(v))
-            pics.append((p.type, p.mime, p.desc, p.data))
-        else:
-            out.append(('%s#%d' % (k, i), repr(v)))
+    comment(f.tags)
 elif isinstance(f, MP4):
     for k, vals in f.tags.items():
         if k == 'covr':
@@ -145,7 +157,8 @@ class PictureFiles : public ::testing::TestWithParam<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Mutagen, PictureFiles,
                          ::testing::Values("two.wma", "two-v24.mp3", "two-v23.mp3", "two-v22.mp3",
-                                           "two.m4a", "two.wv", "two.tta", "two.wav", "two.aiff"));
+                                           "two.m4a", "two.wv", "two.tta", "two.wav", "two.aiff",
+                                           "two.ogg", "two.opus", "two.flac", "ordered.flac"));
 
 // An MP4 file keeps no picture type or description: its covers show as front covers without one.
 bool Typeless(const std::string& name) {
@@ -260,9 +273,16 @@ TEST_P(PictureFiles, LargePicture) {
         found =
             found || v == Line(typeless ? 3 : 6, "image/jpeg", large, typeless ? "" : "Large", dir);
     EXPECT_TRUE(found);
-    // The listing (which reads no picture's bytes) knows its size and type.
+    // The listing knows its size and type, and reads no picture's bytes (but in an Ogg file,
+    // whose comment holds the pictures in base64, and a WMA file, whose listing reads the
+    // header whole).
     std::vector<PictureInfo> listed;
+    const std::uint64_t before = twtest::BytesReadSoFar();
     ASSERT_TRUE(ListPictures(path, &listed).Ok());
+    const std::string name = GetParam();
+    if (!name.ends_with(".ogg") && !name.ends_with(".opus") && !name.ends_with(".wma")) {
+        EXPECT_LT(twtest::BytesReadSoFar() - before, std::uint64_t{1} << 20);
+    }
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const PictureInfo& p) {
         return p.size == large.size() && p.mime == "image/jpeg";
@@ -301,7 +321,7 @@ TEST_P(PictureFiles, NonImageRefusedFileUnchanged) {
     EXPECT_EQ(twtest::ReadBytes(path), old);
 }
 
-// Undo of a picture command: the captured pictures put back (an MP3 byte for byte).
+// Undo of a picture command: the captured pictures put back (MP3, Ogg and FLAC byte for byte).
 TEST_P(PictureFiles, CaptureRestoresPictures) {
     ScratchDir dir;
     const std::string path = dir.Copy(std::string("pictures/") + GetParam(), GetParam());
@@ -315,7 +335,9 @@ TEST_P(PictureFiles, CaptureRestoresPictures) {
     ASSERT_TRUE(StampFile(path, &stamp));
     ASSERT_TRUE(RestoreTags(path, snapshot, stamp).Ok());
     EXPECT_EQ(MutagenItems(path), before);
-    if (std::string(GetParam()).find(".mp3") != std::string::npos) {
+    const std::string name = GetParam();
+    if (name.ends_with(".mp3") || name.ends_with(".ogg") || name.ends_with(".opus") ||
+        name.ends_with(".flac")) {
         EXPECT_EQ(twtest::ReadBytes(path), old);
     }
 }
@@ -443,6 +465,240 @@ TEST(Pictures, WavWithRiffInfoOnlyKeepsItsFields) {
     EXPECT_EQ(pictures[0].description, "Front");
 }
 
+// --- FLAC PICTURE blocks -------------------------------------------------------------------
+
+// The types of a FLAC file's metadata blocks in order (past an ID3v2 tag of id3 bytes), checking
+// that exactly the last block is flagged as the last: the audio's first frame follows it.
+std::vector<int> FlacBlockTypes(const std::string& path, std::size_t id3 = 0) {
+    const Bytes b = twtest::ReadBytes(path);
+    std::vector<int> types;
+    EXPECT_EQ(std::string(b.begin() + static_cast<std::ptrdiff_t>(id3),
+                          b.begin() + static_cast<std::ptrdiff_t>(id3 + 4)),
+              "fLaC");
+    std::size_t at = id3 + 4;
+    for (bool last = false; !last && at + 4 <= b.size();) {
+        types.push_back(b[at] & 0x7F);
+        last = (b[at] & 0x80) != 0;
+        at += 4 + (std::size_t{b[at + 1]} << 16 | std::size_t{b[at + 2]} << 8 | b[at + 3]);
+    }
+    EXPECT_TRUE(at + 2 <= b.size() && b[at] == 0xFF && (b[at + 1] & 0xFE) == 0xF8)
+        << "no frame after the last block";
+    return types;
+}
+
+// Blocks before and after the pictures, the front cover before the comment: the same picture
+// again writes nothing; each write keeps every other block in its order, ends the metadata with one
+// flagged block, and goes in place where the padding after the comment takes the change; a text
+// write after a picture write fits that padding too.
+TEST(FlacPictures, BlocksKeptInOrderAndWritesInPlaceIntoThePadding) {
+    enum { Info = 0, Pad = 1, App = 2, Seek = 3, Com = 4, Pic = 6 };
+    ScratchDir dir;
+    const std::string path = dir.Copy("pictures/ordered.flac", "ordered.flac");
+    ASSERT_EQ(FlacBlockTypes(path), (std::vector<int>{Info, Seek, App, Pic, Com, Pic, App, Pad}));
+    // The same picture again: nothing written, the padding left where it is.
+    const Bytes original = twtest::ReadBytes(path);
+    ASSERT_TRUE(AddPicture(path, Made(3, "Front", Image("front.jpg"))).Ok());
+    EXPECT_EQ(twtest::ReadBytes(path), original);
+    const auto others = Pictures(MutagenItems(path), false);
+    const std::string audio = AudioMd5(path);
+    Bytes shorter = Image("front.jpg");
+    shorter.resize(300);
+    CMediaTagAccess access;
+    const struct {
+        const char* step;
+        std::function<TagResult()> write;
+        bool inPlace;
+        std::vector<int> types;
+        std::vector<std::string> pictures; // "type description bytes" in order
+    } kSteps[] = {
+        // The new one after the last picture; the padding moves after the comment.
+        {"add",
+         [&] { return AddPicture(path, Made(5, "Leaflet", Image("back.png"))); },
+         false,
+         {Info, Seek, App, Pic, Com, Pad, Pic, Pic, App},
+         {"3 Front 310", "4 Back 83", "5 Leaflet 83"}},
+        // The front cover, before the comment, 10 bytes shorter: the padding takes them.
+        {"replace in place",
+         [&] { return AddPicture(path, Made(3, "Front", shorter)); },
+         true,
+         {Info, Seek, App, Pic, Com, Pad, Pic, Pic, App},
+         {"3 Front 300", "4 Back 83", "5 Leaflet 83"}},
+        {"text write",
+         [&] { return access.SetTitle(path, "A Longer Title Than Before"); },
+         true,
+         {Info, Seek, App, Pic, Com, Pad, Pic, Pic, App},
+         {"3 Front 300", "4 Back 83", "5 Leaflet 83"}},
+        {"remove one",
+         [&] { return RemovePicture(path, 1); },
+         false,
+         {Info, Seek, App, Pic, Com, Pad, Pic, App},
+         {"3 Front 300", "5 Leaflet 83"}},
+        {"remove all",
+         [&] { return RemovePicture(path, kAllPictures); },
+         false,
+         {Info, Seek, App, Com, Pad, App},
+         {}},
+    };
+    bool titled = false;
+    for (const auto& step : kSteps) {
+        const ino_t before = twtest::Stat(path).st_ino;
+        ASSERT_TRUE(step.write().Ok()) << step.step;
+        EXPECT_EQ(twtest::Stat(path).st_ino == before, step.inPlace) << step.step;
+        EXPECT_EQ(FlacBlockTypes(path), step.types) << step.step;
+        std::vector<PictureInfo> listed;
+        ASSERT_TRUE(ListPictures(path, &listed).Ok());
+        std::vector<std::string> shown;
+        for (const PictureInfo& p : listed)
+            shown.push_back(std::to_string(p.type) + " " + p.description + " " +
+                            std::to_string(p.size));
+        EXPECT_EQ(shown, step.pictures) << step.step;
+        // Every other item as it was, the title as the text write left it.
+        titled = titled || std::string(step.step) == "text write";
+        auto expected = others;
+        for (auto& [key, value] : expected)
+            if (titled && key.rfind("TITLE#", 0) == 0)
+                value = "'A Longer Title Than Before'";
+        EXPECT_EQ(Pictures(MutagenItems(path), false), expected) << step.step;
+        EXPECT_EQ(AudioMd5(path), audio) << step.step;
+    }
+}
+
+// A picture block must stay under 16 MiB (its length has 24 bits): a larger one is refused and
+// the file left as it was.
+TEST(FlacPictures, PictureOfSixteenMebibytesRefused) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("pictures/two.flac", "two.flac");
+    const Bytes old = twtest::ReadBytes(path);
+    Bytes large = Image("front.jpg");
+    large.resize(std::size_t{16} << 20);
+    const TagResult r = AddPicture(path, Made(3, "Huge", large));
+    EXPECT_EQ(r.status, TagStatus::TooLarge);
+    EXPECT_NE(std::string(r.text).find("16 MiB"), std::string::npos) << r.text;
+    EXPECT_EQ(twtest::ReadBytes(path), old);
+}
+
+// Undo of a picture command on FLAC keeps the whole metadata: put back byte for byte after a
+// text write changed it too; a text write's own capture still puts back its comment only. A
+// metadata over 16 MiB is not kept: the command names the file as not undoable.
+TEST(FlacPictures, UndoKeepsTheWholeMetadata) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("pictures/ordered.flac", "ordered.flac");
+    const Bytes old = twtest::ReadBytes(path);
+    TagSnapshot pictures, texts;
+    ASSERT_TRUE(CapturePictureTags(path, &pictures).Ok());
+    ASSERT_TRUE(AddPicture(path, Made(5, "Leaflet", Image("back.png"))).Ok());
+    const Bytes added = twtest::ReadBytes(path);
+    ASSERT_TRUE(CaptureTags(path, &texts).Ok());
+    CMediaTagAccess access;
+    ASSERT_TRUE(access.SetTitle(path, "Changed").Ok());
+    FileStamp stamp;
+    ASSERT_TRUE(StampFile(path, &stamp));
+    ASSERT_TRUE(RestoreTags(path, texts, stamp).Ok());
+    EXPECT_EQ(twtest::ReadBytes(path), added);
+    ASSERT_TRUE(access.SetTitle(path, "Changed again").Ok());
+    ASSERT_TRUE(StampFile(path, &stamp));
+    ASSERT_TRUE(RestoreTags(path, pictures, stamp).Ok());
+    EXPECT_EQ(twtest::ReadBytes(path), old);
+
+    Bytes large = Image("front.jpg");
+    large.resize(std::size_t{12} << 20);
+    ASSERT_TRUE(AddPicture(path, Made(6, "Large", large)).Ok());
+    ASSERT_TRUE(AddPicture(path, Made(7, "Large", large)).Ok());
+    const Bytes big = twtest::ReadBytes(path);
+    EXPECT_EQ(CapturePictureTags(path, &pictures).status, TagStatus::TooLarge);
+    EXPECT_EQ(twtest::ReadBytes(path), big);
+}
+
+// A FLAC file with METADATA_BLOCK_PICTURE items in its comment as well: the blocks listed
+// first, then the items; the same type and description replaces an item in its place, and
+// removing takes items as well as blocks.
+TEST(FlacPictures, CommentItemsBesideTheBlocks) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("pictures/two.flac", "two.flac");
+    const std::string item = twtest::Run(
+        "/usr/bin/python3 -c " +
+        ShellQuote("import base64, sys\n"
+                   "from mutagen.flac import FLAC, Picture\n"
+                   "f = FLAC(sys.argv[1])\n"
+                   "p = Picture()\n"
+                   "p.type, p.mime, p.desc, p.data = 5, 'image/png', 'Leaflet', b'\\x89PNG'\n"
+                   "f['METADATA_BLOCK_PICTURE'] = [base64.b64encode(p.write()).decode()]\n"
+                   "f.save()\n") +
+        " " + ShellQuote(path));
+    const auto others = Pictures(MutagenItems(path), false);
+    const auto listing = [&] {
+        std::vector<PictureInfo> listed;
+        EXPECT_TRUE(ListPictures(path, &listed).Ok());
+        std::string out;
+        for (const PictureInfo& p : listed)
+            out +=
+                std::to_string(p.type) + " " + p.description + " " + std::to_string(p.size) + ";";
+        return out;
+    };
+    EXPECT_EQ(listing(), "3 Front 310;4 Back 83;5 Leaflet 4;");
+    Picture read;
+    ASSERT_TRUE(ReadPicture(path, 2, &read).Ok());
+    EXPECT_EQ(read.bytes, (Bytes{0x89, 'P', 'N', 'G'}));
+    ASSERT_TRUE(AddPicture(path, Made(5, "Leaflet", Image("back.png"))).Ok());
+    EXPECT_EQ(listing(), "3 Front 310;4 Back 83;5 Leaflet 83;");
+    // mutagen sees it as an item still, the blocks and items in their order.
+    const auto pictures = Pictures(MutagenItems(path));
+    EXPECT_EQ(pictures.at("pic2"), Line(5, "image/png", Image("back.png"), "Leaflet", dir));
+    EXPECT_EQ(Pictures(MutagenItems(path), false), others);
+    ASSERT_TRUE(RemovePicture(path, 2).Ok());
+    EXPECT_EQ(listing(), "3 Front 310;4 Back 83;");
+    ASSERT_TRUE(AddPicture(path, Made(5, "Leaflet", Image("back.png"))).Ok());
+    ASSERT_TRUE(RemovePicture(path, kAllPictures).Ok());
+    EXPECT_EQ(listing(), "");
+    EXPECT_EQ(Pictures(MutagenItems(path), false), others);
+}
+
+// A file made by another program: pictures without a comment block, with their pixel sizes;
+// and a file with an ID3v2 tag in front of "fLaC". Every block body not edited stays byte for
+// byte, the tag in front too.
+TEST(FlacPictures, PeerFileAndTagInFront) {
+    ScratchDir dir;
+    const std::string peer = dir.Copy("peer/image.flac", "image.flac");
+    const auto before = MutagenItems(peer);
+    std::vector<PictureInfo> listed;
+    ASSERT_TRUE(ListPictures(peer, &listed).Ok());
+    ASSERT_EQ(listed.size(), 2u);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string out = dir.PathOf("out" + std::to_string(i));
+        ASSERT_TRUE(ExtractPicture(peer, i, out).Ok());
+        EXPECT_EQ(std::to_string(listed[i].type) + "|" + listed[i].mime + "|" +
+                      std::to_string(listed[i].size) + "|" + listed[i].description + "|" + Md5(out),
+                  before.at("pic" + std::to_string(i)));
+    }
+    const std::string audio = AudioMd5(peer);
+    ASSERT_TRUE(AddPicture(peer, Made(5, "Leaflet", Image("front.jpg"))).Ok());
+    ASSERT_TRUE(RemovePicture(peer, 0).Ok());
+    const auto after = MutagenItems(peer);
+    EXPECT_EQ(Pictures(after, false), Pictures(before, false));
+    EXPECT_EQ(after.at("pic0"), before.at("pic1")); // its pixel sizes kept in the bytes
+    EXPECT_EQ(after.at("pic1"), Line(5, "image/jpeg", Image("front.jpg"), "Leaflet", dir));
+    EXPECT_EQ(FlacBlockTypes(peer), (std::vector<int>{0, 1, 6, 6}));
+    const std::string width = twtest::Run(
+        "/usr/bin/python3 -c " +
+        ShellQuote("import sys\nfrom mutagen.flac import FLAC\n"
+                   "print([(p.width, p.height) for p in FLAC(sys.argv[1]).pictures])\n") +
+        " " + ShellQuote(peer));
+    EXPECT_EQ(width, "[(2, 3), (0, 0)]\n");
+    EXPECT_EQ(AudioMd5(peer), audio);
+
+    const std::string tagged = dir.Copy("xiph/id3-front.flac", "id3-front.flac");
+    const Bytes old = twtest::ReadBytes(tagged);
+    const std::size_t id3 = 10 + (std::size_t{old[6]} << 21 | std::size_t{old[7]} << 14 |
+                                  std::size_t{old[8]} << 7 | old[9]);
+    ASSERT_TRUE(AddPicture(tagged, Made(3, "", Image("back.png"))).Ok());
+    const Bytes now = twtest::ReadBytes(tagged);
+    EXPECT_TRUE(
+        std::equal(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(id3), now.begin()));
+    EXPECT_FALSE(FlacBlockTypes(tagged, id3).empty());
+    ASSERT_TRUE(ListPictures(tagged, &listed).Ok());
+    EXPECT_EQ(listed.size(), 1u);
+}
+
 // A format that keeps no pictures answers for its own files only.
 TEST(Pictures, FileOfNoFormat) {
     ScratchDir dir;
@@ -510,8 +766,8 @@ TEST(PictureTool, ListExtractAddRemove) {
 }
 
 // The listing of a typeless MP4, of an APE tag (in its order: mutagen put the back cover
-// first), of a WAV file's ID3 chunk and of an Ogg comment; extract, add and remove through the
-// tool.
+// first), of a WAV file's ID3 chunk, of an Ogg comment and of FLAC PICTURE blocks; extract, add
+// and remove through the tool.
 TEST(PictureTool, FilesOfTheOtherFormats) {
     const char* const kTwo = "0\t3\timage/jpeg\t310\tFront\n1\t4\timage/png\t83\tBack\n";
     const char* const kTwoAdded =
@@ -530,6 +786,7 @@ TEST(PictureTool, FilesOfTheOtherFormats) {
         {"two.wav", "0\t4\timage/png\t83\tBack\n1\t3\timage/jpeg\t310\tFront\n", "front.jpg",
          "0\t4\timage/png\t83\tBack\n1\t3\timage/jpeg\t310\tFront\n2\t4\timage/jpeg\t310\tDisc\n"},
         {"two.opus", kTwo, "back.png", kTwoAdded},
+        {"two.flac", kTwo, "back.png", kTwoAdded},
     };
     for (const auto& c : kCases) {
         ScratchDir dir;

@@ -2,7 +2,8 @@
 // the test that replays it: titles of varying lengths on a file whose comment holds a
 // large item after the title (FLAC: some fit in the padding; Ogg: the header pages change in
 // number and the later pages are renumbered); with restores, each title write is followed by
-// putting the file's first tag region back (as Undo does).
+// putting the file's first tag region back (as Undo does). The picture sequence sets and
+// removes a FLAC file's PICTURE blocks.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/xiph/xiph.h"
+#include "platform/xiph/xiph_pictures.h"
 #include "support/kill_titles.h"
 
 namespace killtest {
@@ -37,6 +39,36 @@ inline xiph::Result Step(const std::string& path, int i, bool restores,
     return xiph::Edit(
                path, container,
                [&](xiph::Comment& c) { return xiph::SetField(c, xiph::Field::Title, title); })
+        .result;
+}
+
+// Step i of the picture sequence (support/kill_titles.h) on a FLAC file: the first picture of
+// the step's type replaced (else one added), or the first picture removed.
+inline xiph::Result PictureStep(const std::string& path, int i) {
+    xiph::PictureBlock block;
+    block.type = static_cast<std::uint32_t>(PictureType(i));
+    block.mime = "image/jpeg";
+    block.data = PictureBytes(i);
+    const std::vector<std::uint8_t> body = xiph::PictureBody(block);
+    return xiph::EditFlacPictures(
+               path,
+               [&](xiph::FlacPictures& p, xiph::Comment&) {
+                   if (block.data.empty()) {
+                       if (!p.blocks.empty())
+                           p.blocks[0].clear();
+                       return !p.blocks.empty();
+                   }
+                   for (std::vector<std::uint8_t>& b : p.blocks) {
+                       xiph::PictureHead head;
+                       if (xiph::ParsePictureHead(b.data(), b.size(), b.size(), &head) &&
+                           head.type == block.type) {
+                           b = body;
+                           return true;
+                       }
+                   }
+                   p.added.push_back(body);
+                   return true;
+               })
         .result;
 }
 

@@ -1,7 +1,7 @@
 // FLAC and Ogg writes killed at random moments (support/kill_loop.h): a writer process
 // (xiph_kill_writer.cpp) sets a sequence of titles on a file whose comment holds a large item,
 // in place and growing (and, in one test, puts the first tag region back after each, as Undo
-// does), and is sent SIGKILL.
+// does), or sets and removes pictures on a FLAC file, and is sent SIGKILL.
 #include <gtest/gtest.h>
 
 #include "support/files.h"
@@ -49,6 +49,29 @@ TEST(KilledXiphWrites, LeaveOldOrNewInAnOggFileWithAOneMegabyteItem) {
 TEST(KilledXiphWrites, AndRestoresLeaveOldOrNew) {
     KillWrites("xiph/tagged.flac", std::size_t{256} << 10, true, 60);
     KillWrites("xiph/tagged.opus", std::size_t{256} << 10, true, 60);
+}
+
+// Pictures set, replaced and removed beside a large picture the FLAC file already has: the
+// first step in place (the front cover before the comment shrinks into the padding), the
+// others by a new file.
+TEST(KilledXiphWrites, OfFlacPicturesLeaveOldOrNew) {
+    ScratchDir dir;
+    const std::string replay = dir.Copy("pictures/ordered.flac", "replay.flac");
+    xiph::PictureBlock large;
+    large.type = 8;
+    large.mime = "image/jpeg";
+    large.data.assign(std::size_t{256} << 10, 'q');
+    ASSERT_TRUE(xiph::EditFlacPictures(replay, [&](xiph::FlacPictures& p, xiph::Comment&) {
+                    p.added.push_back(xiph::PictureBody(large));
+                    return true;
+                }).ok());
+    std::vector<Bytes> states{twtest::ReadBytes(replay)};
+    for (int i = 0; i < killtest::kPictureSteps; ++i) {
+        ASSERT_EQ(killtest::PictureStep(replay, i), xiph::Result::Ok) << "step " << i;
+        states.push_back(twtest::ReadBytes(replay));
+    }
+    twtest::KillAtRandomMoments(TW_KILL_WRITER, "--pictures", dir.Folder("work") + "/file.flac",
+                                states, 150);
 }
 
 } // namespace

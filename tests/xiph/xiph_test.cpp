@@ -1,7 +1,8 @@
 // The FLAC and Ogg layer on the fixtures of make-xiph-fixtures.sh (ffmpeg's audio, mutagen's
 // comments) and on byte-built comments: the fields over the items, where a write puts its bytes
 // (one block in place, else a new file), the Ogg pages renumbered when the header pages change
-// in number, the refusals, and the tag region put back byte for byte.
+// in number, the refusals, the tag region put back byte for byte, and FLAC PICTURE blocks that
+// do not parse.
 #include "platform/xiph/xiph.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include "fuzz_write_checks.h"
 #include "platform/xiph/xiph_detail.h"
+#include "platform/xiph/xiph_pictures.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
@@ -445,6 +447,66 @@ TEST(XiphRegion, PutBackGivesTheOldBytesExactly) {
                       .result,
                   xiph::Result::FileChanged);
     }
+}
+
+// The types of a FLAC file's blocks, through the layer's own parse.
+std::vector<int> BlockTypes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    xiph::detail::Reader reader;
+    xiph::detail::FlacLayout layout;
+    std::vector<int> types;
+    if (reader.Load(fd, static_cast<std::uint64_t>(st.st_size)) &&
+        xiph::detail::ParseFlac(reader, &layout).ok())
+        for (const xiph::detail::FlacBlock& b : layout.blocks)
+            types.push_back(b.type);
+    ::close(fd);
+    return types;
+}
+
+// A PICTURE block whose fields do not parse (its MIME type's length runs past its end) is no
+// picture: not listed, kept byte for byte by every picture write, and new pictures go after it.
+TEST(XiphFlacPictures, ABlockThatDoesNotParseIsKeptAndNotListed) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("xiph/no-padding.flac", "broken.flac");
+    Bytes file = twtest::ReadBytes(path);
+    const Bytes broken = {6, 0, 0, 12, 0, 0, 0, 3, 0, 0, 0xFF, 0xFF, 'a', 'b', 'c', 'd'};
+    file.insert(file.begin() + 42, broken.begin(), broken.end()); // after STREAMINFO
+    twtest::WriteBytes(path, file);
+    ASSERT_EQ(BlockTypes(path), (std::vector<int>{0, 6, 4, 1}));
+    std::vector<xiph::PictureHead> heads;
+    ASSERT_TRUE(xiph::ReadFlacPictures(path, &heads, nullptr).ok());
+    EXPECT_TRUE(heads.empty());
+
+    xiph::PictureBlock cover;
+    cover.mime = "image/png";
+    cover.data.assign(100, 7);
+    ASSERT_TRUE(xiph::EditFlacPictures(path, [&](xiph::FlacPictures& p, xiph::Comment&) {
+                    p.added.push_back(xiph::PictureBody(cover));
+                    return true;
+                }).ok());
+    EXPECT_EQ(BlockTypes(path), (std::vector<int>{0, 6, 6, 4, 1}));
+    const auto holdsBroken = [&] {
+        const Bytes now = twtest::ReadBytes(path);
+        return std::search(now.begin(), now.end(), broken.begin(), broken.end()) != now.end();
+    };
+    EXPECT_TRUE(holdsBroken());
+    Bytes body;
+    ASSERT_TRUE(xiph::ReadFlacPictures(path, &heads, nullptr, 0, &body).ok());
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(heads[0].dataSize, 100u);
+    EXPECT_EQ(body, xiph::PictureBody(cover));
+
+    ASSERT_TRUE(xiph::EditFlacPictures(path, [&](xiph::FlacPictures& p, xiph::Comment&) {
+                    for (Bytes& b : p.blocks)
+                        b.clear();
+                    return true;
+                }).ok());
+    EXPECT_EQ(BlockTypes(path), (std::vector<int>{0, 6, 4, 1}));
+    EXPECT_TRUE(holdsBroken());
+    ASSERT_TRUE(xiph::ReadFlacPictures(path, &heads, nullptr).ok());
+    EXPECT_TRUE(heads.empty());
 }
 
 } // namespace

@@ -7,12 +7,13 @@ namespace xiph {
 namespace {
 
 // Reads the big-endian fields of a block in order; false once one runs past its end.
-struct Fields {
-    const std::vector<std::uint8_t>& b;
+struct FieldReader {
+    const std::uint8_t* b;
+    std::size_t size;
     std::size_t at = 0;
 
     bool Number(std::uint32_t* v) {
-        if (b.size() - at < 4)
+        if (size - at < 4)
             return false;
         *v = std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
              std::uint32_t{b[at + 2]} << 8 | b[at + 3];
@@ -21,10 +22,9 @@ struct Fields {
     }
     template <class Out> bool Counted(Out* out) {
         std::uint32_t n = 0;
-        if (!Number(&n) || b.size() - at < n)
+        if (!Number(&n) || size - at < n)
             return false;
-        out->assign(b.begin() + static_cast<std::ptrdiff_t>(at),
-                    b.begin() + static_cast<std::ptrdiff_t>(at + n));
+        out->assign(b + at, b + at + n);
         at += n;
         return true;
     }
@@ -38,13 +38,25 @@ void PutNumber(std::vector<std::uint8_t>* out, std::size_t v) {
 } // namespace
 
 bool ParsePictureBlock(const std::vector<std::uint8_t>& bytes, PictureBlock* block) {
-    Fields f{bytes};
+    FieldReader f{bytes.data(), bytes.size()};
     return f.Number(&block->type) && f.Counted(&block->mime) && f.Counted(&block->description) &&
            f.Number(&block->width) && f.Number(&block->height) && f.Number(&block->depth) &&
            f.Number(&block->colours) && f.Counted(&block->data) && f.at == bytes.size();
 }
 
-std::string PictureItem(const PictureBlock& block) {
+bool ParsePictureHead(const std::uint8_t* bytes, std::size_t size, std::size_t length,
+                      PictureHead* head) {
+    FieldReader f{bytes, size};
+    std::uint32_t dimension = 0, data = 0;
+    bool ok = f.Number(&head->type) && f.Counted(&head->mime) && f.Counted(&head->description);
+    for (int i = 0; i < 4; ++i)
+        ok = ok && f.Number(&dimension);
+    ok = ok && f.Number(&data) && length - f.at == data;
+    head->dataSize = data;
+    return ok;
+}
+
+std::vector<std::uint8_t> PictureBody(const PictureBlock& block) {
     std::vector<std::uint8_t> b;
     b.reserve(32 + block.mime.size() + block.description.size() + block.data.size());
     PutNumber(&b, block.type);
@@ -56,7 +68,11 @@ std::string PictureItem(const PictureBlock& block) {
         PutNumber(&b, v);
     PutNumber(&b, block.data.size());
     b.insert(b.end(), block.data.begin(), block.data.end());
+    return b;
+}
 
+std::string PictureItem(const PictureBlock& block) {
+    const std::vector<std::uint8_t> b = PictureBody(block);
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string item = "METADATA_BLOCK_PICTURE=";

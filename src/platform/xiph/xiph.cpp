@@ -46,6 +46,17 @@ bool Reader::Exact(std::uint8_t* data, std::size_t size, std::uint64_t offset) c
     return n >= 0 && static_cast<std::size_t>(n) == size;
 }
 
+bool ChangedInOneBlock(std::uint64_t offset, const std::vector<std::uint8_t>& old,
+                       const std::vector<std::uint8_t>& bytes, std::size_t* lo, std::size_t* hi) {
+    *lo = 0;
+    *hi = bytes.size();
+    while (*lo < *hi && bytes[*lo] == old[*lo])
+        ++*lo;
+    while (*hi > *lo && bytes[*hi - 1] == old[*hi - 1])
+        --*hi;
+    return *lo == *hi || (offset + *lo) / kBlock == (offset + *hi - 1) / kBlock;
+}
+
 Outcome Commit(safe_write::File& f, const Reader& reader, std::uint64_t offset,
                std::uint64_t oldSize, const std::vector<std::uint8_t>& bytes,
                std::vector<safe_write::Patch> tailPatches, safe_write::FileOps& ops) {
@@ -53,14 +64,11 @@ Outcome Commit(safe_write::File& f, const Reader& reader, std::uint64_t offset,
         std::vector<std::uint8_t> old;
         if (!reader.Exact(&old, bytes.size(), offset))
             return ReadFailed();
-        std::size_t lo = 0, hi = bytes.size();
-        while (lo < hi && bytes[lo] == old[lo])
-            ++lo;
-        while (hi > lo && bytes[hi - 1] == old[hi - 1])
-            --hi;
+        std::size_t lo = 0, hi = 0;
+        const bool inPlace = ChangedInOneBlock(offset, old, bytes, &lo, &hi);
         if (lo == hi)
             return {};
-        if ((offset + lo) / kBlock == (offset + hi - 1) / kBlock) {
+        if (inPlace) {
             std::vector<safe_write::Patch> patches(1);
             patches[0].offset = offset + lo;
             patches[0].bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(lo),
@@ -87,15 +95,8 @@ Outcome Commit(safe_write::File& f, const Reader& reader, std::uint64_t offset,
     return FromSafeWrite(s);
 }
 
-} // namespace detail
-
-namespace {
-
-using namespace detail;
-
 constexpr char kDamagedComment[] = "the FLAC comment block is damaged";
 
-// The file open (Mode::Write: under its lock) and its first bytes read.
 Outcome OpenFile(const std::string& path, safe_write::Mode mode, safe_write::FileOps& ops,
                  safe_write::File* f, Reader* reader) {
     const safe_write::Status s = f->Open(path, mode, ops);
@@ -106,8 +107,12 @@ Outcome OpenFile(const std::string& path, safe_write::Mode mode, safe_write::Fil
     return {};
 }
 
-// A FLAC file's comment (empty without a comment block) and what follows the items in its
-// block (kept as it is).
+Outcome OpenFlac(const std::string& path, safe_write::Mode mode, safe_write::FileOps& ops,
+                 safe_write::File* f, Reader* reader, FlacLayout* layout) {
+    const Outcome o = OpenFile(path, mode, ops, f, reader);
+    return o.ok() ? ParseFlac(*reader, layout) : o;
+}
+
 Outcome FlacComment(const Reader& reader, const FlacLayout& layout, Comment* comment,
                     std::vector<std::uint8_t>* rest) {
     *comment = Comment();
@@ -127,6 +132,18 @@ Outcome FlacComment(const Reader& reader, const FlacLayout& layout, Comment* com
     return {};
 }
 
+void PutBlockHeader(std::vector<std::uint8_t>* out, int type, bool last, std::size_t length) {
+    out->push_back(static_cast<std::uint8_t>(type | (last ? 0x80 : 0)));
+    for (int shift = 16; shift >= 0; shift -= 8)
+        out->push_back(static_cast<std::uint8_t>(length >> shift));
+}
+
+} // namespace detail
+
+namespace {
+
+using namespace detail;
+
 void FlacAudio(const Reader& reader, const FlacLayout& layout, Audio* audio) {
     StreamInfoAudio(layout.streamInfo, audio);
     audio->fileSize = reader.size();
@@ -134,12 +151,6 @@ void FlacAudio(const Reader& reader, const FlacLayout& layout, Audio* audio) {
     if (audio->duration100ns > 0)
         audio->bitrate = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(bytes * 8 * 10000000u / audio->duration100ns, UINT32_MAX));
-}
-
-void PutBlockHeader(std::vector<std::uint8_t>* out, int type, bool last, std::size_t length) {
-    out->push_back(static_cast<std::uint8_t>(type | (last ? 0x80 : 0)));
-    for (int shift = 16; shift >= 0; shift -= 8)
-        out->push_back(static_cast<std::uint8_t>(length >> shift));
 }
 
 // The FLAC region [metaStart, regionEnd) with the new comment block: the comment and padding
@@ -334,10 +345,9 @@ Outcome ReadWithPictures(const std::string& path, Container container, Comment* 
         return Read(path, container, comment, nullptr);
     safe_write::File f;
     Reader reader;
-    Outcome o = OpenFile(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &reader);
     FlacLayout layout;
-    if (o.ok())
-        o = ParseFlac(reader, &layout);
+    Outcome o =
+        OpenFlac(path, safe_write::Mode::Read, safe_write::PosixOps(), &f, &reader, &layout);
     if (o.ok())
         o = FlacComment(reader, layout, comment, nullptr);
     for (const FlacBlock& b : layout.blocks) {
@@ -367,14 +377,14 @@ Outcome Edit(const std::string& path, Container container,
 
 namespace {
 
-// Where the region a write changes lies: [*offset, *end).
-Outcome Region(const Reader& reader, Container container, std::uint64_t* offset, std::uint64_t* end,
-               OggLayout* ogg) {
+// Where the region a write of that kind changes lies: [*offset, *end).
+Outcome Region(const Reader& reader, Container container, RegionKind kind, std::uint64_t* offset,
+               std::uint64_t* end, OggLayout* ogg) {
     if (container == Container::Flac) {
         FlacLayout layout;
         Outcome o = ParseFlac(reader, &layout);
         *offset = layout.metaStart;
-        *end = layout.regionEnd;
+        *end = kind == RegionKind::Pictures ? layout.audioStart : layout.regionEnd;
         Comment ignored;
         if (o.ok()) // a region is kept only of a file that reads
             o = FlacComment(reader, layout, &ignored, nullptr);
@@ -404,7 +414,8 @@ std::uint32_t PagesIn(const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-Outcome CaptureTagRegion(const std::string& path, Container container, TagRegion* region) {
+Outcome CaptureTagRegion(const std::string& path, Container container, TagRegion* region,
+                         RegionKind kind) {
     *region = TagRegion();
     safe_write::File f;
     Reader reader;
@@ -413,7 +424,7 @@ Outcome CaptureTagRegion(const std::string& path, Container container, TagRegion
         return o;
     std::uint64_t offset = 0, end = 0;
     OggLayout ogg;
-    o = Region(reader, container, &offset, &end, &ogg);
+    o = Region(reader, container, kind, &offset, &end, &ogg);
     if (!o.ok())
         return o;
     if (end - offset > kMaxKeptRegion)
@@ -421,6 +432,7 @@ Outcome CaptureTagRegion(const std::string& path, Container container, TagRegion
     TagRegion out;
     out.offset = offset;
     out.fileSize = reader.size();
+    out.kind = kind;
     if (!reader.Exact(&out.bytes, static_cast<std::size_t>(end - offset), offset))
         return ReadFailed();
     *region = std::move(out);
@@ -440,7 +452,7 @@ Outcome RestoreTagRegion(const std::string& path, Container container, const Tag
         return Fail(Result::FileChanged, "");
     std::uint64_t offset = 0, end = 0;
     OggLayout ogg;
-    o = Region(reader, container, &offset, &end, &ogg);
+    o = Region(reader, container, region.kind, &offset, &end, &ogg);
     if (!o.ok())
         return o;
     const std::uint64_t after = region.fileSize - region.offset - region.bytes.size();

@@ -10,7 +10,8 @@
 //   blocks (pictures, seek table ...) and the audio frames stay byte for byte. When the new
 //   comment fits in the comment block and that padding, and every changed byte lies in one
 //   aligned 4 KiB block, it is one write in place; otherwise a new file (the comment followed by
-//   kGrowthPadding bytes of padding) is built beside the old one and renamed over it.
+//   kGrowthPadding bytes of padding) is built beside the old one and renamed over it. A picture
+//   write (xiph_pictures.h) changes the metadata from "fLaC" to the audio instead.
 // - Ogg: the header pages after the first (the comment packet and the other header packets,
 //   whose bytes are kept). A Vorbis, Opus or Speex comment packet that ends in zero bytes (after
 //   Vorbis's framing bit) keeps its size when the new comment fits: the zero tail gets shorter
@@ -137,23 +138,31 @@ Outcome ReadWithPictures(const std::string& path, Container container, Comment* 
 Outcome Edit(const std::string& path, Container container,
              const std::function<bool(Comment&)>& edit, safe_write::FileOps* ops = nullptr);
 
+// Which bytes a TagRegion keeps: those a comment write changes, or those a picture write
+// changes (FLAC: the metadata from "fLaC" to the audio; Ogg: the same as a comment write's).
+enum class RegionKind { Comment, Pictures };
+
 // The bytes a write can change, kept exactly so that they can be put back (the FLAC metadata
-// from "fLaC" to the end of the comment's padding; the Ogg header pages after the first).
+// from "fLaC" to the end of the comment's padding, or to the audio; the Ogg header pages after
+// the first).
 struct TagRegion {
     std::uint64_t offset = 0;        // where it starts
     std::vector<std::uint8_t> bytes; // the region
     std::uint64_t fileSize = 0;      // the whole file's size then
+    RegionKind kind = RegionKind::Comment;
 };
 
 // The largest region CaptureTagRegion keeps (TooLarge beyond it).
 inline constexpr std::size_t kMaxKeptRegion = std::size_t{16} << 20;
 
-// Reads a file's TagRegion in one open (no lock).
-Outcome CaptureTagRegion(const std::string& path, Container container, TagRegion* region);
+// Reads a file's TagRegion of that kind in one open (no lock).
+Outcome CaptureTagRegion(const std::string& path, Container container, TagRegion* region,
+                         RegionKind kind = RegionKind::Comment);
 
 // Puts a captured region back under the write lock when expected accepts the file's status
-// (else FileChanged, nothing written) and the file's region starts where it did and what follows
-// it is as long as it was (else FileChanged); in place or by a new file as Edit decides.
+// (else FileChanged, nothing written) and the file's region of the same kind starts where it
+// did and what follows it is as long as it was (else FileChanged); in place or by a new file as
+// Edit decides.
 Outcome RestoreTagRegion(const std::string& path, Container container, const TagRegion& region,
                          const std::function<bool(const struct stat&)>& expected,
                          safe_write::FileOps* ops = nullptr);

@@ -127,6 +127,23 @@ std::vector<std::uint8_t> BuildHeaderPages(const OggLayout& layout,
 Outcome RenumberedPages(const Reader& reader, const OggLayout& layout, std::int64_t delta,
                         std::vector<safe_write::Patch>* patches);
 
+// The file open (Mode::Write: under its lock) and its first bytes read.
+Outcome OpenFile(const std::string& path, safe_write::Mode mode, safe_write::FileOps& ops,
+                 safe_write::File* f, Reader* reader);
+// OpenFile, then the FLAC file's layout.
+Outcome OpenFlac(const std::string& path, safe_write::Mode mode, safe_write::FileOps& ops,
+                 safe_write::File* f, Reader* reader, FlacLayout* layout);
+// A FLAC file's comment (empty without a comment block) and what follows the items in its
+// block (kept as it is; rest may be null).
+Outcome FlacComment(const Reader& reader, const FlacLayout& layout, Comment* comment,
+                    std::vector<std::uint8_t>* rest);
+// A FLAC metadata block's header.
+void PutBlockHeader(std::vector<std::uint8_t>* out, int type, bool last, std::size_t length);
+// Whether replacing old (at offset) with bytes of the same size changes bytes of one aligned
+// block only (or none); [*lo, *hi) is what changes.
+bool ChangedInOneBlock(std::uint64_t offset, const std::vector<std::uint8_t>& old,
+                       const std::vector<std::uint8_t>& bytes, std::size_t* lo, std::size_t* hi);
+
 // Replaces the oldSize bytes at offset with bytes (and the tail patches), in place when nothing
 // moves and every change lies in one aligned block, else by a new file; nothing written when
 // nothing changes. Checks first that the file is unchanged.
