@@ -169,16 +169,21 @@ void CTagEditorDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(IDC_FORMAT, m_strFormat);
     dx.Text(IDC_PATH, m_strPath, kPathMax);
 
-    dx.Text(IDC_INFO_BITRATE, m_strInfoBitrate);
-    dx.Text(IDC_INFO_COPYRIGHT, m_strInfoCopyright);
-    dx.Text(IDC_INFO_CRC, m_strInfoCrc);
-    dx.Text(IDC_INFO_EMPHASIS, m_strInfoEmphasis);
-    dx.Text(IDC_INFO_FREQUENCY, m_strInfoFrequency);
-    dx.Text(IDC_INFO_LENGTH, m_strInfoLength);
-    dx.Text(IDC_INFO_MODE, m_strInfoMode);
-    dx.Text(IDC_INFO_ORIGINAL, m_strInfoOriginal);
-    dx.Text(IDC_INFO_SIZE, m_strInfoSize);
-    dx.Text(IDC_INFO_MPEG, m_strInfoMpeg);
+    ForEachAudioInfoText([&](int id, std::string& text) { dx.Text(id, text); });
+}
+
+void CTagEditorDlg::ForEachAudioInfoText(
+    const std::function<void(int id, std::string& text)>& each) {
+    each(IDC_INFO_BITRATE, m_strInfoBitrate);
+    each(IDC_INFO_COPYRIGHT, m_strInfoCopyright);
+    each(IDC_INFO_CRC, m_strInfoCrc);
+    each(IDC_INFO_EMPHASIS, m_strInfoEmphasis);
+    each(IDC_INFO_FREQUENCY, m_strInfoFrequency);
+    each(IDC_INFO_LENGTH, m_strInfoLength);
+    each(IDC_INFO_MODE, m_strInfoMode);
+    each(IDC_INFO_ORIGINAL, m_strInfoOriginal);
+    each(IDC_INFO_SIZE, m_strInfoSize);
+    each(IDC_INFO_MPEG, m_strInfoMpeg);
 }
 
 bool CTagEditorDlg::OnInitDialog() {

@@ -213,6 +213,8 @@ private:
     // The Audio info values of m_strPath's file, read in one open; all empty without a path or
     // for a file that cannot be read. The controls are not touched.
     void ShowAudioInfo();
+    // Each Audio info control with its value, in the order of the data exchange.
+    void ForEachAudioInfoText(const std::function<void(int id, std::string& text)>& each);
     // A changed row or a click: the row in the fields, unless the list is not ready.
     void ShowRow(ui::Notification& n);
     // Calls handle with each selected row, top to bottom; the next selected row is found before

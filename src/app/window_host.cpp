@@ -55,6 +55,12 @@ CommandHost CTagEditorDlg::Host() {
         FillFieldsFromRow(row);
         UpdateData(false);
     };
+    host.ShowFileDetails = [this] {
+        ShowAudioInfo();
+        // Only the group's texts: the fields keep what the user may have typed.
+        ForEachAudioInfoText(
+            [this](int id, std::string& text) { GetDlgItem(id).SetWindowText(text); });
+    };
     host.ShowPath = [this](const std::string& path) {
         m_strPath = path;
         m_editPath.SetWindowText(m_strPath);

@@ -131,7 +131,7 @@ Commands:
   get FILE NAME            print the text of attribute NAME (empty if it is absent)
   set FILE NAME VALUE      store VALUE (UTF-8) as the string attribute NAME
   list [--json] FILE       every attribute: place, stream, name, type, value (an MP3:
-                           the fields it has, place ID3)
+                           the fields it has and its picture frames, place ID3)
   info [--json] FILE       duration, bit rate, header size and padding (an MP3: duration,
                            bit rate, size, sample rate, channels, MPEG version and layer)
   export [--recurse] [--json|--csv] FOLDER

@@ -45,6 +45,9 @@ struct CommandHost {
     std::function<void()> ShowFieldTexts;
     // The row's cells into the fields (and its file's details), then shown; -1: empty texts.
     std::function<void(int row)> ShowRowInFields;
+    // The Audio info group shows the details of the path box's file as it is now; the fields
+    // keep their texts.
+    std::function<void()> ShowFileDetails;
     // The path box shows path.
     std::function<void(const std::string& path)> ShowPath;
 

@@ -95,6 +95,11 @@ void SetRowTags(const CommandHost& host, int row, const std::string* texts) {
         host.SetFieldCell(row, field, texts[field]);
 }
 
+void SetRowAudio(const CommandHost& host, int row, const FileJobResult& result) {
+    for (std::size_t i = 0; i < result.audio.size(); ++i)
+        host.SetFieldCell(row, static_cast<std::size_t>(kEditableTagFields) + i, result.audio[i]);
+}
+
 void UpdateRenamedRow(const CommandHost& host, int row, const std::string& newPath) {
     if (newPath.empty())
         return;

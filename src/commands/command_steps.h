@@ -70,6 +70,9 @@ std::string RenameUndoably(UndoRecord& undo, const std::string& path,
 
 // The cells of the edited fields (texts: kEditableTagFields of them, in field order).
 void SetRowTags(const CommandHost& host, int row, const std::string* texts);
+// The cells of the file's audio details (Length, Bitrate), read back after a change that can
+// alter them (its pictures; an undo). Write Tags leaves them as the scan showed them.
+void SetRowAudio(const CommandHost& host, int row, const FileJobResult& result);
 // The row's file-name and path cells after a rename to newPath; "" leaves the row as it is.
 void UpdateRenamedRow(const CommandHost& host, int row, const std::string& newPath);
 

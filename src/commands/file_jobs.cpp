@@ -42,6 +42,8 @@ void ReadBackTags(const std::string& path, FileJobResult* result) {
         text = std::move(row.texts[i]);
         text::TrimRight(text);
     }
+    for (std::size_t i = 0; i < result->audio.size(); ++i)
+        result->audio[i] = std::move(row.texts[result->texts.size() + i]);
 }
 
 CCommandProgress::CCommandProgress(const CommandHost& host, int total)

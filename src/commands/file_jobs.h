@@ -34,11 +34,14 @@ static_assert([] {
     }
     return true;
 }());
+// The fields after them, without a setter: the file's audio details (Length, Bitrate).
+inline constexpr int kAudioTagFields = kTagFieldCount - kEditableTagFields;
 
 // What one file's job did.
 struct FileJobResult {
     std::string failure; // why the first failed write failed; "" when none failed
     std::array<std::string, kEditableTagFields> texts; // the tags read back, trimmed
+    std::array<std::string, kAudioTagFields> audio;    // the audio details read back, as read
     std::vector<std::string> messages;                 // to show once the command is over
 };
 
@@ -47,7 +50,8 @@ struct FileJobResult {
 void WriteFieldsToFile(const std::vector<FieldWrite>& writes, const std::string& path,
                        FileJobResult* result);
 
-// The editable tags of the file, read in one open, trailing white space removed.
+// The editable tags of the file, trailing white space removed, and its audio details, read in
+// one open.
 void ReadBackTags(const std::string& path, FileJobResult* result);
 
 // A command over many files: the host's progress bar and percent text show the files done, its

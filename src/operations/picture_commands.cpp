@@ -55,7 +55,8 @@ bool AgreedToUndoLimit(const CommandHost& host, const std::vector<std::string>& 
 
 // The frame of every picture command: the question (none when empty; No stops), the undo-limit
 // question, then job on each file of rows on worker threads, its pictures before kept for Undo
-// as the history's step name, and the closing message.
+// as the history's step name, each attempted row's audio details read back (the file's size
+// changed) with the Audio info group, and the closing message.
 void ChangePictures(const CommandHost& host, const std::vector<int>& rows,
                     const std::string& question, const char* name, const PictureJob& job) {
     if (rows.empty()) {
@@ -74,23 +75,28 @@ void ChangePictures(const CommandHost& host, const std::vector<int>& rows,
         if (AgreedToUndoLimit(host, paths, tally)) {
             UndoRecord& undo = host.Undo();
             undo.Begin(name);
-            std::vector<std::string> reasons(paths.size());
+            std::vector<FileJobResult> results(paths.size());
             std::vector<char> ran;
             {
                 CCommandProgress progress(host, static_cast<int>(paths.size()));
                 ran = RunFileJobs(progress, paths.size(), [&](std::size_t i) {
                     host.FileJobStarting(paths[i]);
                     ChangeTagsUndoably(
-                        undo, paths[i], i, [&] { reasons[i] = job(paths[i]); },
+                        undo, paths[i], i, [&] { results[i].failure = job(paths[i]); },
                         &CapturePictureTags);
+                    ReadBackTags(paths[i], &results[i]);
                 });
             }
             for (std::size_t i = 0; i < paths.size(); ++i) {
-                if (!ran[i])
+                if (!ran[i]) {
                     ++tally.notAttempted;
-                else if (!reasons[i].empty())
-                    failures.Add(paths[i], reasons[i]);
+                    continue;
+                }
+                SetRowAudio(host, rows[i], results[i]);
+                if (!results[i].failure.empty())
+                    failures.Add(paths[i], results[i].failure);
             }
+            host.ShowFileDetails();
         }
     }
     ReportCommandEnd(host, &failures, tally);

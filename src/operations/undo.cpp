@@ -42,6 +42,7 @@ void RefreshRowsOfFiles(const CommandHost& host, const std::set<std::pair<dev_t,
         if (added)
             ReadBackTags(strPath, &place->second);
         SetRowTags(host, nItem, place->second.texts.data());
+        SetRowAudio(host, nItem, place->second);
     }
 }
 

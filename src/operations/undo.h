@@ -49,5 +49,6 @@ int UndoSteps(const CommandHost& host, int count);
 // files))?"
 std::string UndoStepsQuestion(const UndoRecord& history, int count);
 
-// Reads the tags of each file (device, inode) again into every row that names it.
+// Reads the tags and audio details of each file (device, inode) again into every row that names
+// it.
 void RefreshRowsOfFiles(const CommandHost& host, const std::set<std::pair<dev_t, ino_t>>& files);

@@ -33,7 +33,7 @@ TagResult WriteAttributeTexts(const std::string& path,
                               const std::vector<std::pair<std::string, std::string>>& values);
 
 // Every attribute the file holds, in its order (an MP3: the fields it has, place "ID3", not the
-// computed Duration and Bitrate).
+// computed Duration and Bitrate, then its picture frames as binary items).
 TagResult ListAttributes(const std::string& path, std::vector<ListedAttribute>* attributes);
 // The audio details, and a Windows Media file's header layout.
 TagResult ReadFileDetails(const std::string& path, FileDetails* details);

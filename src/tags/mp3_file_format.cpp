@@ -88,7 +88,9 @@ public:
     }
 
     // The fields the file has, in kTagFields order, in the columns of an ASF listing: place
-    // "ID3", stream 0, type STRING; not the computed Duration and Bitrate.
+    // "ID3", stream 0, type STRING; not the computed Duration and Bitrate. Then the picture
+    // frames (APIC; PIC in ID3v2.2) in the tag's order, type BINARY with their bodies as stored,
+    // as a WAV or AIFF file's ID3 chunk lists them.
     TagResult List(const std::string& path, std::vector<ListedAttribute>* attributes) override {
         attributes->clear();
         TagRow row;
@@ -105,6 +107,22 @@ public:
             listed.type = "STRING";
             listed.text = std::move(text);
             attributes->push_back(std::move(listed));
+        }
+        std::vector<id3::ChunkFrame> frames;
+        int error = 0;
+        const id3::Result listed = id3::ListPictureFrames(path, &frames, &error);
+        if (listed != id3::Result::Ok) {
+            attributes->clear();
+            return From(listed, error);
+        }
+        for (id3::ChunkFrame& frame : frames) {
+            ListedAttribute picture;
+            picture.place = "ID3";
+            picture.name = frame.id;
+            picture.type = "BINARY";
+            picture.kind = ListedAttribute::Kind::Bytes;
+            picture.bytes = std::move(frame.body);
+            attributes->push_back(std::move(picture));
         }
         return r;
     }

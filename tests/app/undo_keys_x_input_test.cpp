@@ -3,7 +3,6 @@
 // Ctrl+Z twice, Ctrl+Shift+Z and Ctrl+Y, each checked on the files.
 #include <QApplication>
 #include <QLineEdit>
-#include <QTableView>
 
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 
 namespace {
 
-using twtest::ClickAt;
 using twtest::ClickMiddle;
 using twtest::Xdo;
 
@@ -46,14 +44,7 @@ TEST_F(UndoKeysXInputTest, CtrlZUndoesCtrlShiftZAndCtrlYRedo) {
         dlg,
         [&](ui::Dialog&) {
             ASSERT_TRUE(twtest::WaitFor([&] { return ui::ToQt(dlg)->isActiveWindow(); }));
-            auto* view = twtest::ControlAs<QTableView>(dlg, IDC_FILE_LIST);
-            ASSERT_NE(view, nullptr);
-            for (int row : {0, 1}) {
-                const QModelIndex index = view->model()->index(row, 0);
-                ASSERT_TRUE(ClickAt(view->viewport(), view->visualRect(index).center(), row > 0));
-                ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_nCurrentItem == row; }));
-            }
-            ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_listFiles.GetSelectedCount() == 2; }));
+            ASSERT_NO_FATAL_FAILURE(twtest::SelectRowsThroughX(dlg, {0, 1}));
             auto* album = twtest::ControlAs<QLineEdit>(dlg, IDC_ALBUM);
             for (const char* text : {"One", "Two"}) {
                 ASSERT_TRUE(ClickMiddle(album));

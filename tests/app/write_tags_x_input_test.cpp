@@ -90,20 +90,6 @@ protected:
     static QTableView* List(const CTagEditorDlg& dlg) {
         return twtest::ControlAs<QTableView>(dlg, IDC_FILE_LIST);
     }
-    // Clicks the first row, Ctrl+clicks the others, by X input.
-    static void SelectRows(const CTagEditorDlg& dlg, std::initializer_list<int> rows) {
-        QTableView* view = List(dlg);
-        ASSERT_NE(view, nullptr);
-        bool first = true;
-        for (int row : rows) {
-            const QModelIndex index = view->model()->index(row, 0);
-            ASSERT_TRUE(ClickAt(view->viewport(), view->visualRect(index).center(), !first));
-            first = false;
-            ASSERT_TRUE(twtest::WaitFor([&] { return dlg.m_nCurrentItem == row; }));
-        }
-        ASSERT_TRUE(twtest::WaitFor(
-            [&] { return dlg.m_listFiles.GetSelectedCount() == static_cast<int>(rows.size()); }));
-    }
     // Replaces the Album field's text by typing, as a user does: click, Ctrl+A, type.
     static void TypeAlbum(const CTagEditorDlg& dlg, const std::string& text) {
         auto* album = twtest::ControlAs<QLineEdit>(dlg, IDC_ALBUM);
@@ -144,7 +130,7 @@ TEST_F(WriteTagsXInputTest, EscapeCancelsReturnWritesOnlyTheChangedFieldAClickOn
     }
     Run([&](CTagEditorDlg& dlg) {
         ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 3);
-        SelectRows(dlg, {0, 1, 2});
+        twtest::SelectRowsThroughX(dlg, {0, 1, 2});
         TypeAlbum(dlg, "New Album");
         {
             BoxAnswerer escape([](QMessageBox&) { return PressKey("Escape"); });
@@ -250,7 +236,7 @@ TEST_F(WriteTagsXInputTest, CtrlLLooksTheRowsUpWriteChangesThemAndCtrlZPutsThemB
 
     Run([&](CTagEditorDlg& dlg) {
         ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 2);
-        SelectRows(dlg, {0, 1});
+        twtest::SelectRowsThroughX(dlg, {0, 1});
         twtest::LookupDriver driver([](const ui::Window& lookup) {
             const auto widget = [&](int id) { return ui::ToQt(lookup.GetDlgItem(id)); };
             QWidget* artist = widget(IDC_LU_ARTIST);

@@ -52,6 +52,7 @@ public:
     bool stopped = false;
     std::function<void()> stop;
     std::vector<int> shownRows; // ShowRowInFields, in order
+    int detailsShown = 0;       // ShowFileDetails
     int scanPumps = 0, scanCounts = 0, rowsRead = 0;
     std::function<void(const std::string& path)> onFileJobStart;
     UndoRecord undo;
@@ -121,6 +122,7 @@ public:
         host.FieldAsFilled = [this](std::size_t field) { return asFilled.at(field); };
         host.ShowFieldTexts = [] {};
         host.ShowRowInFields = [this](int row) { shownRows.push_back(row); };
+        host.ShowFileDetails = [this] { ++detailsShown; };
         host.ShowPath = [this](const std::string& shown) { path = shown; };
         host.BeginWait = [this] { ++waits; };
         host.EndWait = [this] { --waits; };

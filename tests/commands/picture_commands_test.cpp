@@ -2,15 +2,18 @@
 // the files they name, and what Undo puts back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "commands/file_jobs.h"
 #include "fake_host.h"
 #include "operations/picture_commands.h"
 #include "operations/undo.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "tags/pictures.h"
+#include "tags/row_reader.h"
 
 namespace {
 
@@ -162,3 +165,51 @@ TEST(PictureCommands, RemoveNamesAFileWhosePicturesUndoCannotKeepAndGoesOnOnlyWh
 }
 
 } // namespace
+
+TEST(PictureCommands, ReadTheChangedRowsAudioDetailsAgainAndSoDoTheirUndoAndRedo) {
+    ScratchDir dir;
+    const Strings files = {dir.Copy("pictures/two-v24.mp3", "a.mp3"),
+                           dir.Copy("pictures/two.wma", "b.wma")};
+    FakeHost fake;
+    AddRows(fake, files);
+    std::vector<PictureInfo> shown;
+    ASSERT_TRUE(ListPictures(files[0], &shown).Ok());
+    const Bytes png = twtest::ReadBytes(twtest::Fixture("pictures/back.png"));
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::vector<bool> changed; // the rows whose file the step changes
+        bool detailsShown;         // the Audio info group alone is read again
+    };
+    const Step steps[] = {
+        {"Add",
+         [&] { AddPictureCommand(PictureFrom(png, 5, "")).Run(fake.Host()); },
+         {true, true},
+         true},
+        {"Undo", [&] { UndoCommand().Run(fake.Host()); }, {true, true}, false},
+        {"Redo", [&] { RedoCommand().Run(fake.Host()); }, {true, true}, false},
+        {"Remove", [&] { RemovePictureCommand(shown[0]).Run(fake.Host()); }, {true, false}, true},
+        {"Remove All", [&] { RemoveAllPicturesCommand().Run(fake.Host()); }, {true, true}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // Cells that no file holds: each changed row shows its file's again.
+        for (FakeHost::Row& row : fake.rows)
+            for (int k = 0; k < kAudioTagFields; ++k)
+                row.fields[static_cast<std::size_t>(kEditableTagFields + k)] = "stale";
+        const int detailsBefore = fake.detailsShown;
+        step.run();
+        EXPECT_EQ(fake.messages, Strings{});
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            TagRow now;
+            ASSERT_TRUE(ReadTagRow(files[i], &now).Ok());
+            for (int k = 0; k < kAudioTagFields; ++k) {
+                const auto field = static_cast<std::size_t>(kEditableTagFields + k);
+                EXPECT_EQ(fake.rows[i].fields[field], step.changed[i] ? now.texts[field] : "stale")
+                    << files[i] << " " << kTagFields[field].field;
+                EXPECT_NE(now.texts[field], "");
+            }
+        }
+        EXPECT_EQ(fake.detailsShown, detailsBefore + (step.detailsShown ? 1 : 0));
+    }
+}

@@ -1,6 +1,6 @@
 // X input for the tests that drive the real window on a display of their own (run through
-// run-under-openbox.sh): xdotool's clicks and keys, and an answerer for a question box that a
-// handler shows modally.
+// run-under-openbox.sh): xdotool's clicks and keys, rows of the main window's list selected by
+// clicks, and an answerer for a question box that a handler shows modally.
 #pragma once
 
 #include <QApplication>
@@ -8,12 +8,20 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
+
+#include "app/tag_editor_dlg.h"
+#include "resources/resource.h"
+#include "support/gui_helpers.h"
 
 namespace twtest {
 
@@ -39,6 +47,22 @@ inline bool ClickAt(QWidget* widget, QPoint point, bool ctrl = false) {
 }
 inline bool ClickMiddle(QWidget* widget) {
     return ClickAt(widget, widget->rect().center());
+}
+
+// Clicks the main window's rows in turn, Ctrl held from the second on, each once the one before
+// is the current row; returns once all of them are selected.
+inline void SelectRowsThroughX(const CTagEditorDlg& dlg, std::initializer_list<int> rows) {
+    auto* view = ControlAs<QTableView>(dlg, IDC_FILE_LIST);
+    ASSERT_NE(view, nullptr);
+    bool first = true;
+    for (int row : rows) {
+        const QModelIndex index = view->model()->index(row, 0);
+        ASSERT_TRUE(ClickAt(view->viewport(), view->visualRect(index).center(), !first));
+        first = false;
+        ASSERT_TRUE(WaitFor([&] { return dlg.m_nCurrentItem == row; }));
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] { return dlg.m_listFiles.GetSelectedCount() == static_cast<int>(rows.size()); }));
 }
 
 // Answers the question box once it shows and has the keyboard: answer(box) sends the X input.

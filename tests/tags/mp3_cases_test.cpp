@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "support/files.h"
 #include "support/id3_cases.h"
@@ -148,3 +150,82 @@ TEST(Mp3Tool, ListAndSetAgreeOnATagWithoutAudio) {
 }
 
 } // namespace
+
+// The picture frames are listed after the fields as binary items, each with its body as stored
+// (in the resynchronised bytes of an unsynchronised tag), as a WAV file's ID3 chunk lists them.
+TEST(Mp3Tool, ListsThePictureFramesWithTheirBodiesAsAWavFileDoes) {
+    ScratchDir dir;
+    const Bytes front = twtest::ReadBytes(twtest::Fixture("pictures/front.jpg"));
+    const Bytes back = twtest::ReadBytes(twtest::Fixture("pictures/back.png"));
+    const auto body = [](const std::string& head, const Bytes& data) {
+        std::string hex;
+        for (const unsigned char b : head + std::string(data.begin(), data.end()))
+            hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 0xF];
+        return hex;
+    };
+    using namespace std::string_literals;
+    struct Case {
+        const char* file;
+        const char* id;
+        std::vector<std::string> bodies; // in the tag's order, hex
+    };
+    const Case cases[] = {
+        {"two-v24.mp3",
+         "APIC",
+         {body("\x03image/png\0\x04"
+               "Back\0"s,
+               back),
+          body("\x03image/jpeg\0\x03"
+               "Front\0"s,
+               front)}},
+        {"two-v22.mp3",
+         "PIC",
+         {body("\0JPG\x03"
+               "Front\0"s,
+               front),
+          body("\0PNG\x04"
+               "Back\0"s,
+               back)}},
+        {"unsync-v23.mp3",
+         "APIC",
+         {body("\0image/jpeg\0\x03"
+               "Front\0"s,
+               front)}},
+    };
+    // The listed frames of that name, each as "place|type|value" (hex in JSON).
+    const auto listed = [&](const std::string& path, const std::string& id) {
+        const Outcome o = Tool(dir, {"list", "--json", path});
+        EXPECT_EQ(o.status, 0) << o.err;
+        std::vector<std::string> items;
+        const std::string key = "\"name\": \"" + id + "\", \"type\": ";
+        for (std::size_t at = o.out.find(key); at != std::string::npos;
+             at = o.out.find(key, at + 1)) {
+            const std::size_t place = o.out.rfind("{\"place\": \"", at) + 11;
+            const std::size_t end = o.out.find('}', at);
+            items.push_back(o.out.substr(place, o.out.find('"', place) - place) + "|" +
+                            o.out.substr(at + key.size(), end - at - key.size()));
+        }
+        return items;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> expected;
+        for (const std::string& hex : c.bodies)
+            expected.push_back("ID3|\"BINARY\", \"value\": \"" + hex + "\"");
+        const std::string path = twtest::Fixture("pictures/"s + c.file);
+        EXPECT_EQ(listed(path, c.id), expected);
+        // The text listing gives each one's size, after the fields.
+        const std::string text = Tool(dir, {"list", path}).out;
+        std::size_t last = text.find("ID3\t0\tTitle\tSTRING\t");
+        for (const std::string& hex : c.bodies) {
+            const std::string line =
+                "ID3\t0\t"s + c.id + "\tBINARY\t(" + std::to_string(hex.size() / 2) + " bytes)\n";
+            const std::size_t at = text.find(line, last + 1);
+            EXPECT_NE(at, std::string::npos) << line << text;
+            last = at;
+        }
+    }
+    // Two WAV and MP3 files tagged alike list their pictures alike.
+    EXPECT_EQ(listed(twtest::Fixture("pictures/two.wav"), "APIC"),
+              listed(twtest::Fixture("pictures/two-v24.mp3"), "APIC"));
+}

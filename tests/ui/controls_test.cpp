@@ -1,13 +1,17 @@
 // Controls by ID: edits, check boxes, static texts, the sorted combo box, the list box and the
 // progress bar; enabled state and focus.
+#include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTest>
+#include <QUrl>
 
 #include <string>
 
@@ -246,6 +250,37 @@ TEST_F(ControlsTest, DigitsOnlyAndReadOnlyEditsRefuseOtherTyping) {
         EXPECT_TRUE(ui::Edit(d.GetDlgItem(kReadOnly).Handle()).IsReadOnly());
         EXPECT_FALSE(ui::Edit(d.GetDlgItem(kWide).Handle()).IsReadOnly());
     });
+}
+
+TEST_F(ControlsTest, AnEditTakesDroppedTextAndWebAddressesButLeavesFilesToItsWindow) {
+    struct Case {
+        const char* what;
+        QList<QUrl> urls;
+        QString text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"text", {}, "Dropped", true},
+        {"a web address", {QUrl("https://example.org/a")}, "https://example.org/a", true},
+        {"a file", {QUrl::fromLocalFile("/tmp/a.wma")}, "file:///tmp/a.wma", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run([&](RecordingDialog& d) {
+            auto* edit = twtest::ControlAs<QLineEdit>(d, kWide);
+            QMimeData mime;
+            mime.setUrls(c.urls);
+            mime.setText(c.text);
+            const QPoint spot = edit->rect().center();
+            QDragEnterEvent enter(spot, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            EXPECT_EQ(enter.isAccepted(), c.taken);
+            QDropEvent drop(QPointF(spot), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+            EXPECT_EQ(drop.isAccepted(), c.taken);
+            EXPECT_EQ(edit->text(), c.taken ? c.text : QString());
+        });
+    }
 }
 
 TEST_F(ControlsTest, SelectionPositionsCountCharacters) {

@@ -40,6 +40,11 @@ Result WrapFrame(const V2Tag& old, int major, const std::string& id, std::vector
 bool ReadFrameSpace(const V2Tag& tag, const ReadAt& read, std::uint64_t at, std::size_t n,
                     std::uint8_t* out);
 
+// A frame's body as stored (in the resynchronised bytes of an unsynchronised ID3v2.2/2.3 tag):
+// what a listing of a tag's frames shows of a frame that is not text; empty when it cannot be
+// read.
+std::vector<std::uint8_t> StoredBody(const V2Tag& tag, const V2Frame& frame, const ReadAt& read);
+
 // The part of a frame's body (as read, or its first bytes) that its flags leave to decode: the
 // grouping byte and data length taken off, per-frame unsynchronisation undone. False for a
 // compressed or encrypted body.

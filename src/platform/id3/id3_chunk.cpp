@@ -29,24 +29,6 @@ ReadAt BufferReader(std::span<const std::uint8_t> bytes) {
     };
 }
 
-// A frame's body as stored (in the resynchronised bytes of an unsynchronised ID3v2.2/2.3
-// tag); empty when it cannot be read.
-std::vector<std::uint8_t> BodyOf(const V2Tag& tag, const V2Frame& frame, const ReadAt& read) {
-    const std::uint64_t at = frame.at + frame.headerSize;
-    if (tag.unsynchronised) {
-        constexpr std::uint64_t kHeader = 10;
-        const std::uint64_t start = at - kHeader;
-        if (start > tag.resynced.size() || frame.size > tag.resynced.size() - start)
-            return {};
-        const auto begin = tag.resynced.begin() + static_cast<std::ptrdiff_t>(start);
-        return std::vector<std::uint8_t>(begin, begin + frame.size);
-    }
-    std::vector<std::uint8_t> body(frame.size);
-    if (read(body.data(), body.size(), at) != static_cast<long long>(body.size()))
-        return {};
-    return body;
-}
-
 // A text frame's values (not TXXX, whose first string is a description), when its body is
 // stored plainly (no compression, encryption or other format flag).
 bool DecodedText(const V2Frame& f, const std::vector<std::uint8_t>& body, std::string* text) {
@@ -107,7 +89,7 @@ bool ParseChunkTag(const ChunkReader& read, std::uint64_t size, bool withBodies,
             frame.isText = true;
             frame.text = f.text;
         } else if (withBodies) {
-            frame.body = BodyOf(tag, f, read);
+            frame.body = StoredBody(tag, f, read);
             frame.isText = DecodedText(f, frame.body, &frame.text);
             if (frame.isText)
                 frame.body.clear();

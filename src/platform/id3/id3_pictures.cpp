@@ -173,14 +173,21 @@ Result RenderPicture(const V2Tag& old, int major, const PictureData& p,
     return r;
 }
 
+// A file open for reading, its tag and its pictures.
+struct Listing {
+    safe_write::File f;
+    Reader reader;
+    Inspected file;
+    std::vector<Found> found;
+};
+
 // Opens the file for reading and collects its pictures.
-Result Listed(const std::string& path, safe_write::File* f, Reader* reader, Inspected* file,
-              std::vector<Found>* found, int* error) {
-    const Result r =
-        OpenInspected(path, safe_write::Mode::Read, safe_write::PosixOps(), f, reader, file, error);
+Result Listed(const std::string& path, Listing* l, int* error) {
+    const Result r = OpenInspected(path, safe_write::Mode::Read, safe_write::PosixOps(), &l->f,
+                                   &l->reader, &l->file, error);
     if (r != Result::Ok)
         return r;
-    return Collect(file->tag, reader->At(), found, error);
+    return Collect(l->file.tag, l->reader.At(), &l->found, error);
 }
 
 int& ErrorOut(int* systemError, int& ignored) {
@@ -260,16 +267,38 @@ Result ListPictures(const std::string& path, std::vector<PictureInfo>* pictures,
     int ignored = 0;
     int& error = ErrorOut(systemError, ignored);
     pictures->clear();
-    safe_write::File f;
-    Reader reader;
-    Inspected file;
-    std::vector<Found> found;
-    const Result r = Listed(path, &f, &reader, &file, &found, &error);
+    Listing l;
+    const Result r = Listed(path, &l, &error);
     if (r == Result::Ok) {
-        for (const Found& p : found)
+        for (const Found& p : l.found)
             pictures->push_back(p.info);
     }
     return r;
+}
+
+Result ListPictureFrames(const std::string& path, std::vector<ChunkFrame>* frames,
+                         int* systemError) {
+    int ignored = 0;
+    int& error = ErrorOut(systemError, ignored);
+    frames->clear();
+    Listing l;
+    const Result r = Listed(path, &l, &error);
+    if (r != Result::Ok)
+        return r;
+    // Every picture frame, also one that is no picture here (compressed, encrypted, a link).
+    for (const V2Frame& frame : l.file.tag.frames) {
+        if (!IsPictureFrame(l.file.tag, frame))
+            continue;
+        ChunkFrame listed;
+        listed.id = frame.id;
+        listed.body = StoredBody(l.file.tag, frame, l.reader.At());
+        if (listed.body.size() != frame.size) {
+            error = errno != 0 ? errno : EIO;
+            return Result::OpenFailed;
+        }
+        frames->push_back(std::move(listed));
+    }
+    return Result::Ok;
 }
 
 Result ReadPicture(const std::string& path, std::size_t index, PictureData* picture, bool* found,
@@ -278,14 +307,11 @@ Result ReadPicture(const std::string& path, std::size_t index, PictureData* pict
     int& error = ErrorOut(systemError, ignored);
     *picture = PictureData();
     *found = false;
-    safe_write::File f;
-    Reader reader;
-    Inspected file;
-    std::vector<Found> pictures;
-    const Result r = Listed(path, &f, &reader, &file, &pictures, &error);
-    if (r != Result::Ok || index >= pictures.size())
+    Listing l;
+    const Result r = Listed(path, &l, &error);
+    if (r != Result::Ok || index >= l.found.size())
         return r;
-    return ReadFoundPicture(file.tag, reader.At(), pictures[index], picture, found, &error);
+    return ReadFoundPicture(l.file.tag, l.reader.At(), l.found[index], picture, found, &error);
 }
 
 Result SetPicture(const std::string& path, const PictureData& picture, int* systemError,

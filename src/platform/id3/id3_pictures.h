@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/id3/id3.h"
+#include "platform/id3/id3_chunk.h"
 
 namespace id3 {
 
@@ -34,6 +35,12 @@ struct PictureData {
 // The pictures in frame order, reading of each frame only what precedes its data.
 Result ListPictures(const std::string& path, std::vector<PictureInfo>* pictures,
                     int* systemError = nullptr);
+
+// The picture frames in frame order as a listing of the tag's frames shows them, every one
+// (also those that are no picture here), each with its body as stored, as ParseChunkTag gives
+// the frames of an AIFF or WAV file's tag.
+Result ListPictureFrames(const std::string& path, std::vector<ChunkFrame>* frames,
+                         int* systemError = nullptr);
 
 // The picture at index of that list; *found false (and Ok) past its end.
 Result ReadPicture(const std::string& path, std::size_t index, PictureData* picture, bool* found,

@@ -635,6 +635,22 @@ Result WrapFrame(const V2Tag& old, int major, const std::string& id, std::vector
     return Result::Ok;
 }
 
+std::vector<std::uint8_t> StoredBody(const V2Tag& tag, const V2Frame& frame, const ReadAt& read) {
+    const std::uint64_t at = frame.at + frame.headerSize;
+    if (tag.unsynchronised) {
+        constexpr std::uint64_t kHeader = 10;
+        const std::uint64_t start = at - kHeader;
+        if (start > tag.resynced.size() || frame.size > tag.resynced.size() - start)
+            return {};
+        const auto begin = tag.resynced.begin() + static_cast<std::ptrdiff_t>(start);
+        return std::vector<std::uint8_t>(begin, begin + frame.size);
+    }
+    std::vector<std::uint8_t> body(frame.size);
+    if (read(body.data(), body.size(), at) != static_cast<long long>(body.size()))
+        return {};
+    return body;
+}
+
 bool ReadFrameSpace(const V2Tag& tag, const ReadAt& read, std::uint64_t at, std::size_t n,
                     std::uint8_t* out) {
     return Get(tag, read, at, n, out);

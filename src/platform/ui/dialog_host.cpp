@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/internal.h"
+#include "platform/ui/services.h"
 
 namespace ui {
 
@@ -92,7 +93,10 @@ protected:
         if (impl && e->type() == QEvent::WindowStateChange)
             impl->OnStateChange();
     }
-    // Local files and folders are taken when the dialog's message map has a handler for them.
+    // Local files and folders are taken when the dialog's message map has a handler for them and
+    // no command or scan holds the wait cursor: the drag then shows that it is not taken, rather
+    // than a copy that the handler would ignore (a drop is no input that a command's pump holds
+    // off).
     void dragEnterEvent(QDragEnterEvent* e) override { TakeDrag(e); }
     void dragMoveEvent(QDragMoveEvent* e) override { TakeDrag(e); }
     void dropEvent(QDropEvent* e) override {
@@ -115,7 +119,8 @@ protected:
 
 private:
     bool TakeDrag(QDropEvent* e) {
-        if (!impl || !impl->Handles(Event::DropFiles) || LocalPaths(e->mimeData()).empty()) {
+        if (!impl || !impl->Handles(Event::DropFiles) || WaitCursorCount() > 0 ||
+            LocalPaths(e->mimeData()).empty()) {
             e->ignore();
             return false;
         }

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QUrl>
 
 #include <vector>
 
@@ -146,7 +147,37 @@ void EditWidget::mouseReleaseEvent(QMouseEvent* e) {
     QLineEdit::mouseReleaseEvent(e);
 }
 
+namespace {
+
+// Local files or folders among the dragged items (a web address dragged in is text here).
+bool DragsFiles(const QMimeData* mime) {
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
+}
+
+} // namespace
+
+void EditWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (DragsFiles(e->mimeData()))
+        e->ignore();
+    else
+        QLineEdit::dragEnterEvent(e);
+}
+
+void EditWidget::dragMoveEvent(QDragMoveEvent* e) {
+    if (DragsFiles(e->mimeData()))
+        e->ignore();
+    else
+        QLineEdit::dragMoveEvent(e);
+}
+
 void EditWidget::dropEvent(QDropEvent* e) {
+    if (DragsFiles(e->mimeData())) {
+        e->ignore();
+        return;
+    }
     if (isReadOnly() || !e->mimeData()->hasText()) {
         QLineEdit::dropEvent(e);
         return;
