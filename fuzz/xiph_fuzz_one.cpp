@@ -82,14 +82,17 @@ void PutBack(const std::string& path, xiph::Container container, const xiph::Tag
 // The row's read against the full read (outcome full, comment, audio): where that reads, the
 // row reads the same items without the picture items and the same audio; where it does not,
 // the row fails the same way, or reads (a checksum of a page within a picture, which the row
-// does not read, is wrong: Malformed there).
+// does not read, is wrong: Malformed there), or either finds the file damaged (Malformed) where
+// the other fails otherwise (pages within a picture that the row passes over unread).
 void CheckRowRead(const std::string& path, xiph::Container container, const xiph::Outcome& full,
                   const xiph::Comment& comment, const xiph::Audio& audio) {
     xiph::Comment row;
     xiph::Audio rowAudio;
     const xiph::Outcome o = xiph::ReadForRow(path, container, &row, &rowAudio);
     if (!full.ok()) {
-        if (o.ok() ? full.result != xiph::Result::Malformed : o.result != full.result)
+        const bool damaged =
+            full.result == xiph::Result::Malformed || o.result == xiph::Result::Malformed;
+        if (o.ok() ? full.result != xiph::Result::Malformed : o.result != full.result && !damaged)
             Fail("the row's read and the full read disagree on a file that does not read");
         return;
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -604,6 +605,90 @@ TEST(XiphRow, APageWithinAPictureIsNotCheckedByTheRowButAWriteStillRefusesIt) {
         EXPECT_EQ(xiph::CaptureTagRegion(path, xiph::Container::Ogg, &region).result,
                   xiph::Result::Malformed);
         EXPECT_TRUE(twtest::ReadBytes(path) == file);
+    }
+}
+
+// The read calls this process has made so far (syscr of /proc/self/io).
+std::uint64_t ReadCallsSoFar() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return 0;
+}
+
+// The file with its page at index (counted from 0, of every page) split in two: the first keeps
+// segments lacing values (255 each, so that its packet goes on) and no granule, the second the
+// rest; every later page's sequence number one more, each changed page's checksum made right.
+Bytes SplitPage(const Bytes& file, std::size_t index, std::size_t segments) {
+    Bytes out;
+    const auto put = [&out](Bytes page) {
+        twtest::SetLe(page, 22, 4, 0);
+        twtest::SetLe(page, 22, 4, xiph::detail::OggCrc(page.data(), page.size()));
+        out.insert(out.end(), page.begin(), page.end());
+    };
+    std::size_t page = 0;
+    for (std::size_t at = 0; at < file.size(); ++page) {
+        const std::size_t count = file[at + 26];
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            body += file[at + 27 + i];
+        Bytes old(file.begin() + static_cast<std::ptrdiff_t>(at),
+                  file.begin() + static_cast<std::ptrdiff_t>(at + 27 + count + body));
+        at += old.size();
+        if (page > index)
+            twtest::SetLe(old, 18, 4, twtest::Le(old, 18, 4) + 1);
+        if (page != index) {
+            put(old);
+            continue;
+        }
+        const auto lacing = old.begin() + 27;
+        const auto data = lacing + static_cast<std::ptrdiff_t>(count);
+        const auto split = data + static_cast<std::ptrdiff_t>(255 * segments);
+        Bytes first(old.begin(), old.begin() + 27), second = first;
+        first[26] = static_cast<std::uint8_t>(segments);
+        twtest::SetLe(first, 6, 8, ~std::uint64_t{0});
+        first.insert(first.end(), lacing, lacing + static_cast<std::ptrdiff_t>(segments));
+        first.insert(first.end(), data, split);
+        second[5] = static_cast<std::uint8_t>(second[5] | 1); // continues the packet
+        second[26] = static_cast<std::uint8_t>(count - segments);
+        twtest::SetLe(second, 18, 4, twtest::Le(old, 18, 4) + 1);
+        second.insert(second.end(), lacing + static_cast<std::ptrdiff_t>(segments), data);
+        second.insert(second.end(), split, old.end());
+        put(first);
+        put(second);
+    }
+    return out;
+}
+
+// Within a cover, pages alike to the first one within it are passed over unread (a cover of
+// sixteen of our 255-segment pages takes a few reads, not one per page); where the pages are
+// not alike (one split in two), the row walks them and still reads as the full read reads.
+TEST(XiphRow, PagesAlikeWithinAPictureArePassedOverAndPagesUnlikeAreWalked) {
+    ScratchDir dir;
+    const std::string path = dir.Copy("xiph/tagged.ogg", "cover.ogg");
+    ASSERT_TRUE(xiph::Edit(path, xiph::Container::Ogg, [](xiph::Comment& c) {
+                    c.items = {"ARTIST=First",
+                               "METADATA_BLOCK_PICTURE=" + std::string(1 << 20, 'A'),
+                               "TITLE=After"};
+                    return true;
+                }).ok());
+    const Bytes alike = twtest::ReadBytes(path);
+    xiph::Comment row;
+    const std::uint64_t before = ReadCallsSoFar();
+    ASSERT_TRUE(xiph::ReadForRow(path, xiph::Container::Ogg, &row, nullptr).ok());
+    EXPECT_LT(ReadCallsSoFar() - before, 12u);
+    EXPECT_EQ(ShownOf(ExpectRowAsFullRead(path), Field::Title), "After");
+    for (const std::size_t page : {3, 8, 15}) {
+        SCOPED_TRACE(page);
+        const Bytes unlike = SplitPage(alike, page, 100);
+        ASSERT_EQ(unlike.size(), alike.size() + 27 + 0); // the lacing values move, none is added
+        twtest::WriteBytes(path, unlike);
+        const xiph::Comment split = ExpectRowAsFullRead(path);
+        EXPECT_EQ(ShownOf(split, Field::Title), "After");
+        EXPECT_EQ(ShownOf(split, Field::Artist), "First");
     }
 }
 

@@ -313,6 +313,44 @@ private:
     std::uint32_t dropped_ = 0; // picture items left out
 };
 
+// Within a long skipped item a writer's pages are alike: the same number of lacing values,
+// each 255. From such a page (unread, within the item), the page j pages further on stands
+// where alike pages would put it; when a page there continues the stream with the sequence
+// number j further, the same lacing and granule, the j pages between are taken as alike and
+// not read at all, not even their headers (the row's read checks no page within a picture
+// anyway). j leaves at least one more page within the item to the walk. Otherwise, or when the
+// page there does not match (*unlike set: the pages are not tried again), the walk goes on page
+// by page. The next page's offset.
+std::uint64_t PassAlikePages(const Reader& reader, const Page& page, PictureSkipper* skipper,
+                             OggLayout* out, bool* unlike) {
+    const std::size_t segments = page.lacing.size();
+    if (segments == 0 || page.lacing.back() != 255)
+        return page.end();
+    const std::uint64_t body = page.bodySize, size = page.headerSize + page.bodySize;
+    const std::uint64_t pass = skipper->skipping() / body;
+    if (pass < 3)
+        return page.end();
+    const std::uint64_t j = pass - 1;
+    if ((reader.size() - page.end()) / size < j)
+        return page.end();
+    Page there;
+    Outcome ignored;
+    if (!ReadPageHeader(reader, page.end() + j * size, &there, &ignored, "") ||
+        there.serial != page.serial ||
+        there.sequence != static_cast<std::uint32_t>(page.sequence + 1 + j) ||
+        (there.flags & kContinued) == 0 || there.granule != page.granule ||
+        there.lacing != page.lacing) {
+        *unlike = true;
+        return page.end();
+    }
+    skipper->Take(nullptr, static_cast<std::size_t>(j * body));
+    out->headerPages += static_cast<std::uint32_t>(j);
+    out->pageSegments.insert(out->pageSegments.end(), static_cast<std::size_t>(j),
+                             static_cast<int>(segments));
+    out->granules.insert(out->granules.end(), static_cast<std::size_t>(j), page.granule);
+    return there.offset;
+}
+
 } // namespace
 
 std::uint32_t OggCrc(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
@@ -360,6 +398,7 @@ Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment, bool
     bool done = false;
     std::optional<PictureSkipper> skipper; // takes the comment packet's bytes when skipping
     bool skippedPastEnd = false;           // ... and a skipped item ran past the packet's end
+    bool unlike = false;                   // ... and its pages are not all alike
     for (std::uint64_t at = 0; !done;) {
         if (at >= reader.size())
             return Fail(Result::Malformed, "the Ogg stream ends within its headers");
@@ -433,6 +472,8 @@ Outcome ParseOgg(const Reader& reader, OggLayout* layout, Comment* comment, bool
         out.granules.push_back(page.granule);
         out.headerEnd = page.end();
         out.endsStream = (page.flags & kLastPage) != 0;
+        if (unread && skipper && !unlike)
+            at = PassAlikePages(reader, page, &*skipper, &out, &unlike);
     }
     if (skippedPastEnd) // where the whole packet would not parse
         return Fail(Result::Malformed, kDamagedComment);

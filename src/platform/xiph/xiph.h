@@ -130,7 +130,9 @@ Outcome Read(const std::string& path, Container container, Comment* comment, Aud
 // Reads as Read does, for a row: an Ogg Vorbis, Opus or Speex comment's METADATA_BLOCK_PICTURE
 // items (key in any ASCII case) are left out of *comment, and of each only its length and key
 // are read. The pages that lie wholly within such items are skipped: their headers and segment
-// tables are read (the packet's layout), their bytes are not, so their checksums are not
+// tables are read (the packet's layout) and their bytes are not; where a page stands at the
+// place that pages alike to the first one within the item would put it (the sequence number
+// and lacing to match), the pages between are passed over unread. Their checksums are not
 // checked here (every other header page's is, and a write, a capture and Read check them all:
 // a damaged file is still refused there). Everything else reads exactly as Read reads it; an
 // item that runs past the end of its packet is Malformed as there. FLAC reads as Read does
