@@ -14,8 +14,9 @@ namespace {
 // on disk, so that every access refuses the same files).
 constexpr std::uint64_t kMaxHeaderSize = 512u << 20;
 
-// The first read of a picture value's head under Access::ReadPictureHeads: a MIME type and a
-// description of 240 characters together. A longer head is read on in doubling steps.
+// The first read of a picture value's head under Access::ReadPictureHeads: the whole head when
+// the MIME type and the description have up to 251 characters together. A longer head is read
+// on in doubling steps.
 constexpr std::size_t kPictureHeadRead = 512;
 
 // Builds the header in memory from the file, object by object: st.large receives every object
