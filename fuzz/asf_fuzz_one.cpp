@@ -12,6 +12,7 @@
 
 #include "fuzz_scratch.h"
 #include "platform/asf/metadata_editor.h"
+#include "platform/asf/pictures.h"
 #include "platform/asf/text.h"
 #include "tags/media_tag_access.h"
 
@@ -122,23 +123,70 @@ void CheckRemoveAndRestore(const std::string& path, const std::uint8_t* data, st
 
 } // namespace
 
-// A read of the fields (pictures left on disk) lists what a whole read lists, except that the
-// WM/Picture values of the Metadata Object and Library read as empty.
-void CheckReadFields(const std::string& path, const std::vector<asf::Attribute>& whole) {
-    asf::MetadataEditor editor;
-    if (editor.Open(path, asf::Access::ReadFields) != asf::Result::Ok)
-        Fail("a file that opens does not open for reading its fields");
-    std::vector<asf::Attribute> fields;
-    if (editor.GetAttributes(&fields) != asf::Result::Ok || fields.size() != whole.size())
-        Fail("a read of the fields lists other attributes");
+// Opens the file for a read that leaves pictures on disk: it must list what a whole read lists,
+// except that the WM/Picture values of the Metadata Object and Library may read as empty
+// (ReadFields: must) or as a prefix of the value (ReadPictureHeads: its head).
+void OpenPartly(asf::MetadataEditor& editor, const std::string& path, asf::Access access,
+                const std::vector<asf::Attribute>& whole) {
+    if (editor.Open(path, access) != asf::Result::Ok)
+        Fail("a file that opens does not open for a read that leaves its pictures on disk");
+    std::vector<asf::Attribute> partly;
+    if (editor.GetAttributes(&partly) != asf::Result::Ok || partly.size() != whole.size())
+        Fail("a read that leaves the pictures on disk lists other attributes");
     for (std::size_t i = 0; i < whole.size(); ++i) {
         asf::Attribute expected = whole[i];
-        if (expected.name == u"WM/Picture" && expected.place != asf::Place::ContentDescription &&
-            expected.place != asf::Place::ExtendedContentDescription && fields[i].value.empty())
-            expected.value.clear();
-        if (!SameAttribute(expected, fields[i]))
-            Fail("a read of the fields lists an attribute otherwise");
+        const std::vector<std::uint8_t>& v = partly[i].value;
+        const bool prefix = access == asf::Access::ReadFields
+                                ? v.empty()
+                                : v.size() <= expected.value.size() &&
+                                      std::equal(v.begin(), v.end(), expected.value.begin());
+        if (expected.name == u"WM/Picture" &&
+            (expected.place == asf::Place::Metadata ||
+             expected.place == asf::Place::MetadataLibrary) &&
+            prefix)
+            expected.value = v;
+        if (!SameAttribute(expected, partly[i]))
+            Fail("a read that leaves the pictures on disk lists an attribute otherwise");
     }
+}
+
+bool SamePicture(const asf::PictureInfo& a, const asf::PictureInfo& b) {
+    return a.type == b.type && a.mime == b.mime && a.description == b.description &&
+           a.size == b.size && a.place == b.place;
+}
+
+// A read of the pictures' heads lists and reads the same pictures as the whole read, captures
+// each value with its unread bytes counted, and writes nothing.
+void CheckPictureHeads(const std::string& path, const asf::MetadataEditor& whole,
+                       const std::vector<asf::Attribute>& all) {
+    asf::MetadataEditor editor;
+    OpenPartly(editor, path, asf::Access::ReadPictureHeads, all);
+    std::vector<asf::PictureInfo> listed, expected;
+    if (asf::ListPictures(editor, &listed) != asf::Result::Ok ||
+        asf::ListPictures(whole, &expected) != asf::Result::Ok || listed.size() != expected.size())
+        Fail("the heads list other pictures");
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        asf::PictureData read, wanted;
+        if (!SamePicture(listed[i], expected[i]) ||
+            asf::ReadPicture(editor, i, &read) != asf::Result::Ok ||
+            asf::ReadPicture(whole, i, &wanted) != asf::Result::Ok || read.data != wanted.data)
+            Fail("a picture listed or read from its head differs");
+    }
+    asf::Capture partial, full;
+    editor.CaptureAttributes({asf::kPictureName}, &partial);
+    whole.CaptureAttributes({asf::kPictureName}, &full);
+    if (partial.entries.size() != full.entries.size())
+        Fail("a capture of the heads holds other entries");
+    for (std::size_t i = 0; i < full.entries.size(); ++i) {
+        if (partial.entries[i].value.size() + partial.entries[i].unread !=
+            full.entries[i].value.size())
+            Fail("a captured head does not count its unread bytes");
+    }
+    const std::vector<std::uint8_t> text = asf::Utf8ToStoredString("x");
+    if (editor.SetAttribute(0, u"Title", asf::Type::String, text.data(), text.size()) !=
+            asf::Result::ReadOnly ||
+        editor.RestoreAttributes(partial) != asf::Result::ReadOnly)
+        Fail("a read of the heads lets a write through");
 }
 
 void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
@@ -155,7 +203,11 @@ void FuzzAsfOne(const std::uint8_t* data, std::size_t size) {
             Fail("an open file lists no attributes");
         if (editor.GetHeaderInfo(&info) != asf::Result::Ok)
             Fail("an open file has no header information");
-        CheckReadFields(path, before);
+        {
+            asf::MetadataEditor fields;
+            OpenPartly(fields, path, asf::Access::ReadFields, before);
+        }
+        CheckPictureHeads(path, editor, before);
         if (info.headerSize > size)
             Fail("header larger than the file");
         for (const asf::Attribute& a : before) {

@@ -275,7 +275,8 @@ public:
     TagResult ListPictures(const std::string& path, std::vector<PictureInfo>* pictures) override {
         pictures->clear();
         asf::MetadataEditor editor;
-        asf::Result r = editor.Open(path);
+        // The pictures' heads only: no picture's data is read.
+        asf::Result r = editor.Open(path, asf::Access::ReadPictureHeads);
         if (r != asf::Result::Ok)
             return From(r, editor.SystemError());
         std::vector<asf::PictureInfo> stored;
@@ -288,7 +289,8 @@ public:
     TagResult ReadPicture(const std::string& path, std::size_t index, Picture* picture) override {
         *picture = Picture();
         asf::MetadataEditor editor;
-        asf::Result r = editor.Open(path);
+        // The pictures' heads only: no data is read but this picture's.
+        asf::Result r = editor.Open(path, asf::Access::ReadPictureHeads);
         if (r != asf::Result::Ok)
             return From(r, editor.SystemError());
         asf::PictureData stored;

@@ -274,13 +274,12 @@ TEST_P(PictureFiles, LargePicture) {
             found || v == Line(typeless ? 3 : 6, "image/jpeg", large, typeless ? "" : "Large", dir);
     EXPECT_TRUE(found);
     // The listing knows its size and type, and reads no picture's bytes (but in an Ogg file,
-    // whose comment holds the pictures in base64, and a WMA file, whose listing reads the
-    // header whole).
+    // whose comment holds the pictures in base64).
     std::vector<PictureInfo> listed;
     const std::uint64_t before = twtest::BytesReadSoFar();
     ASSERT_TRUE(ListPictures(path, &listed).Ok());
     const std::string name = GetParam();
-    if (!name.ends_with(".ogg") && !name.ends_with(".opus") && !name.ends_with(".wma")) {
+    if (!name.ends_with(".ogg") && !name.ends_with(".opus")) {
         EXPECT_LT(twtest::BytesReadSoFar() - before, std::uint64_t{1} << 20);
     }
     ASSERT_EQ(listed.size(), 3u);

@@ -28,6 +28,15 @@ struct Gap {
     std::uint64_t size;
 };
 
+// A value held in memory by its first bytes only (none, or a picture's head), the rest left in
+// the file: at is its offset in the header in memory, fileAt its offset in the file, size its
+// size there.
+struct HeldValue {
+    std::size_t at;
+    std::uint64_t fileAt;
+    std::uint64_t size;
+};
+
 // A size field of the header in memory (offset, length) reduced for the gaps: on disk it holds
 // other bytes.
 using ReducedField = std::pair<std::size_t, std::size_t>;
@@ -43,7 +52,9 @@ struct EditorState {
     std::vector<ReducedField> reduced;
     std::uint64_t fileHeaderSize = 0;   // the header's size in the file: layout's plus the gaps
     bool skipPictures = false;          // Access::ReadFields: picture values left on disk
+    bool pictureHeads = false;          // Access::ReadPictureHeads: ... but for their heads
     std::uint64_t skipped = 0;          // ... their bytes, left out of the header in memory
+    std::vector<HeldValue> held;        // ... the values they belong to, in order of at
     std::unique_ptr<HeaderModel> model; // the header with the changes made so far
     bool pending = false;               // a change succeeded since the last flush
     std::vector<std::uint8_t> large;

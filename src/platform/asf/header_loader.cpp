@@ -10,8 +10,14 @@ namespace asf::detail {
 
 namespace {
 
-// Headers beyond this are refused rather than read into memory.
+// Headers beyond this are refused rather than read into memory (counting the picture values left
+// on disk, so that every access refuses the same files).
 constexpr std::uint64_t kMaxHeaderSize = 512u << 20;
+
+// The first read of a picture value's head under Access::ReadPictureHeads: the whole head when
+// the MIME type and the description have up to 251 characters together. A longer head is read
+// on in doubling steps.
+constexpr std::size_t kPictureHeadRead = 512;
 
 // Builds the header in memory from the file, object by object: st.large receives every object
 // but the bodies of Padding Objects (recorded in st.gaps, their size fields in st.reduced), then
@@ -65,13 +71,19 @@ private:
         return got == static_cast<ssize_t>(size - done);
     }
 
+    // Whether size more bytes keep the header within kMaxHeaderSize.
+    bool Fits(std::uint64_t size) const {
+        const std::uint64_t used = mem_.size() + st_.skipped;
+        return used <= kMaxHeaderSize && size <= kMaxHeaderSize - used;
+    }
+
     const std::uint8_t* HeadAt(std::uint64_t at) {
         return Read(at, kObjectHeaderSize, head_) ? head_ : nullptr;
     }
 
     // Appends the file's bytes [at, at + size) to the header in memory.
     Result Load(std::uint64_t at, std::uint64_t size) {
-        if (size > kMaxHeaderSize - mem_.size())
+        if (!Fits(size))
             return Result::Malformed; // headers beyond this are refused, not read into memory
         const std::size_t from = mem_.size();
         mem_.resize(from + static_cast<std::size_t>(size));
@@ -110,6 +122,7 @@ private:
         mem_.resize(start);
         st_.skipped = skipped;
         std::erase_if(st_.gaps, [start](const Gap& g) { return g.at > start; });
+        std::erase_if(st_.held, [start](const HeldValue& v) { return v.at > start; });
         std::erase_if(st_.reduced, [start](const ReducedField& f) { return f.first >= start; });
         return Load(c.offset, c.size);
     }
@@ -146,8 +159,8 @@ private:
     }
 
     // A Metadata or Metadata Library object record by record, each WM/Picture value left on
-    // disk (the record held as if the value were empty, the object's size reduced to match).
-    // Records that do not fit are held as they are, for the parser to judge.
+    // disk (the record held as if the value were empty, or its head alone, the object's size
+    // reduced to match). Records that do not fit are held as they are, for the parser to judge.
     Result LoadWithoutPictures(const ChildObject& c) {
         const std::size_t start = mem_.size();
         if (c.size < kRecordListFixed)
@@ -163,8 +176,11 @@ private:
             r = Load(pos, kMetadataRecordFixed);
             if (r != Result::Ok)
                 break;
-            const std::uint16_t nameSize = Le16(mem_.data() + record + 4);
-            const std::uint32_t valueSize = Le32(mem_.data() + record + 8);
+            const std::uint8_t* fixed = mem_.data() + record;
+            const std::uint16_t nameSize = Le16(fixed + kMetadataNameLengthOffset);
+            const std::uint32_t valueSize = Le32(fixed + kMetadataValueLengthOffset);
+            const bool head = st_.pictureHeads && Le16(fixed + kMetadataStreamOffset) == 0 &&
+                              Le16(fixed + kMetadataTypeOffset) == DiskCode(Type::Binary);
             if (std::uint64_t{nameSize} + valueSize > end - pos - kMetadataRecordFixed) {
                 mem_.resize(record);
                 break;
@@ -173,13 +189,26 @@ private:
             if (r != Result::Ok)
                 break;
             const std::uint64_t valueAt = pos + kMetadataRecordFixed + nameSize;
-            if (NameEquals(mem_.data() + record + kMetadataRecordFixed, nameSize, u"WM/Picture")) {
-                SetLe32(mem_.data() + record + 8, 0);
-                skipped += valueSize;
-            } else {
-                r = Load(valueAt, valueSize);
-            }
             pos = valueAt + valueSize;
+            if (!NameEquals(mem_.data() + record + kMetadataRecordFixed, nameSize, u"WM/Picture")) {
+                r = Load(valueAt, valueSize);
+                continue;
+            }
+            const std::size_t at = mem_.size();
+            if (head)
+                r = LoadPictureHead(valueAt, valueSize);
+            const std::size_t kept = mem_.size() - at;
+            if (r != Result::Ok || kept == valueSize)
+                continue;
+            if (!Fits(valueSize - kept)) {
+                r = Result::Malformed;
+                break;
+            }
+            SetLe32(mem_.data() + record + kMetadataValueLengthOffset,
+                    static_cast<std::uint32_t>(kept));
+            skipped += valueSize - kept;
+            st_.skipped += valueSize - kept;
+            st_.held.push_back({at, valueAt, valueSize});
         }
         if (r != Result::Ok)
             return r;
@@ -187,8 +216,29 @@ private:
         if (r != Result::Ok || skipped == 0)
             return r;
         SetLe64(mem_.data() + start + kObjectSizeOffset, c.size - skipped);
-        st_.skipped += skipped;
         return Result::Ok;
+    }
+
+    // Appends the head of the picture value of size bytes at the file offset at: a small read,
+    // more (doubling) while the head does not end in what was read. Whatever was read past the
+    // head is dropped again, unless the value was read whole.
+    Result LoadPictureHead(std::uint64_t at, std::uint32_t size) {
+        const std::size_t from = mem_.size();
+        std::size_t have = 0;
+        for (std::size_t want = std::min<std::size_t>(size, kPictureHeadRead);;
+             want = std::min<std::size_t>(size, 2 * want)) {
+            const Result r = Load(at + have, want - have);
+            if (r != Result::Ok)
+                return r;
+            have = want;
+            PictureHead head;
+            if (have < size && ParsePictureHead(mem_.data() + from, have, &head)) {
+                mem_.resize(from + head.size);
+                return Result::Ok;
+            }
+            if (have == size)
+                return Result::Ok;
+        }
     }
 
     EditorState& st_;

@@ -134,6 +134,34 @@ std::size_t NameUnits(const std::uint8_t* stored, std::size_t storedSize) {
     return n;
 }
 
+namespace {
+
+// The offset of the NUL ending the UTF-16LE string at pos, or kAbsent.
+std::size_t StringEnd(const std::uint8_t* v, std::size_t size, std::size_t pos) {
+    for (std::size_t i = pos; i + 1 < size; i += 2) {
+        if (v[i] == 0 && v[i + 1] == 0)
+            return i;
+    }
+    return kAbsent;
+}
+
+} // namespace
+
+bool ParsePictureHead(const std::uint8_t* value, std::size_t size, PictureHead* head) {
+    constexpr std::size_t kMimeAt = 5;
+    if (size < kMimeAt)
+        return false;
+    head->length = Le32(value + 1);
+    head->mimeEnd = StringEnd(value, size, kMimeAt);
+    if (head->mimeEnd == kAbsent)
+        return false;
+    head->descriptionEnd = StringEnd(value, size, head->mimeEnd + 2);
+    if (head->descriptionEnd == kAbsent)
+        return false;
+    head->size = head->descriptionEnd + 2;
+    return true;
+}
+
 int ContentDescriptionIndex(std::u16string_view name) {
     for (int i = 0; i < 5; ++i) {
         if (name == kContentDescriptionNames[i])

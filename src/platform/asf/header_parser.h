@@ -77,6 +77,18 @@ bool NameEquals(const std::uint8_t* stored, std::size_t storedSize, std::u16stri
 bool NameEqualsIgnoringAsciiCase(const std::uint8_t* stored, std::size_t storedSize,
                                  std::u16string_view name);
 
+// The head of a WM/Picture value: the picture type (1 byte), the data's length (32-bit), the MIME
+// type and the description (UTF-16LE, each ending in a NUL); the data follows it.
+struct PictureHead {
+    std::uint32_t length = 0;       // of the data, as stored
+    std::size_t mimeEnd = 0;        // the MIME type's NUL
+    std::size_t descriptionEnd = 0; // the description's NUL
+    std::size_t size = 0;           // the head's bytes: where the data starts
+};
+
+// Parses the head at the start of the size bytes at value; false when it does not end in them.
+bool ParsePictureHead(const std::uint8_t* value, std::size_t size, PictureHead* head);
+
 // "Duration": Play Duration minus the preroll, in 100-ns units. False for a broadcast file.
 bool ComputeDuration(const std::uint8_t* header, const Layout& layout, std::uint64_t* duration);
 // "Bitrate": bits per second, from the Stream Bitrate Properties, else the audio streams, else

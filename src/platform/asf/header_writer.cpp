@@ -230,6 +230,8 @@ Result HeaderModel::Restore(const Capture& capture) {
             count[static_cast<int>(place)] += !IsCopyOfAny(r, capture.names);
     }
     for (const CapturedAttribute& a : capture.entries) {
+        if (a.unread != 0)
+            return Result::Unsupported; // a value read in part is never written back
         const bool shortValue =
             a.place == Place::ContentDescription || a.place == Place::ExtendedContentDescription;
         if (a.name.size() > kMaxShortValue || (shortValue && a.value.size() > kMaxShortValue) ||

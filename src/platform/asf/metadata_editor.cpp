@@ -116,7 +116,8 @@ Result MetadataEditor::Open(const std::string& path, Access access) {
     const Result opened = FromStatus(s->file.Open(path, mode, *io_), &errno_);
     if (opened != Result::Ok)
         return opened;
-    s->skipPictures = access == Access::ReadFields;
+    s->pictureHeads = access == Access::ReadPictureHeads;
+    s->skipPictures = access == Access::ReadFields || s->pictureHeads;
     state_ = std::move(s);
     const Result r = LoadHeader(*state_, &errno_);
     if (r != Result::Ok)
@@ -184,6 +185,33 @@ bool IsComputed(std::u16string_view name) {
     return name == u"Duration" || name == u"Bitrate";
 }
 
+// The value of a captured Metadata (Library) entry of the header as read that lies in the file
+// in part or whole; nullptr when it is held whole.
+const HeldValue* Held(const EditorState& st, const CapturedAttribute& a) {
+    if (st.held.empty() || (a.place != Place::Metadata && a.place != Place::MetadataLibrary))
+        return nullptr;
+    const ObjectRef& o =
+        a.place == Place::Metadata ? st.layout.metadata : st.layout.metadataLibrary;
+    if (!o.present())
+        return nullptr;
+    const std::uint8_t* value = nullptr;
+    std::size_t i = 0;
+    WalkRecords(st.header + o.offset, o.size, a.place, [&](const RawRecord& r) {
+        if (i++ != a.index)
+            return true;
+        value = r.value;
+        return false;
+    });
+    if (!value)
+        return nullptr;
+    const std::size_t at = static_cast<std::size_t>(value - st.header);
+    for (const HeldValue& h : st.held) {
+        if (h.at == at)
+            return &h;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Result MetadataEditor::StartChange() {
@@ -237,10 +265,41 @@ Result MetadataEditor::CaptureAttributes(const std::vector<std::u16string>& name
     const EditorState& st = *state_;
     if (st.model) {
         st.model->CaptureNamed(names, capture);
-    } else {
-        const HeaderModel model(st.header, st.layout);
-        model.CaptureNamed(names, capture);
+        return Result::Ok; // a header being changed was read whole
     }
+    const HeaderModel model(st.header, st.layout);
+    model.CaptureNamed(names, capture);
+    for (CapturedAttribute& a : capture->entries) {
+        if (const HeldValue* held = Held(st, a))
+            a.unread = held->size - a.value.size();
+    }
+    return Result::Ok;
+}
+
+Result MetadataEditor::ReadRest(CapturedAttribute* entry) const {
+    if (!state_)
+        return Result::NotOpen;
+    if (entry->unread == 0)
+        return Result::Ok;
+    const EditorState& st = *state_;
+    const HeldValue* held = Held(st, *entry);
+    if (!held || held->size != entry->value.size() + entry->unread)
+        return Result::NotFound;
+    std::vector<std::uint8_t>& v = entry->value;
+    const std::size_t from = v.size();
+    v.resize(static_cast<std::size_t>(held->size));
+    const ssize_t got = safe_write::ReadFull(st.file.fd(), v.data() + from, v.size() - from,
+                                             static_cast<off_t>(held->fileAt + from));
+    Result r = got == static_cast<ssize_t>(v.size() - from) ? Result::Ok : Result::OpenFailed;
+    // The file must hold the header read at open still.
+    int systemError = 0;
+    if (r == Result::Ok)
+        r = FromStatus(st.file.CheckOpenFileUnchanged(), &systemError);
+    if (r != Result::Ok) {
+        v.resize(from);
+        return r;
+    }
+    entry->unread = 0;
     return Result::Ok;
 }
 

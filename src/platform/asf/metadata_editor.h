@@ -98,6 +98,10 @@ struct CapturedAttribute {
     std::vector<std::uint8_t> name;  // UTF-16LE as stored (normally with its NUL)
     std::uint16_t typeCode = 0;      // the type code as stored (not a Type)
     std::vector<std::uint8_t> value; // as stored; a Content Description field: empty if absent
+    // Bytes of the value after those in value that an open for reading left in the file
+    // (Access::ReadFields, ReadPictureHeads). A capture with such an entry is not restored
+    // (Unsupported); MetadataEditor::ReadRest reads them.
+    std::uint64_t unread = 0;
 };
 
 // What RestoreAttributes needs to put the named attributes back as they were: every stream-0
@@ -135,7 +139,14 @@ using FileIo = safe_write::FileOps;
 // ReadFields: as Read, except that the values of WM/Picture attributes in the Metadata Object
 // and Metadata Library stay on disk (they read as empty): for reading the fields of a row, at
 // the cost of the header without its pictures.
-enum class Access { Read, ReadWrite, ReadFields };
+// ReadPictureHeads: as ReadFields, except that such a value of the bytes type at stream 0 reads
+// as its head (picture type, data length, MIME type, description; see pictures.h), found by a
+// small read and more only while the description goes on: for listing the pictures. A value
+// read whole on the way (a short one, or one whose head does not end) is kept whole.
+// Both leave the Extended Content Description whole: its values are under 64 KiB and it lies in
+// the part of the header that is read anyway; and a header that the first read takes whole
+// (most files) is held whole in every mode. A file opened so is not written (ReadOnly).
+enum class Access { Read, ReadWrite, ReadFields, ReadPictureHeads };
 
 // Bytes of Padding Object given to a header that has to grow, so that later writes fit in place:
 // room for the seven tag fields at 256 characters each (about 3.9 KiB in UTF-16), while a
@@ -183,11 +194,16 @@ public:
 
     // Records the named attributes as the header holds them (including changes not flushed).
     Result CaptureAttributes(const std::vector<std::u16string>& names, Capture* capture) const;
+    // Reads the unread bytes of an entry of this editor's capture from the file and appends
+    // them to its value, which is then whole (unread 0). FileChanged when the file changed
+    // since it was opened, NotFound when the entry is not one of this open header's.
+    Result ReadRest(CapturedAttribute* entry) const;
     // Puts captured attributes back: removes the current stream-0 entries of the capture's names
     // and inserts the captured ones at their positions, with their types and bytes as stored, so
     // that the attribute lists are as they were when captured if nothing but writes of those
     // names changed them since. An attribute object the captured header lacked is dropped again
-    // when it ends up empty. The change reaches the file on Flush.
+    // when it ends up empty. A capture with a value read in part (unread) is Unsupported. The
+    // change reaches the file on Flush.
     Result RestoreAttributes(const Capture& capture);
 
     // Writes the pending changes: in place (one write of the bytes that differ, the padding

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/asf/asf_format.h"
+#include "platform/asf/header_parser.h"
 #include "platform/asf/text.h"
 
 namespace asf {
@@ -19,17 +20,8 @@ constexpr std::uint16_t kBytesCode = 1; // the bytes type, as stored
 constexpr std::size_t kMaxShortValue = 0xFFFF;
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
-// The end of the NUL-terminated UTF-16LE string at pos (its NUL's offset), or npos.
-std::size_t StringEnd(const std::vector<std::uint8_t>& v, std::size_t pos) {
-    for (std::size_t i = pos; i + 1 < v.size(); i += 2) {
-        if (v[i] == 0 && v[i + 1] == 0)
-            return i;
-    }
-    return std::string::npos;
-}
-
 // A picture's value parsed: the type, texts and where its data lies; false when it does not
-// parse.
+// parse. The value may hold its head only, the rest unread.
 struct Parsed {
     PictureInfo info;
     std::size_t dataAt = 0;
@@ -37,22 +29,17 @@ struct Parsed {
 
 bool Parse(const CapturedAttribute& a, Parsed* p) {
     const std::vector<std::uint8_t>& v = a.value;
-    if (a.typeCode != kBytesCode || v.size() < 5)
+    PictureHead head;
+    if (a.typeCode != kBytesCode || !ParsePictureHead(v.data(), v.size(), &head))
+        return false;
+    p->dataAt = head.size;
+    if (v.size() + a.unread - p->dataAt < head.length)
         return false;
     p->info.type = v[0];
-    const std::uint32_t length = Le32(v.data() + 1);
-    const std::size_t mimeEnd = StringEnd(v, 5);
-    if (mimeEnd == std::string::npos)
-        return false;
-    const std::size_t descriptionEnd = StringEnd(v, mimeEnd + 2);
-    if (descriptionEnd == std::string::npos)
-        return false;
-    p->dataAt = descriptionEnd + 2;
-    if (v.size() - p->dataAt < length)
-        return false;
-    p->info.mime = Utf16LeToUtf8(v.data() + 5, mimeEnd - 5);
-    p->info.description = Utf16LeToUtf8(v.data() + mimeEnd + 2, descriptionEnd - mimeEnd - 2);
-    p->info.size = length;
+    p->info.mime = Utf16LeToUtf8(v.data() + 5, head.mimeEnd - 5);
+    p->info.description =
+        Utf16LeToUtf8(v.data() + head.mimeEnd + 2, head.descriptionEnd - head.mimeEnd - 2);
+    p->info.size = head.length;
     p->info.place = a.place;
     return true;
 }
@@ -137,7 +124,11 @@ Result ReadPicture(const MetadataEditor& editor, std::size_t index, PictureData*
     if (index >= l.parsed.size())
         return Result::NotFound;
     const Parsed& p = l.parsed[index];
-    const std::vector<std::uint8_t>& v = l.capture.entries[l.at[index]].value;
+    CapturedAttribute& entry = l.capture.entries[l.at[index]];
+    const Result read = editor.ReadRest(&entry); // this picture's data only
+    if (read != Result::Ok)
+        return read;
+    const std::vector<std::uint8_t>& v = entry.value;
     picture->type = p.info.type;
     picture->mime = p.info.mime;
     picture->description = p.info.description;

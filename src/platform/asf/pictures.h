@@ -5,7 +5,11 @@
 // are listed in header order. A WM/Picture value of another type, or one whose layout does not
 // parse, is no picture here: not listed, kept as stored.
 //
-// The calls work on an open editor; a change reaches the file on Flush, with its guarantees.
+// The calls work on an open editor; a change reaches the file on Flush, with its guarantees. On
+// an editor opened with Access::ReadPictureHeads, ListPictures reads no picture data: the
+// Metadata Object and Library hold their pictures' heads only, and ReadPicture reads the data of
+// the one picture it gives. The Extended Content Description is read whole in every mode: its
+// values are under 64 KiB and it lies in the part of the header that is read anyway.
 #pragma once
 
 #include <cstddef>

@@ -212,4 +212,13 @@ Status File::CheckUnchanged(struct stat* now) const {
     return {};
 }
 
+Status File::CheckOpenFileUnchanged() const {
+    struct stat now;
+    if (::fstat(fd_, &now) != 0)
+        return Fail(Error::FileChanged, errno);
+    if (!Unchanged(now, status_))
+        return Fail(Error::FileChanged, 0);
+    return {};
+}
+
 } // namespace safe_write

@@ -179,6 +179,9 @@ public:
     // Whether the path still names the open file with the size and times of status(); now
     // receives what the path names (when not null).
     Status CheckUnchanged(struct stat* now = nullptr) const;
+    // Whether the open file itself (whatever the path names now) still has the size and times
+    // of status(): for a reader that reads more of it later.
+    Status CheckOpenFileUnchanged() const;
 
     // Writes the patches in order into the file (Mode::Write), in place. A failure to read old
     // bytes writes nothing (WriteFailed).
