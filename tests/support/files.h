@@ -96,15 +96,25 @@ inline struct stat Stat(const std::string& path) {
     return st;
 }
 
-// The bytes this process has read so far (rchar of /proc/self/io: every read and pread).
-inline std::uint64_t BytesReadSoFar() {
+// A count of this process's reads so far, by its key in /proc/self/io.
+inline std::uint64_t ProcIoCount(const std::string& wanted) {
     std::ifstream in("/proc/self/io");
     std::string key;
     std::uint64_t value = 0;
     while (in >> key >> value)
-        if (key == "rchar:")
+        if (key == wanted + ":")
             return value;
-    throw std::runtime_error("no rchar in /proc/self/io");
+    throw std::runtime_error("no " + wanted + " in /proc/self/io");
+}
+
+// The bytes this process has read so far (rchar: every read and pread).
+inline std::uint64_t BytesReadSoFar() {
+    return ProcIoCount("rchar");
+}
+
+// The read calls this process has made so far (syscr).
+inline std::uint64_t ReadCallsSoFar() {
+    return ProcIoCount("syscr");
 }
 
 // Quotes a path or text for /bin/sh.

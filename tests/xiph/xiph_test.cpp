@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -608,17 +607,6 @@ TEST(XiphRow, APageWithinAPictureIsNotCheckedByTheRowButAWriteStillRefusesIt) {
     }
 }
 
-// The read calls this process has made so far (syscr of /proc/self/io).
-std::uint64_t ReadCallsSoFar() {
-    std::ifstream in("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (in >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return 0;
-}
-
 // The file with its page at index (counted from 0, of every page) split in two: the first keeps
 // segments lacing values (255 each, so that its packet goes on) and no granule, the second the
 // rest; every later page's sequence number one more, each changed page's checksum made right.
@@ -677,9 +665,9 @@ TEST(XiphRow, PagesAlikeWithinAPictureArePassedOverAndPagesUnlikeAreWalked) {
                 }).ok());
     const Bytes alike = twtest::ReadBytes(path);
     xiph::Comment row;
-    const std::uint64_t before = ReadCallsSoFar();
+    const std::uint64_t before = twtest::ReadCallsSoFar();
     ASSERT_TRUE(xiph::ReadForRow(path, xiph::Container::Ogg, &row, nullptr).ok());
-    EXPECT_LT(ReadCallsSoFar() - before, 12u);
+    EXPECT_LT(twtest::ReadCallsSoFar() - before, 12u);
     EXPECT_EQ(ShownOf(ExpectRowAsFullRead(path), Field::Title), "After");
     for (const std::size_t page : {3, 8, 15}) {
         SCOPED_TRACE(page);
