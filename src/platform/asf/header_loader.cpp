@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/asf/editor_state.h"
+#include "platform/asf/pictures.h"
 
 namespace asf::detail {
 
@@ -190,7 +191,7 @@ private:
                 break;
             const std::uint64_t valueAt = pos + kMetadataRecordFixed + nameSize;
             pos = valueAt + valueSize;
-            if (!NameEquals(mem_.data() + record + kMetadataRecordFixed, nameSize, u"WM/Picture")) {
+            if (!NameEquals(mem_.data() + record + kMetadataRecordFixed, nameSize, kPictureName)) {
                 r = Load(valueAt, valueSize);
                 continue;
             }
