@@ -33,12 +33,6 @@ const char kLookupHelp[] =
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-int Usage(const std::string& what) {
-    std::fprintf(stderr, "tagwright-tag: %s\nTry 'tagwright-tag --help'.\n", what.c_str());
-    return kUsage;
-}
 
 int Failed(const std::string& what) {
     std::fprintf(stderr, "tagwright-tag: lookup: %s\n", what.c_str());
@@ -174,16 +168,16 @@ int LookupCommand(const std::vector<std::string>& args) {
             json = true;
         } else if (a == "--server" || a == "--release") {
             if (i + 1 == args.size())
-                return Usage("lookup: " + a + " needs a value");
+                return CliUsage("lookup: " + a + " needs a value");
             (a == "--server" ? server : release) = args[++i];
         } else {
-            return Usage("lookup: unknown option '" + CliOneLine(a) + "'");
+            return CliUsage("lookup: unknown option '" + CliOneLine(a) + "'");
         }
     }
     if (paths.empty())
-        return Usage(std::string("usage: tagwright-tag ") + kLookupSynopsis);
+        return CliUsage(std::string("usage: tagwright-tag ") + kLookupSynopsis);
     if (!release.empty() && !lookup::IsReleaseId(release))
-        return Usage("lookup: not a MusicBrainz release ID: '" + CliOneLine(release) + "'");
+        return CliUsage("lookup: not a MusicBrainz release ID: '" + CliOneLine(release) + "'");
     std::vector<lookup::FileTags> files;
     if (!ReadFiles(paths, files))
         return kFailed;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/cli_text.h"
 #include "tags/media_tag_access.h"
 #include "tags/pictures.h"
 
@@ -48,26 +49,21 @@ bool Number(const std::string& text, std::size_t max, std::size_t* value) {
     return v <= max;
 }
 
-// The failure in the format's own words when it has them.
-int Failed(const CliOutput& out, const std::string& path, const TagResult& r) {
-    const bool own = r.text != nullptr && *r.text != '\0' && r.status != TagStatus::Malformed;
-    return out.fail(path, r, own ? r.text : nullptr);
-}
-
-int List(const CliOutput& out, const std::string& path, bool json) {
+int List(const std::string& path, bool json) {
     std::vector<PictureInfo> pictures;
     const TagResult r = ListPictures(path, &pictures);
     if (!r.Ok())
-        return Failed(out, path, r);
+        return CliFail(path, r);
     if (json) {
-        std::string text = "{\"file\": " + out.json(path) + ", \"pictures\": [";
+        std::string text = "{\"file\": " + CliJsonString(path) + ", \"pictures\": [";
         const char* separator = "\n";
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const PictureInfo& p = pictures[i];
             text += separator;
             text += "  {\"index\": " + std::to_string(i) + ", \"type\": " + std::to_string(p.type) +
-                    ", \"mime\": " + out.json(p.mime) + ", \"bytes\": " + std::to_string(p.size) +
-                    ", \"description\": " + out.json(p.description) + "}";
+                    ", \"mime\": " + CliJsonString(p.mime) +
+                    ", \"bytes\": " + std::to_string(p.size) +
+                    ", \"description\": " + CliJsonString(p.description) + "}";
             separator = ",\n";
         }
         text += pictures.empty() ? "]}\n" : "\n]}\n";
@@ -76,8 +72,8 @@ int List(const CliOutput& out, const std::string& path, bool json) {
     }
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const PictureInfo& p = pictures[i];
-        std::printf("%zu\t%d\t%s\t%llu\t%s\n", i, p.type, out.oneLine(p.mime).c_str(),
-                    static_cast<unsigned long long>(p.size), out.oneLine(p.description).c_str());
+        std::printf("%zu\t%d\t%s\t%llu\t%s\n", i, p.type, CliOneLine(p.mime).c_str(),
+                    static_cast<unsigned long long>(p.size), CliOneLine(p.description).c_str());
     }
     return 0;
 }
@@ -98,29 +94,29 @@ bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* bytes) {
     return ok;
 }
 
-int Add(const CliOutput& out, const std::string& path, const std::string& image, int type,
+int Add(const std::string& path, const std::string& image, int type,
         const std::string& description) {
     if (!IsValidTagText(description)) {
         std::fprintf(stderr,
                      "tagwright-tag: %s: the description is not valid UTF-8; nothing was written\n",
-                     out.oneLine(path).c_str());
+                     CliOneLine(path).c_str());
         return kFailed;
     }
     Picture picture;
     picture.type = type;
     picture.description = description;
     if (!ReadWhole(image, &picture.bytes))
-        return out.fail(image, {TagStatus::OpenFailed, "", errno},
-                        "the image cannot be opened or read");
+        return CliFail(image, {TagStatus::OpenFailed, "", errno},
+                       "the image cannot be opened or read");
     const TagResult r = AddPicture(path, picture);
-    return r.Ok() ? 0 : Failed(out, path, r);
+    return r.Ok() ? 0 : CliFail(path, r);
 }
 
 } // namespace
 
-int PictureCommand(int argc, char** argv, const CliOutput& out) {
+int PictureCommand(int argc, char** argv) {
     if (argc < 3)
-        return out.usage(kSynopsis);
+        return CliUsage(kSynopsis);
     const std::string command = argv[2];
     std::vector<std::string> operands;
     bool json = false, optionsEnded = false;
@@ -136,40 +132,40 @@ int PictureCommand(int argc, char** argv, const CliOutput& out) {
             json = true;
         } else if (a == "--type" && command == "add" && i + 1 < argc) {
             if (!Number(argv[++i], 255, &type))
-                return out.usage("picture add: --type takes a number from 0 to 255");
+                return CliUsage("picture add: --type takes a number from 0 to 255");
         } else if (a == "--description" && command == "add" && i + 1 < argc) {
             description = argv[++i];
         } else {
-            return out.usage("picture " + out.oneLine(command) + ": unknown option '" +
-                             out.oneLine(a) + "'");
+            return CliUsage("picture " + CliOneLine(command) + ": unknown option '" +
+                            CliOneLine(a) + "'");
         }
     }
     const std::size_t wanted = command == "list" ? 1 : command == "extract" ? 3 : 2;
     if ((command != "list" && command != "extract" && command != "add" && command != "remove") ||
         operands.size() != wanted)
-        return out.usage(kSynopsis);
+        return CliUsage(kSynopsis);
     const std::string& path = operands[0];
     if (command == "list")
-        return List(out, path, json);
+        return List(path, json);
     if (command == "add")
-        return Add(out, path, operands[1], static_cast<int>(type), description);
+        return Add(path, operands[1], static_cast<int>(type), description);
     std::size_t index = kAllPictures;
     if (!(command == "remove" && operands[1] == "all") &&
         !Number(operands[1], kAllPictures - 1, &index))
-        return out.usage("picture " + command + ": INDEX is a number from 0" +
-                         (command == "remove" ? " or all" : ""));
+        return CliUsage("picture " + command + ": INDEX is a number from 0" +
+                        (command == "remove" ? " or all" : ""));
     if (command == "extract") {
         const TagResult r = ExtractPicture(path, index, operands[2]);
         if (r.Ok())
             return 0;
         // A name taken, or the new file not made: the message names OUT.
         const bool outFailed = r.status == TagStatus::WriteFailed;
-        return out.fail(outFailed ? operands[2] : path, r,
-                        r.status == TagStatus::NotFound ? "the file has no picture at that index"
-                                                        : (outFailed ? r.text : nullptr));
+        return CliFail(outFailed ? operands[2] : path, r,
+                       r.status == TagStatus::NotFound ? "the file has no picture at that index"
+                                                       : (outFailed ? r.text : nullptr));
     }
     const TagResult r = RemovePicture(path, index);
     if (r.status == TagStatus::NotFound)
-        return out.fail(path, r, "the file has no picture at that index");
-    return r.Ok() ? 0 : Failed(out, path, r);
+        return CliFail(path, r, "the file has no picture at that index");
+    return r.Ok() ? 0 : CliFail(path, r);
 }

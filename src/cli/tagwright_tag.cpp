@@ -759,6 +759,12 @@ std::string CliOneLine(const std::string& text) {
 std::string CliJsonString(std::string_view text) {
     return JsonString(text);
 }
+int CliFail(const std::string& path, const TagResult& result, const char* reason) {
+    return Fail(path, result, reason);
+}
+int CliUsage(const std::string& what) {
+    return UsageError(what);
+}
 
 int main(int argc, char** argv) {
     if (argc < 2)
@@ -773,7 +779,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "picture")
-        return PictureCommand(argc, argv, {&JsonString, &OneLine, &Fail, &UsageError});
+        return PictureCommand(argc, argv);
     if (command == "lookup")
         return LookupCommand({argv + 2, argv + argc});
     const struct {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/fs/safe_write.h"
+#include "tags/format_registry.h"
 #include "tags/write_journal.h"
 
 // The file operations of one tag write (POSIX ones), watching it: the status at each lock it
@@ -25,3 +27,12 @@ private:
     std::optional<FileStamp> renamedNew_; // the new file that took the old one's name
     bool wrote_ = false;
 };
+
+// One tag write through the format of path's content (ForFileFormat): job(format, ops) on the
+// JournaledOps of the write, finished with its result.
+template <class Job> TagResult JournaledWrite(const std::string& path, Job job) {
+    JournaledOps ops;
+    const TagResult r = ForFileFormat(path, [&](FileFormat& f) { return job(f, &ops); });
+    ops.Finish(r.Ok());
+    return r;
+}

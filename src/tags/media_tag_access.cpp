@@ -66,11 +66,9 @@ TagResult WriteAttributeText(const std::string& path, const std::string& name,
 
 TagResult WriteAttributeTexts(const std::string& path,
                               const std::vector<std::pair<std::string, std::string>>& values) {
-    JournaledOps ops;
-    const TagResult r =
-        ForFileFormat(path, [&](FileFormat& f) { return f.WriteTexts(path, values, &ops); });
-    ops.Finish(r.Ok());
-    return r;
+    return JournaledWrite(path, [&](FileFormat& f, safe_write::FileOps* ops) {
+        return f.WriteTexts(path, values, ops);
+    });
 }
 
 TagResult ListAttributes(const std::string& path, std::vector<ListedAttribute>* attributes) {

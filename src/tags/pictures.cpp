@@ -44,13 +44,6 @@ constexpr const char* kTypeNames[kPictureTypeCount] = {
     "Publisher logotype",
 };
 
-template <class Job> TagResult Written(const std::string& path, Job job) {
-    JournaledOps ops;
-    const TagResult r = ForFileFormat(path, [&](FileFormat& f) { return job(f, &ops); });
-    ops.Finish(r.Ok());
-    return r;
-}
-
 // The folder part of a path ("." for a bare name), for the new file beside it.
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -168,13 +161,13 @@ TagResult AddPicture(const std::string& path, const Picture& picture) {
                 0};
     Picture stored = picture;
     stored.mime = mime;
-    return Written(path, [&](FileFormat& f, safe_write::FileOps* ops) {
+    return JournaledWrite(path, [&](FileFormat& f, safe_write::FileOps* ops) {
         return f.SetPicture(path, stored, ops);
     });
 }
 
 TagResult RemovePicture(const std::string& path, std::size_t index) {
-    return Written(path, [&](FileFormat& f, safe_write::FileOps* ops) {
+    return JournaledWrite(path, [&](FileFormat& f, safe_write::FileOps* ops) {
         return f.RemovePicture(path, index, ops);
     });
 }

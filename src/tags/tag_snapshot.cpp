@@ -106,8 +106,6 @@ TagResult RestoreTags(const std::string& path, const TagSnapshot& snapshot,
 }
 
 TagResult RemoveTags(const std::string& path) {
-    JournaledOps ops;
-    const TagResult r = ForFileFormat(path, [&](FileFormat& f) { return f.Remove(path, &ops); });
-    ops.Finish(r.Ok());
-    return Done(r);
+    return Done(JournaledWrite(
+        path, [&](FileFormat& f, safe_write::FileOps* ops) { return f.Remove(path, ops); }));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/asf/editor_state.h"
+#include "platform/asf/pictures.h"
 
 namespace asf::detail {
 
@@ -166,6 +167,8 @@ private:
         if (c.size < kRecordListFixed)
             return Load(c.offset, c.size);
         Result r = Load(c.offset, kRecordListFixed);
+        if (r != Result::Ok)
+            return r; // the count below lies in the bytes only a load that succeeded holds
         const std::uint16_t count = Le16(mem_.data() + start + kObjectHeaderSize);
         const std::uint64_t end = c.offset + c.size;
         std::uint64_t pos = c.offset + kRecordListFixed, skipped = 0;
@@ -190,7 +193,7 @@ private:
                 break;
             const std::uint64_t valueAt = pos + kMetadataRecordFixed + nameSize;
             pos = valueAt + valueSize;
-            if (!NameEquals(mem_.data() + record + kMetadataRecordFixed, nameSize, u"WM/Picture")) {
+            if (!NameEquals(mem_.data() + record + kMetadataRecordFixed, nameSize, kPictureName)) {
                 r = Load(valueAt, valueSize);
                 continue;
             }

@@ -16,7 +16,7 @@ namespace {
 
 using namespace detail;
 
-constexpr std::uint16_t kBytesCode = 1; // the bytes type, as stored
+constexpr std::uint16_t kBytesCode = DiskCode(Type::Binary); // the bytes type, as stored
 constexpr std::size_t kMaxShortValue = 0xFFFF;
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 

@@ -8,6 +8,7 @@
 #include "platform/id3/frame_edits.h"
 #include "platform/id3/id3_picture_plans.h"
 #include "platform/id3/id3_text.h"
+#include "platform/text/ascii.h"
 
 namespace id3 {
 
@@ -29,14 +30,13 @@ constexpr ImageFormat kFormats[] = {
     {"JPG", "image/jpeg"}, {"PNG", "image/png"}, {"GIF", "image/gif"}, {"BMP", "image/bmp"}};
 
 std::string MimeOfLetters(const std::string& letters) {
-    std::string lower;
     for (const ImageFormat& f : kFormats) {
-        if (std::equal(letters.begin(), letters.end(), f.letters, f.letters + 3,
-                       [](char a, char b) { return (a & ~0x20) == b; }))
+        if (text::EqualsNoCase(letters, f.letters))
             return f.mime;
     }
-    for (char c : letters)
-        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    std::string lower = letters;
+    for (char& c : lower)
+        c = text::AsciiLower(c);
     return "image/" + lower;
 }
 
