@@ -107,6 +107,10 @@ void UpdateRenamedRow(const CommandHost& host, int row, const std::string& newPa
     host.SetCellText(row, kColFilePath, newPath);
 }
 
+std::string FilesText(int count) {
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
 std::string TakeNotAttemptedText(CommandTally& tally) {
     const int count = tally.notAttempted;
     tally.notAttempted = 0;

@@ -76,6 +76,8 @@ void SetRowAudio(const CommandHost& host, int row, const FileJobResult& result);
 // The row's file-name and path cells after a rename to newPath; "" leaves the row as it is.
 void UpdateRenamedRow(const CommandHost& host, int row, const std::string& newPath);
 
+// "1 file", "12 files".
+std::string FilesText(int count);
 // "" or the sentence that says how many selected files were not attempted; resets the count.
 std::string TakeNotAttemptedText(CommandTally& tally);
 // One message at the end of a command: the files of failures (if given and any) and the sentence

@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string FilesText(int count) {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
-}
-
 // One file's change of its pictures: "" or why it failed.
 using PictureJob = std::function<std::string(const std::string& path)>;
 
