@@ -76,7 +76,7 @@ void CTagEditorDlg::OnRenameFiles() {
         RenameFilesCommand(Rule()).Run(Host());
     } else {
         ui::WaitCursor wait;
-        ui::MessageBox("Please specify and check the custom format box");
+        ui::MessageBox(kCheckCustomFormat);
     }
 }
 

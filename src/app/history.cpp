@@ -17,12 +17,6 @@
 #include "platform/ui/services.h"
 #include "tags/media_tag_access.h"
 
-namespace {
-
-constexpr char kCheckCustomFormat[] = "Please specify and check the custom format box";
-
-} // namespace
-
 std::string CTagEditorDlg::UndoMenuText(bool redo) const {
     const std::optional<UndoStepInfo> step =
         m_undo.NextStep(redo ? UndoDirection::Redo : UndoDirection::Undo);

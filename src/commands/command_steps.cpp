@@ -46,16 +46,8 @@ void WriteToRows(const CommandHost& host, const std::vector<int>& rows, const Fi
     for (int row : rows)
         paths.push_back(host.CellText(row, kColFilePath));
     std::vector<FileJobResult> results(rows.size());
-    std::vector<char> ran;
-    UndoRecord& undo = host.Undo();
-    {
-        CCommandProgress progress(host, static_cast<int>(rows.size()));
-        ran = RunFileJobs(progress, rows.size(), [&](std::size_t i) {
-            host.FileJobStarting(paths[i]);
-            // The tags before are captured here, on the worker, just before this file's write.
-            ChangeTagsUndoably(undo, paths[i], i, [&] { job(paths[i], &results[i]); });
-        });
-    }
+    const std::vector<char> ran =
+        RunUndoableFileJobs(host, paths, [&](std::size_t i) { job(paths[i], &results[i]); });
     // The rows change in the order given, and the failures are named in that order.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!ran[i]) {
@@ -69,6 +61,20 @@ void WriteToRows(const CommandHost& host, const std::vector<int>& rows, const Fi
             host.ShowMessage(message);
     }
     host.ShowRowInFields(host.CurrentRow());
+}
+
+std::vector<char> RunUndoableFileJobs(const CommandHost& host,
+                                      const std::vector<std::string>& paths,
+                                      const std::function<void(std::size_t i)>& change,
+                                      UndoRecord::Capture capture) {
+    UndoRecord& undo = host.Undo();
+    CCommandProgress progress(host, static_cast<int>(paths.size()));
+    return RunFileJobs(progress, paths.size(), [&](std::size_t i) {
+        host.FileJobStarting(paths[i]);
+        // The tags before are captured here, on the worker, just before this file's change.
+        ChangeTagsUndoably(
+            undo, paths[i], i, [&] { change(i); }, capture);
+    });
 }
 
 void ChangeTagsUndoably(UndoRecord& undo, const std::string& path, std::size_t order,
@@ -105,6 +111,10 @@ void UpdateRenamedRow(const CommandHost& host, int row, const std::string& newPa
         return;
     host.SetCellText(row, kColFileName, text::NamePart(newPath));
     host.SetCellText(row, kColFilePath, newPath);
+}
+
+std::string FilesText(int count) {
+    return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
 std::string TakeNotAttemptedText(CommandTally& tally) {

@@ -57,6 +57,14 @@ void WriteToSelection(const CommandHost& host, const FileJob& job, FailureList& 
 void WriteToRows(const CommandHost& host, const std::vector<int>& rows, const FileJob& job,
                  FailureList& failures, CommandTally& tally);
 
+// Runs change(i) for each of paths on worker threads under the command progress (Escape stops
+// it), each after the host's FileJobStarting and inside the file's undo entry
+// (ChangeTagsUndoably with capture, order i): which of them ran (RunFileJobs).
+std::vector<char> RunUndoableFileJobs(const CommandHost& host,
+                                      const std::vector<std::string>& paths,
+                                      const std::function<void(std::size_t i)>& change,
+                                      UndoRecord::Capture capture = &CaptureTags);
+
 // Runs change on one file and keeps its undo entry (the tags before); may run on a worker
 // thread. order is the file's place in the command, which Undo's message follows; capture takes
 // the tags before (UndoRecord::ChangeTags).
@@ -76,6 +84,8 @@ void SetRowAudio(const CommandHost& host, int row, const FileJobResult& result);
 // The row's file-name and path cells after a rename to newPath; "" leaves the row as it is.
 void UpdateRenamedRow(const CommandHost& host, int row, const std::string& newPath);
 
+// "1 file", "12 files".
+std::string FilesText(int count);
 // "" or the sentence that says how many selected files were not attempted; resets the count.
 std::string TakeNotAttemptedText(CommandTally& tally);
 // One message at the end of a command: the files of failures (if given and any) and the sentence

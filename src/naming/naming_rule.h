@@ -5,6 +5,9 @@
 #include <list>
 #include <string>
 
+// What the window says when a command that needs the rule finds the custom format box unticked.
+inline constexpr char kCheckCustomFormat[] = "Please specify and check the custom format box";
+
 struct NamingRule {
     std::list<std::string> tokens;
     std::string separator;

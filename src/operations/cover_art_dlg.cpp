@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "commands/command_steps.h"
 #include "platform/fs/fs.h"
 #include "platform/text/path_parts.h"
 #include "platform/ui/file_dialog.h"
@@ -41,10 +42,6 @@ std::string CoverName(const std::string& mime) {
         if (mime == type)
             return std::string("cover") + extension;
     return "cover.jpg";
-}
-
-std::string FilesText(int count) {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
 } // namespace

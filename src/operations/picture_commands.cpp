@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string FilesText(int count) {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
-}
-
 // One file's change of its pictures: "" or why it failed.
 using PictureJob = std::function<std::string(const std::string& path)>;
 
@@ -73,20 +69,15 @@ void ChangePictures(const CommandHost& host, const std::vector<int>& rows,
     {
         const WaitScope wait(host);
         if (AgreedToUndoLimit(host, paths, tally)) {
-            UndoRecord& undo = host.Undo();
-            undo.Begin(name);
+            host.Undo().Begin(name);
             std::vector<FileJobResult> results(paths.size());
-            std::vector<char> ran;
-            {
-                CCommandProgress progress(host, static_cast<int>(paths.size()));
-                ran = RunFileJobs(progress, paths.size(), [&](std::size_t i) {
-                    host.FileJobStarting(paths[i]);
-                    ChangeTagsUndoably(
-                        undo, paths[i], i, [&] { results[i].failure = job(paths[i]); },
-                        &CapturePictureTags);
+            const std::vector<char> ran = RunUndoableFileJobs(
+                host, paths,
+                [&](std::size_t i) {
+                    results[i].failure = job(paths[i]);
                     ReadBackTags(paths[i], &results[i]);
-                });
-            }
+                },
+                &CapturePictureTags);
             for (std::size_t i = 0; i < paths.size(); ++i) {
                 if (!ran[i]) {
                     ++tally.notAttempted;

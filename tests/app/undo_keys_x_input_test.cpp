@@ -1,6 +1,7 @@
 // Undo and redo by their keys as a user presses them: X input from xdotool on a display of its
 // own with openbox (run-under-openbox.sh). Two Write Tags steps over an ASF and an MP3 file, then
-// Ctrl+Z twice, Ctrl+Shift+Z and Ctrl+Y, each checked on the files.
+// Ctrl+Z twice, Ctrl+Shift+Z and Ctrl+Y, each checked on the files. Ctrl+L, the window's other
+// new key, the same way: with no row selected it says so.
 #include <QApplication>
 #include <QLineEdit>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/tag_editor_dlg.h"
+#include "commands/command_steps.h"
 #include "platform/ui/qt_bridge.h"
 #include "resources/resource.h"
 #include "support/gui_helpers.h"
@@ -74,6 +76,25 @@ TEST_F(UndoKeysXInputTest, CtrlZUndoesCtrlShiftZAndCtrlYRedo) {
         },
         60000);
     EXPECT_TRUE(boxes.records.empty()) << boxes.records[0].text;
+}
+
+TEST_F(UndoKeysXInputTest, CtrlLWithNoRowSelectedSaysSo) {
+    tree.Copy("plain.wma", "a.wma");
+    CTagEditorDlg dlg(tree.Path());
+    twtest::RunModal(
+        dlg,
+        [&](ui::Dialog&) {
+            ASSERT_TRUE(twtest::WaitFor([&] { return ui::ToQt(dlg)->isActiveWindow(); }));
+            ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 1);
+            ASSERT_EQ(dlg.m_listFiles.GetSelectedCount(), 0);
+            ASSERT_TRUE(Xdo({"key", "--clearmodifiers", "ctrl+l"}));
+            EXPECT_TRUE(twtest::WaitFor([&] { return !boxes.records.empty(); }, 20000));
+            dlg.EndDialog(ui::IDCANCEL);
+        },
+        60000);
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].text, kNoItemsSelected);
+    boxes.records.clear();
 }
 
 } // namespace

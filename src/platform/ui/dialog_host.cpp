@@ -37,6 +37,19 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
     return paths;
 }
 
+} // namespace
+
+bool DragsLocalFiles(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls())
+        return false;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
+}
+
+namespace {
+
 // What the host widgets share, so the dialog can cut them loose before deleting them.
 struct HostLink {
     DialogImpl* impl = nullptr;
@@ -120,7 +133,7 @@ protected:
 private:
     bool TakeDrag(QDropEvent* e) {
         if (!impl || !impl->Handles(Event::DropFiles) || WaitCursorCount() > 0 ||
-            LocalPaths(e->mimeData()).empty()) {
+            !DragsLocalFiles(e->mimeData())) {
             e->ignore();
             return false;
         }

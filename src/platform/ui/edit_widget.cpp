@@ -9,9 +9,10 @@
 #include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QUrl>
 
 #include <vector>
+
+#include "platform/ui/internal.h"
 
 namespace ui::detail {
 
@@ -147,34 +148,22 @@ void EditWidget::mouseReleaseEvent(QMouseEvent* e) {
     QLineEdit::mouseReleaseEvent(e);
 }
 
-namespace {
-
-// Local files or folders among the dragged items (a web address dragged in is text here).
-bool DragsFiles(const QMimeData* mime) {
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile())
-            return true;
-    return false;
-}
-
-} // namespace
-
 void EditWidget::dragEnterEvent(QDragEnterEvent* e) {
-    if (DragsFiles(e->mimeData()))
+    if (DragsLocalFiles(e->mimeData()))
         e->ignore();
     else
         QLineEdit::dragEnterEvent(e);
 }
 
 void EditWidget::dragMoveEvent(QDragMoveEvent* e) {
-    if (DragsFiles(e->mimeData()))
+    if (DragsLocalFiles(e->mimeData()))
         e->ignore();
     else
         QLineEdit::dragMoveEvent(e);
 }
 
 void EditWidget::dropEvent(QDropEvent* e) {
-    if (DragsFiles(e->mimeData())) {
+    if (DragsLocalFiles(e->mimeData())) {
         e->ignore();
         return;
     }

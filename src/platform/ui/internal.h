@@ -23,6 +23,7 @@
 #include "platform/ui/services.h"
 
 class QKeyEvent;
+class QMimeData;
 
 namespace ui::detail {
 
@@ -59,6 +60,9 @@ void Register(QWidget* widget, WidgetInfo info);
 
 // Virtual-key code of a key event (letters and digits as upper-case ASCII), 0 when unknown.
 int VirtualKey(const QKeyEvent* e);
+
+// Local files or folders are among the dragged items (a web address dragged in is none).
+bool DragsLocalFiles(const QMimeData* mime);
 
 // Rounds a * b / c to the nearest integer, halves away from zero.
 int MulDiv(int a, int b, int c);
