@@ -17,6 +17,7 @@
 #include "fuzz_write_checks.h"
 #include "platform/fs/safe_write.h"
 #include "platform/mp4/mp4.h"
+#include "support/mp4_field_items.h"
 
 namespace {
 
@@ -57,18 +58,7 @@ std::vector<Bytes> OtherBoxes(const Bytes& f) {
 }
 
 bool OfField(const std::string& name, mp4::Field field) {
-    static const char* const kNames[] = {"\xc2\xa9nam",
-                                         "\xc2\xa9"
-                                         "ART",
-                                         "\xc2\xa9"
-                                         "alb",
-                                         "\xc2\xa9"
-                                         "day",
-                                         "\xc2\xa9"
-                                         "cmt",
-                                         "trkn",
-                                         "\xc2\xa9gen"};
-    return name == kNames[static_cast<int>(field)] ||
+    return name == twtest::kMp4FieldItems.begin()[static_cast<int>(field)] ||
            (field == mp4::Field::Genre && name == "gnre");
 }
 

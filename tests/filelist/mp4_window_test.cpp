@@ -11,6 +11,7 @@
 #include "support/files.h"
 #include "support/gui_helpers.h"
 #include "support/main_window.h"
+#include "support/mp4_field_items.h"
 #include "support/mutagen_mp4.h"
 #include "support/scratch_dir.h"
 
@@ -88,20 +89,9 @@ TEST_F(Mp4WindowTest, RowsShowTheirTagsAndWriteRemoveAndUndoReachTheFiles) {
         boxes.answer = ui::IDYES;
         twtest::Click(dlg, IDC_REMOVE_TAGS);
         ASSERT_TRUE(boxes.records.empty()) << boxes.records.front().text;
-        const std::initializer_list<std::string> fields = {"\xc2\xa9nam",
-                                                           "\xc2\xa9"
-                                                           "ART",
-                                                           "\xc2\xa9"
-                                                           "alb",
-                                                           "\xc2\xa9"
-                                                           "day",
-                                                           "\xc2\xa9"
-                                                           "cmt",
-                                                           "trkn",
-                                                           "\xc2\xa9gen"};
         for (const auto& [name, items] : AllItems()) {
-            EXPECT_EQ(twtest::OtherItems(items, fields),
-                      twtest::OtherItems(before.at(name), fields))
+            EXPECT_EQ(twtest::OtherItems(items, twtest::kMp4FieldItems),
+                      twtest::OtherItems(before.at(name), twtest::kMp4FieldItems))
                 << name;
             EXPECT_EQ(items.count("trkn"), 0u) << name;
             EXPECT_EQ(items.count("\xc2\xa9nam"), 0u) << name;
