@@ -174,17 +174,15 @@ bool RemoveField(Comment& comment, Field field) {
     return a || b || c;
 }
 
-constexpr std::string_view kPictureKey = "METADATA_BLOCK_PICTURE";
-
 bool IsPictureItem(const std::string& item) {
-    return HasKey(item, kPictureKey);
+    return HasKey(item, detail::kPictureKey);
 }
 
 bool PictureOfItem(const std::string& item, std::vector<std::uint8_t>* picture) {
     picture->clear();
     if (!IsPictureItem(item))
         return false;
-    const std::string_view value = std::string_view(item).substr(kPictureKey.size() + 1);
+    const std::string_view value = std::string_view(item).substr(detail::kPictureItem.size());
     if (value.size() % 4 != 0)
         return false;
     std::uint32_t bits = 0;

@@ -1,5 +1,6 @@
 // FLAC PICTURE blocks parsed and made (big-endian fields, lengths before the strings and the
 // data), and the comment item that carries one in base64.
+#include "platform/xiph/xiph_detail.h"
 #include "platform/xiph/xiph_pictures.h"
 
 namespace xiph {
@@ -75,7 +76,7 @@ std::string PictureItem(const PictureBlock& block) {
     const std::vector<std::uint8_t> b = PictureBody(block);
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string item = "METADATA_BLOCK_PICTURE=";
+    std::string item(detail::kPictureItem);
     item.reserve(item.size() + (b.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < b.size(); i += 3) {
         const std::size_t n = std::min<std::size_t>(3, b.size() - i);
