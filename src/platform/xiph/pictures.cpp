@@ -16,8 +16,7 @@ struct FieldReader {
     bool Number(std::uint32_t* v) {
         if (size - at < 4)
             return false;
-        *v = std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
-             std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+        *v = detail::Be(b + at, 4);
         at += 4;
         return true;
     }
