@@ -177,6 +177,20 @@ std::string TitleOf(const std::string& path) {
     return ShownOf(c, Field::Title);
 }
 
+// The length of the Ogg page at `at` in file: its header, lacing values and body.
+std::size_t PageSizeAt(const Bytes& file, std::size_t at) {
+    std::size_t size = 27 + file[at + 26];
+    for (std::size_t i = 0; i < file[at + 26]; ++i)
+        size += file[at + 27 + i];
+    return size;
+}
+
+// The page's checksum made right for its bytes.
+void SetPageCrc(Bytes& page) {
+    twtest::SetLe(page, 22, 4, 0);
+    twtest::SetLe(page, 22, 4, xiph::detail::OggCrc(page.data(), page.size()));
+}
+
 // The Ogg pages of a file walked by the test itself: each page's checksum right, and the
 // stream's sequence numbers counting up from 0 without a gap.
 void ExpectPagesWalk(const Bytes& file) {
@@ -187,9 +201,7 @@ void ExpectPagesWalk(const Bytes& file) {
         ASSERT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
                               file.begin() + static_cast<std::ptrdiff_t>(at + 4)),
                   "OggS");
-        std::size_t size = 27 + file[at + 26];
-        for (std::size_t i = 0; i < file[at + 26]; ++i)
-            size += file[at + 27 + i];
+        const std::size_t size = PageSizeAt(file, at);
         ASSERT_LE(at + size, file.size());
         Bytes page(file.begin() + static_cast<std::ptrdiff_t>(at),
                    file.begin() + static_cast<std::ptrdiff_t>(at + size));
@@ -414,8 +426,7 @@ TEST(XiphWrite, AnotherStreamsPageAmongTheHeadersIsReadButNotWritten) {
     ASSERT_EQ(file[26], 1);
     Bytes other(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(firstEnd));
     twtest::SetLe(other, 14, 4, twtest::Le(other, 14, 4) + 1);
-    twtest::SetLe(other, 22, 4, 0);
-    twtest::SetLe(other, 22, 4, xiph::detail::OggCrc(other.data(), other.size()));
+    SetPageCrc(other);
     file.insert(file.begin() + static_cast<std::ptrdiff_t>(firstEnd), other.begin(), other.end());
     const std::string path = dir.PathOf("muxed.ogg");
     twtest::WriteBytes(path, file);
@@ -468,14 +479,11 @@ std::size_t PictureLengthAt(const Bytes& file) {
 Bytes BodiesAfterTheFirstPage(const Bytes& file) {
     Bytes out;
     for (std::size_t at = 0; at < file.size();) {
-        const std::size_t header = 27 + file[at + 26];
-        std::size_t body = 0;
-        for (std::size_t i = 0; i < file[at + 26]; ++i)
-            body += file[at + 27 + i];
+        const std::size_t header = 27 + file[at + 26], size = PageSizeAt(file, at);
         if (at > 0)
             out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at + header),
-                       file.begin() + static_cast<std::ptrdiff_t>(at + header + body));
-        at += header + body;
+                       file.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
     }
     return out;
 }
@@ -483,14 +491,12 @@ Bytes BodiesAfterTheFirstPage(const Bytes& file) {
 // The checksum of the page holding offset made right again.
 void FixPageCrcAround(Bytes& file, std::size_t offset) {
     for (std::size_t at = 0; at < file.size();) {
-        std::size_t size = 27 + file[at + 26];
-        for (std::size_t i = 0; i < file[at + 26]; ++i)
-            size += file[at + 27 + i];
+        const std::size_t size = PageSizeAt(file, at);
         if (offset < at + size) {
             Bytes page(file.begin() + static_cast<std::ptrdiff_t>(at),
                        file.begin() + static_cast<std::ptrdiff_t>(at + size));
-            twtest::SetLe(page, 22, 4, 0);
-            twtest::SetLe(file, at + 22, 4, xiph::detail::OggCrc(page.data(), page.size()));
+            SetPageCrc(page);
+            twtest::SetLe(file, at + 22, 4, twtest::Le(page, 22, 4));
             return;
         }
         at += size;
@@ -613,18 +619,14 @@ TEST(XiphRow, APageWithinAPictureIsNotCheckedByTheRowButAWriteStillRefusesIt) {
 Bytes SplitPage(const Bytes& file, std::size_t index, std::size_t segments) {
     Bytes out;
     const auto put = [&out](Bytes page) {
-        twtest::SetLe(page, 22, 4, 0);
-        twtest::SetLe(page, 22, 4, xiph::detail::OggCrc(page.data(), page.size()));
+        SetPageCrc(page);
         out.insert(out.end(), page.begin(), page.end());
     };
     std::size_t page = 0;
     for (std::size_t at = 0; at < file.size(); ++page) {
         const std::size_t count = file[at + 26];
-        std::size_t body = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            body += file[at + 27 + i];
         Bytes old(file.begin() + static_cast<std::ptrdiff_t>(at),
-                  file.begin() + static_cast<std::ptrdiff_t>(at + 27 + count + body));
+                  file.begin() + static_cast<std::ptrdiff_t>(at + PageSizeAt(file, at)));
         at += old.size();
         if (page > index)
             twtest::SetLe(old, 18, 4, twtest::Le(old, 18, 4) + 1);

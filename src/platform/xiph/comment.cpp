@@ -174,46 +174,8 @@ bool RemoveField(Comment& comment, Field field) {
     return a || b || c;
 }
 
-constexpr std::string_view kPictureKey = "METADATA_BLOCK_PICTURE";
-
 bool IsPictureItem(const std::string& item) {
-    return HasKey(item, kPictureKey);
-}
-
-bool PictureOfItem(const std::string& item, std::vector<std::uint8_t>* picture) {
-    picture->clear();
-    if (!IsPictureItem(item))
-        return false;
-    const std::string_view value = std::string_view(item).substr(kPictureKey.size() + 1);
-    if (value.size() % 4 != 0)
-        return false;
-    std::uint32_t bits = 0;
-    int count = 0, padding = 0;
-    for (const char c : value) {
-        int v = -1;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else if (c == '=' && padding < 2)
-            v = 0, ++padding;
-        if (v < 0 || (padding > 0 && c != '='))
-            return false;
-        bits = bits << 6 | static_cast<std::uint32_t>(v);
-        if (++count % 4 == 0) {
-            for (int shift = 16; shift >= 0; shift -= 8)
-                picture->push_back(static_cast<std::uint8_t>(bits >> shift));
-            bits = 0;
-        }
-    }
-    picture->resize(picture->size() - static_cast<std::size_t>(padding));
-    return true;
+    return HasKey(item, detail::kPictureKey);
 }
 
 namespace detail {

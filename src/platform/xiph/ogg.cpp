@@ -240,8 +240,6 @@ public:
     }
 
 private:
-    static constexpr std::string_view kPictureKey = "METADATA_BLOCK_PICTURE=";
-
     // Whether n bytes from at_ have come.
     bool Have(std::uint64_t n) const { return kept_.size() >= at_ + n; }
 
@@ -275,14 +273,14 @@ private:
                 if (!Have(4))
                     return;
                 const std::uint64_t length = Le32(kept_.data() + at_);
-                if (!Have(4 + std::min<std::uint64_t>(length, kPictureKey.size())))
+                if (!Have(4 + std::min<std::uint64_t>(length, kPictureItem.size())))
                     return;
                 const std::size_t from = static_cast<std::size_t>(at_);
                 const std::uint64_t end = at_ + 4 + length;
                 --left_;
                 const auto key = reinterpret_cast<const char*>(kept_.data() + from + 4);
-                if (length < kPictureKey.size() ||
-                    !text::EqualsNoCase(std::string_view(key, kPictureKey.size()), kPictureKey)) {
+                if (length < kPictureItem.size() ||
+                    !text::EqualsNoCase(std::string_view(key, kPictureItem.size()), kPictureItem)) {
                     at_ = end;
                     break;
                 }

@@ -1,5 +1,6 @@
 // FLAC PICTURE blocks parsed and made (big-endian fields, lengths before the strings and the
 // data), and the comment item that carries one in base64.
+#include "platform/xiph/xiph_detail.h"
 #include "platform/xiph/xiph_pictures.h"
 
 namespace xiph {
@@ -15,8 +16,7 @@ struct FieldReader {
     bool Number(std::uint32_t* v) {
         if (size - at < 4)
             return false;
-        *v = std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
-             std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+        *v = detail::Be(b + at, 4);
         at += 4;
         return true;
     }
@@ -71,11 +71,47 @@ std::vector<std::uint8_t> PictureBody(const PictureBlock& block) {
     return b;
 }
 
+bool PictureOfItem(const std::string& item, std::vector<std::uint8_t>* picture) {
+    picture->clear();
+    if (!IsPictureItem(item))
+        return false;
+    const std::string_view value = std::string_view(item).substr(detail::kPictureItem.size());
+    if (value.size() % 4 != 0)
+        return false;
+    std::uint32_t bits = 0;
+    int count = 0, padding = 0;
+    for (const char c : value) {
+        int v = -1;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=' && padding < 2)
+            v = 0, ++padding;
+        if (v < 0 || (padding > 0 && c != '='))
+            return false;
+        bits = bits << 6 | static_cast<std::uint32_t>(v);
+        if (++count % 4 == 0) {
+            for (int shift = 16; shift >= 0; shift -= 8)
+                picture->push_back(static_cast<std::uint8_t>(bits >> shift));
+            bits = 0;
+        }
+    }
+    picture->resize(picture->size() - static_cast<std::size_t>(padding));
+    return true;
+}
+
 std::string PictureItem(const PictureBlock& block) {
     const std::vector<std::uint8_t> b = PictureBody(block);
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string item = "METADATA_BLOCK_PICTURE=";
+    std::string item(detail::kPictureItem);
     item.reserve(item.size() + (b.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < b.size(); i += 3) {
         const std::size_t n = std::min<std::size_t>(3, b.size() - i);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fs/safe_write.h"
@@ -30,6 +31,10 @@ inline void PutLe32(std::vector<std::uint8_t>* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
+
+// The start of a comment item holding a PICTURE block in base64, and that item's key.
+inline constexpr std::string_view kPictureItem = "METADATA_BLOCK_PICTURE=";
+inline constexpr std::string_view kPictureKey = kPictureItem.substr(0, kPictureItem.size() - 1);
 
 inline Outcome Fail(Result result, const char* why, int systemError = 0) {
     return {result, why, systemError};
